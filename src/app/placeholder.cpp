@@ -1,0 +1,1 @@
+namespace paper { int appPlaceholder = 0; }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+#include "engine.h"
+
+namespace paper {
+
+// The one database connection. It opens on demand (the first cursor open) and stays open;
+// a failed open leaves it closed so that the next open tries again.
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    explicit Connection(QObject* parent = nullptr);
+    ~Connection() override;
+
+    QString ConnectionString() const { return m_connectionString; }
+    void setConnectionString(const QString& text);
+
+    bool Connected() const;
+    // Opens the connection if it is closed; throws DbError when the file cannot be opened.
+    void Open();
+    void Close();
+
+    // The file named by "Data Source=" (everything after it: the path is not quoted).
+    QString dataSource() const;
+    // The engine named by "Provider=".
+    QString provider() const;
+
+    // Opens the connection when needed and returns its engine.
+    Engine& engine();
+    // Lets a test put another engine behind the connection.
+    void setEngineForTesting(std::unique_ptr<Engine> engine);
+
+private:
+    QString m_connectionString;
+    std::unique_ptr<Engine> m_engine;
+    bool m_engineInjected = false;
+};
+
+}  // namespace paper

@@ -1,0 +1,310 @@
+#include "sqliteengine.h"
+
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "dberror.h"
+
+namespace paper {
+
+QString columnKindName(ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::Integer: return QStringLiteral("Integer");
+    case ColumnKind::Text: return QStringLiteral("WideString");
+    case ColumnKind::Memo: return QStringLiteral("Memo");
+    case ColumnKind::DateTime: return QStringLiteral("DateTime");
+    case ColumnKind::Binary: return QStringLiteral("Blob");
+    case ColumnKind::AutoKey: return QStringLiteral("AutoInc");
+    case ColumnKind::Unknown: break;
+    }
+    return QStringLiteral("Unknown");
+}
+
+// Owns one prepared statement; finalizes it on every way out.
+class SqliteEngine::Statement {
+public:
+    Statement(SqliteEngine& engine, const QString& sql) : m_engine(engine)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(engine.m_db, text.constData(), int(text.size()), &m_stmt,
+                               nullptr) != SQLITE_OK)
+            engine.fail();
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    sqlite3_stmt* get() const { return m_stmt; }
+    // True while a row is available; throws on error.
+    bool step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        m_engine.fail();
+    }
+
+private:
+    SqliteEngine& m_engine;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+SqliteEngine::SqliteEngine() = default;
+
+SqliteEngine::~SqliteEngine() { close(); }
+
+void SqliteEngine::fail() const
+{
+    throw DbError(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                       : QStringLiteral("The database is not open"));
+}
+
+void SqliteEngine::requireOpen() const
+{
+    if (!m_db) throw DbError(QStringLiteral("The database is not open"));
+}
+
+void SqliteEngine::open(const QString& path)
+{
+    close();
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw DbError(QStringLiteral("Could not find file '%1'.").arg(path));
+    if (info.isDir())
+        throw DbError(QStringLiteral("'%1' is a folder, not a database file.").arg(path));
+
+    // Without SQLITE_OPEN_CREATE a missing file is never made; a write-protected one opens
+    // for reading only.
+    const QByteArray name = path.toUtf8();
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(name.constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db))
+                                : QStringLiteral("Cannot open '%1'.").arg(path);
+        sqlite3_close(db);
+        throw DbError(text);
+    }
+    m_db = db;
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(m_db, 0);
+    try {
+        // Reading the schema is what tells a database file from any other file.
+        Statement check(*this, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        check.step();
+    } catch (const DbError& e) {
+        close();
+        throw DbError(QStringLiteral("'%1' is not a database file: %2").arg(path, e.message()));
+    }
+}
+
+void SqliteEngine::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+bool SqliteEngine::canWrite() const
+{
+    return m_db && sqlite3_db_readonly(m_db, "main") == 0;
+}
+
+QString SqliteEngine::quoted(const QString& identifier)
+{
+    QString text = identifier;
+    text.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+ColumnInfo SqliteEngine::kindOf(const QString& name, const QString& declaredType, bool primaryKey)
+{
+    static const QRegularExpression width(QStringLiteral("\\(\\s*(\\d+)"));
+    const QString type = declaredType.trimmed().toUpper();
+    ColumnInfo info{name, ColumnKind::Unknown, 0};
+    if (primaryKey && type == QLatin1String("INTEGER")) {
+        info.kind = ColumnKind::AutoKey;
+    } else if (type.contains(QLatin1String("CHAR"))) {
+        info.kind = ColumnKind::Text;
+        const auto match = width.match(type);
+        info.width = match.hasMatch() ? match.captured(1).toInt() : 255;
+    } else if (type.contains(QLatin1String("INT"))) {
+        info.kind = ColumnKind::Integer;
+    } else if (type.contains(QLatin1String("TEXT")) || type.contains(QLatin1String("MEMO")) ||
+               type.contains(QLatin1String("CLOB"))) {
+        info.kind = ColumnKind::Memo;
+    } else if (type.contains(QLatin1String("DATE")) || type.contains(QLatin1String("TIME"))) {
+        info.kind = ColumnKind::DateTime;
+    } else if (type.contains(QLatin1String("BLOB")) || type.isEmpty()) {
+        info.kind = ColumnKind::Binary;
+    }
+    return info;
+}
+
+QVector<ColumnInfo> SqliteEngine::describe(const QString& table)
+{
+    requireOpen();
+    Statement stmt(*this, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1)"));
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(stmt.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    QVector<ColumnInfo> columns;
+    while (stmt.step()) {
+        columns.append(kindOf(QString::fromUtf8(reinterpret_cast<const char*>(
+                                  sqlite3_column_text(stmt.get(), 0))),
+                              QString::fromUtf8(reinterpret_cast<const char*>(
+                                  sqlite3_column_text(stmt.get(), 1))),
+                              sqlite3_column_int(stmt.get(), 2) == 1));
+    }
+    if (columns.isEmpty())
+        throw DbError(QStringLiteral("The table '%1' does not exist in the database.").arg(table));
+    return columns;
+}
+
+static QString columnList(const QStringList& columns)
+{
+    QStringList parts;
+    parts.reserve(columns.size());
+    for (const QString& c : columns) parts << SqliteEngine::quoted(c);
+    return parts.join(QLatin1String(", "));
+}
+
+QVariant SqliteEngine::columnValue(sqlite3_stmt* stmt, int index)
+{
+    switch (sqlite3_column_type(stmt, index)) {
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(stmt, index)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, index));
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, index)));
+    }
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, index));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, index)));
+    }
+    default: return QVariant();
+    }
+}
+
+void SqliteEngine::bind(sqlite3_stmt* stmt, int index, const QVariant& value)
+{
+    int rc = SQLITE_OK;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(stmt, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Bool: rc = sqlite3_bind_int64(stmt, index, value.toLongLong()); break;
+        case QMetaType::Double: rc = sqlite3_bind_double(stmt, index, value.toDouble()); break;
+        case QMetaType::QByteArray: {
+            const QByteArray data = value.toByteArray();
+            rc = sqlite3_bind_blob(stmt, index, data.constData(), int(data.size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDateTime: {
+            const QByteArray text = value.toDateTime().toString(Qt::ISODate).toUtf8();
+            rc = sqlite3_bind_text(stmt, index, text.constData(), int(text.size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, index, text.constData(), int(text.size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK) fail();
+}
+
+QVector<Row> SqliteEngine::readAll(const QString& table, const QStringList& columns)
+{
+    requireOpen();
+    Statement stmt(*this, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                              .arg(columnList(columns), quoted(table)));
+    QVector<Row> rows;
+    const int n = int(columns.size());
+    while (stmt.step()) {
+        Row row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) row.append(columnValue(stmt.get(), i));
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+QVector<Row> SqliteEngine::readRows(const QString& table, const QStringList& columns,
+                                    const QString& keyColumn, const QVector<qint64>& keys)
+{
+    requireOpen();
+    // One statement a key keeps the SQL text fixed whatever the number of keys.
+    Statement stmt(*this, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ?1")
+                              .arg(quoted(keyColumn), columnList(columns), quoted(table)));
+    QVector<Row> rows;
+    const int n = int(columns.size()) + 1;
+    for (qint64 key : keys) {
+        sqlite3_reset(stmt.get());
+        sqlite3_bind_int64(stmt.get(), 1, key);
+        while (stmt.step()) {
+            Row row;
+            row.reserve(n);
+            for (int i = 0; i < n; ++i) row.append(columnValue(stmt.get(), i));
+            rows.append(std::move(row));
+        }
+    }
+    return rows;
+}
+
+qint64 SqliteEngine::insert(const QString& table, const QStringList& columns, const Row& values)
+{
+    requireOpen();
+    QString sql;
+    if (columns.isEmpty()) {
+        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(table));
+    } else {
+        QStringList marks;
+        for (int i = 1; i <= columns.size(); ++i) marks << QStringLiteral("?%1").arg(i);
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quoted(table), columnList(columns), marks.join(QLatin1String(", ")));
+    }
+    Statement stmt(*this, sql);
+    for (int i = 0; i < values.size(); ++i) bind(stmt.get(), i + 1, values.at(i));
+    stmt.step();
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+void SqliteEngine::update(const QString& table, const QString& keyColumn, qint64 key,
+                          const QStringList& columns, const Row& values)
+{
+    requireOpen();
+    if (columns.isEmpty()) return;
+    QStringList sets;
+    for (int i = 0; i < columns.size(); ++i)
+        sets << QStringLiteral("%1 = ?%2").arg(quoted(columns.at(i))).arg(i + 1);
+    Statement stmt(*this, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
+                              .arg(quoted(table), sets.join(QLatin1String(", ")),
+                                   quoted(keyColumn))
+                              .arg(columns.size() + 1));
+    for (int i = 0; i < values.size(); ++i) bind(stmt.get(), i + 1, values.at(i));
+    sqlite3_bind_int64(stmt.get(), int(columns.size()) + 1, key);
+    stmt.step();
+}
+
+void SqliteEngine::remove(const QString& table, const QString& keyColumn, qint64 key)
+{
+    requireOpen();
+    Statement stmt(*this,
+                   QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(quoted(table), quoted(keyColumn)));
+    sqlite3_bind_int64(stmt.get(), 1, key);
+    stmt.step();
+}
+
+}  // namespace paper

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace paper {
+
+// The SQLite engine over its C API. Opens an existing file only; never creates one.
+class SqliteEngine final : public Engine {
+public:
+    SqliteEngine();
+    ~SqliteEngine() override;
+    SqliteEngine(const SqliteEngine&) = delete;
+    SqliteEngine& operator=(const SqliteEngine&) = delete;
+
+    // How long a writer waits for another process's lock before failing.
+    static constexpr int kBusyTimeoutMs = 15000;
+
+    void open(const QString& path) override;
+    void close() override;
+    bool isOpen() const override { return m_db != nullptr; }
+    bool canWrite() const override;
+
+    QVector<ColumnInfo> describe(const QString& table) override;
+    QVector<Row> readAll(const QString& table, const QStringList& columns) override;
+    QVector<Row> readRows(const QString& table, const QStringList& columns,
+                          const QString& keyColumn, const QVector<qint64>& keys) override;
+    qint64 insert(const QString& table, const QStringList& columns, const Row& values) override;
+    void update(const QString& table, const QString& keyColumn, qint64 key,
+                const QStringList& columns, const Row& values) override;
+    void remove(const QString& table, const QString& keyColumn, qint64 key) override;
+
+    // The kind a declared SQLite column type stands for (exposed for the schema checker).
+    static ColumnInfo kindOf(const QString& name, const QString& declaredType, bool primaryKey);
+    static QString quoted(const QString& identifier);
+
+private:
+    class Statement;
+    [[noreturn]] void fail() const;
+    void requireOpen() const;
+    void bind(sqlite3_stmt* stmt, int index, const QVariant& value);
+    static QVariant columnValue(sqlite3_stmt* stmt, int index);
+
+    sqlite3* m_db = nullptr;
+};
+
+}  // namespace paper

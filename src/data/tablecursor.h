@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QFlags>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine.h"
+#include "connection.h"
+#include "field.h"
+
+namespace paper {
+
+class Connection;
+class DataSource;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+enum class CursorType { Keyset, Static };
+enum class LocateOption { CaseInsensitive = 0x1, PartialKey = 0x2 };
+Q_DECLARE_FLAGS(LocateOptions, LocateOption)
+
+// An open view of one whole table held in memory: a private snapshot that stands on one
+// current row, moves, locates, edits, inserts, posts, cancels and deletes, and may follow a
+// master cursor as its detail. Before every move it settles (details first, then post a
+// changed row or cancel an untouched one). Failures throw DbError; messages about the
+// cursor's own state start with its objectName and ": ".
+class TableCursor : public QObject {
+    Q_OBJECT
+public:
+    explicit TableCursor(QObject* parent = nullptr);
+    ~TableCursor() override;
+
+    // ---- settings, fixed before Open ----
+    QString TableName() const { return m_tableName; }
+    void setTableName(const QString& name) { m_tableName = name; }
+    // Defaults to dm1->con1 when not set.
+    Connection* connection() const;
+    void setConnection(Connection* connection) { m_connection = connection; }
+    // Declares a field (objectName: cursor name + column). Auto-increment keys are read-only.
+    Field* addField(const QString& column, ColumnKind kind, int size = 0,
+                    const QString& displayLabel = QString());
+    const std::vector<Field*>& Fields() const { return m_fields; }
+    QString IndexFieldNames() const { return m_indexFieldNames; }
+    void setIndexFieldNames(const QString& names) { m_indexFieldNames = names; }
+    DataSource* MasterSource() const { return m_masterSource; }
+    void setMasterSource(DataSource* source);
+    QString MasterFields() const { return m_masterFields; }
+    void setMasterFields(const QString& names) { m_masterFields = names; }
+    CursorType cursorType() const { return m_cursorType; }
+    void setCursorType(CursorType type) { m_cursorType = type; }
+
+    // Called after every successful post and delete; a handler may close and reopen the cursor.
+    std::function<void(TableCursor*)> AfterPost;
+    std::function<void(TableCursor*)> AfterDelete;
+
+    // ---- state ----
+    void Open();
+    void Close();
+    bool Active() const { return m_state != DataSetState::Inactive; }
+    DataSetState State() const { return m_state; }
+    bool Bof() const { return m_bof; }
+    bool Eof() const { return m_eof; }
+    bool IsEmpty() const;
+    bool CanModify() const;
+    bool Modified() const { return m_modified; }
+
+    // ---- moves (each settles first) ----
+    void First();
+    void Prior();
+    void Next();
+    void Last();
+    // Moves by a number of rows, stopping at either end (which sets Bof or Eof).
+    void MoveBy(int distance);
+    bool Locate(const QString& keyFields, const QVariant& keyValue, LocateOptions options = {});
+
+    // ---- fields ----
+    Field* FieldByName(const QString& name) const;  // throws "Field '%s' not found"
+    Field* FindField(const QString& name) const;    // null when not declared
+
+    // ---- editing ----
+    void Edit();
+    void Insert();
+    void Append();
+    void Post();
+    void Cancel();
+    void Delete();
+    void Refresh();
+
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return m_disableCount > 0; }
+
+    // ---- what grids need: the rows shown (an inserted row counts) ----
+    int RecordCount() const;
+    // Index of the current row among the rows shown; -1 when there is none.
+    int RecNo() const;
+    // The value shown at a row: the edit buffer for the current row in edit or insert state.
+    QVariant valueAt(int row, const Field* field) const;
+    // Index of the row being inserted, or -1.
+    int insertedRow() const;
+
+    // ---- used by Field ----
+    QVariant fieldValue(const Field* field) const;
+    void setFieldValue(Field* field, const QVariant& value);
+
+    // The data sources that serve this cursor register themselves here.
+    void attachSource(DataSource* source);
+    void detachSource(DataSource* source);
+
+private:
+    class MasterLink;
+    struct Data;
+
+    [[noreturn]] void failState(const QString& text) const;
+    void requireActive() const;
+    void settle();
+    void settleDetails();
+    void moveTo(int index, bool atBegin, bool atEnd);
+    void notifyScrolled(int distance);
+    void notifyChanged();
+    void notifyState();
+    void notifyActive();
+    void notifyRecord(Field* field);
+    void askForInput();
+    void followMaster();
+    void restrict(const QVector<QVariant>& linkValues, bool toFirst);
+    void startInsert(bool append);
+    void fillLinkValues();
+    qint64 keyOf(int rowIndex) const;
+
+    QString m_tableName;
+    QPointer<Connection> m_connection;
+    std::vector<Field*> m_fields;
+    QString m_indexFieldNames;
+    DataSource* m_masterSource = nullptr;
+    QString m_masterFields;
+    CursorType m_cursorType = CursorType::Keyset;
+    QList<DataSource*> m_sources;
+
+    DataSetState m_state = DataSetState::Inactive;
+    bool m_bof = true;
+    bool m_eof = true;
+    bool m_modified = false;
+    int m_disableCount = 0;
+    bool m_changedWhileDisabled = false;
+    std::unique_ptr<MasterLink> m_masterLink;
+    std::unique_ptr<Data> d;
+    // Counts opens and closes: an operation that called out checks it to learn whether its
+    // rows are still the ones it started with.
+    quint64 m_generation = 0;
+};
+
+}  // namespace paper
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(paper::LocateOptions)

@@ -1,0 +1,33 @@
+#include "udm1.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+Tdm1* dm1 = nullptr;
+
+Tdm1::Tdm1(QObject* parent) : QObject(parent), con1(new paper::Connection(this))
+{
+    setObjectName(QStringLiteral("dm1"));
+    con1->setObjectName(QStringLiteral("con1"));
+    DataModuleCreate();
+}
+
+Tdm1::~Tdm1()
+{
+    if (dm1 == this) dm1 = nullptr;
+}
+
+QString Tdm1::connectionStringFor(const QString& folder)
+{
+    QString dir = QDir::toNativeSeparators(folder);
+    if (!dir.endsWith(QDir::separator())) dir += QDir::separator();
+    return QStringLiteral("Provider=SQLite;User ID=Admin;Data Source=") + dir +
+           QStringLiteral("paper.mdb");
+}
+
+void Tdm1::DataModuleCreate()
+{
+    // Nothing touches the file here: the connection opens with the first cursor.
+    con1->Close();
+    con1->setConnectionString(connectionStringFor(QCoreApplication::applicationDirPath()));
+}

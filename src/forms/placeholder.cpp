@@ -1,0 +1,1 @@
+namespace paper { int formsPlaceholder = 0; }
