@@ -26,7 +26,9 @@ DataSource::DataSource(QObject* parent) : QObject(parent) {}
 
 DataSource::~DataSource()
 {
-    setDataSet(nullptr);
+    // Going away tells nobody anything: a detail must not settle (and post) because the
+    // window that owns both is being destroyed.
+    if (m_dataSet) m_dataSet->detachSource(this);
     for (DataLink* link : std::as_const(m_links)) link->m_source = nullptr;
 }
 

@@ -74,6 +74,7 @@ public:
 
 private:
     friend class DataLink;
+    friend class TableCursor;
     TableCursor* m_dataSet = nullptr;
     bool m_autoEdit = true;
     QList<DataLink*> m_links;

@@ -1,1 +1,901 @@
 #include "tablecursor.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+#include "datasource.h"
+#include "dberror.h"
+#include "udm1.h"
+
+namespace paper {
+
+namespace {
+
+bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+bool isNumber(const QVariant& v)
+{
+    const int t = v.typeId();
+    return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double;
+}
+
+// Orders values of one column: empty first, numbers numerically, the rest as text.
+int compareValues(const QVariant& a, const QVariant& b)
+{
+    const bool an = isNull(a), bn = isNull(b);
+    if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
+    if (isNumber(a) && isNumber(b)) {
+        const qint64 x = a.toLongLong(), y = b.toLongLong();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return Field::textOf(a).compare(Field::textOf(b));
+}
+
+bool kindsMatch(ColumnKind declared, ColumnKind actual)
+{
+    return declared == actual;
+}
+
+}  // namespace
+
+// Makes a detail follow its master: it is a link on the master's data source.
+class TableCursor::MasterLink final : public DataLink {
+public:
+    explicit MasterLink(TableCursor* detail) : m_detail(detail) {}
+    TableCursor* detail() const { return m_detail; }
+
+    void activeChanged() override { m_detail->followMaster(); }
+    void dataSetChanged() override { m_detail->followMaster(); }
+    void dataSetScrolled(int) override { m_detail->followMaster(); }
+    void recordChanged(Field* field) override
+    {
+        if (!field || m_detail->isMasterField(field)) m_detail->followMaster();
+    }
+
+private:
+    TableCursor* m_detail;
+};
+
+struct TableCursor::Data {
+    QVector<Row> rows;            // every row read, in index order
+    qsizetype lo = 0, hi = 0;     // the rows shown: rows[lo, hi)
+    int cur = -1;                 // the current row among those shown
+    int insertPos = -1;           // where a new row is shown while inserting
+    int beforeInsert = -1;        // the row to return to when an insert is cancelled
+    Row buffer;                   // values of the row being edited or inserted
+    std::vector<bool> changed;    // fields written since the edit or insert began
+    QVector<QVariant> linkValues; // what a detail is restricted to
+    bool restricted = false;
+    bool canModify = false;
+    bool activeWhenDisabled = false;
+    std::vector<int> indexColumns;  // field indexes of IndexFieldNames
+    int keyColumn = -1;             // the auto-increment key field
+
+    qsizetype shown() const { return hi - lo; }
+};
+
+TableCursor::TableCursor(QObject* parent) : QObject(parent), d(std::make_unique<Data>()) {}
+
+TableCursor::~TableCursor()
+{
+    // Destroying drops unsaved rows and tells nobody: the controls and details go with it.
+    m_state = DataSetState::Inactive;
+    ++m_generation;
+    for (DataSource* source : std::as_const(m_sources)) source->m_dataSet = nullptr;
+    m_sources.clear();
+    if (m_masterLink) m_masterLink->setDataSource(nullptr);
+}
+
+Connection* TableCursor::connection() const
+{
+    if (m_connection) return m_connection;
+    return dm1 ? dm1->con1 : nullptr;
+}
+
+Field* TableCursor::addField(const QString& column, ColumnKind kind, int size,
+                             const QString& displayLabel)
+{
+    auto* field = new Field(this, int(m_fields.size()), column, kind, size, displayLabel);
+    m_fields.push_back(field);
+    return field;
+}
+
+void TableCursor::setMasterSource(DataSource* source)
+{
+    m_masterSource = source;
+    if (!m_masterLink) m_masterLink = std::make_unique<MasterLink>(this);
+    m_masterLink->setDataSource(source);
+}
+
+void TableCursor::attachSource(DataSource* source)
+{
+    if (!m_sources.contains(source)) m_sources.append(source);
+}
+
+void TableCursor::detachSource(DataSource* source) { m_sources.removeAll(source); }
+
+// ---------------------------------------------------------------- failures
+
+void TableCursor::failState(const QString& text) const
+{
+    throw DbError(objectName() + QStringLiteral(": ") + text);
+}
+
+void TableCursor::requireActive() const
+{
+    if (!Active()) failState(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void TableCursor::requireModifiable() const
+{
+    if (!CanModify()) failState(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+bool TableCursor::editing() const
+{
+    return m_state == DataSetState::Edit || m_state == DataSetState::Insert;
+}
+
+// ---------------------------------------------------------------- telling others
+
+template <typename Fn>
+void TableCursor::tell(Fn fn)
+{
+    if (m_disableCount > 0) return;
+    const QList<DataSource*> sources = m_sources;
+    for (DataSource* source : sources)
+        if (m_sources.contains(source)) source->forEachLink(fn);
+}
+
+void TableCursor::notifyScrolled(int distance)
+{
+    tell([distance](DataLink* link) { link->dataSetScrolled(distance); });
+}
+
+void TableCursor::notifyChanged()
+{
+    tell([](DataLink* link) { link->dataSetChanged(); });
+}
+
+void TableCursor::notifyState()
+{
+    tell([](DataLink* link) { link->stateChanged(); });
+}
+
+void TableCursor::notifyActive()
+{
+    tell([](DataLink* link) {
+        link->activeChanged();
+        link->dataSetChanged();
+    });
+}
+
+void TableCursor::notifyRecord(Field* field)
+{
+    tell([field](DataLink* link) { link->recordChanged(field); });
+}
+
+void TableCursor::askForInput()
+{
+    tell([](DataLink* link) { link->updateData(); });
+}
+
+QList<TableCursor*> TableCursor::details() const
+{
+    QList<TableCursor*> result;
+    for (DataSource* source : m_sources)
+        for (DataLink* link : source->links())
+            if (auto* master = dynamic_cast<MasterLink*>(link)) result.append(master->detail());
+    return result;
+}
+
+// ---------------------------------------------------------------- settling
+
+void TableCursor::settleDetails()
+{
+    // Details of a cursor whose controls are disabled are not reached through it.
+    if (m_disableCount > 0) return;
+    for (TableCursor* detail : details()) {
+        if (!detail->Active()) continue;
+        detail->settleDetails();
+        detail->settleOwnRow();
+    }
+}
+
+void TableCursor::settleOwnRow()
+{
+    if (!editing()) return;
+    const quint64 generation = m_generation;
+    askForInput();
+    if (generation != m_generation || !editing()) return;
+    if (m_modified)
+        Post();
+    else
+        Cancel();
+}
+
+void TableCursor::settle()
+{
+    requireActive();
+    settleDetails();
+    settleOwnRow();
+}
+
+// ---------------------------------------------------------------- open and close
+
+void TableCursor::Open()
+{
+    if (Active()) return;
+    Connection* con = connection();
+    if (!con) throw DbError(QStringLiteral("Missing connection"));
+    Engine& engine = con->engine();
+
+    const QVector<ColumnInfo> columns = engine.describe(m_tableName);
+    QStringList names;
+    for (Field* field : m_fields) {
+        const auto it = std::find_if(columns.cbegin(), columns.cend(), [&](const ColumnInfo& c) {
+            return c.name.compare(field->FieldName(), Qt::CaseInsensitive) == 0;
+        });
+        if (it == columns.cend())
+            failState(QStringLiteral("Field '%1' not found").arg(field->DisplayLabel()));
+        if (!kindsMatch(field->Kind(), it->kind))
+            failState(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
+                          .arg(field->DisplayLabel(), columnKindName(field->Kind()),
+                               columnKindName(it->kind)));
+        names << it->name;
+    }
+
+    std::vector<int> indexColumns;
+    for (const QString& name : m_indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        indexColumns.push_back(FieldByName(name.trimmed())->Index());
+    int keyColumn = -1;
+    for (Field* field : m_fields)
+        if (field->Kind() == ColumnKind::AutoKey) keyColumn = field->Index();
+
+    QVector<Row> rows = engine.readAll(m_tableName, names);
+
+    d->rows = std::move(rows);
+    d->indexColumns = std::move(indexColumns);
+    d->keyColumn = keyColumn;
+    sortRows();
+    d->canModify = engine.canWrite();
+    d->lo = 0;
+    d->hi = d->rows.size();
+    d->restricted = false;
+    d->linkValues.clear();
+    d->insertPos = d->beforeInsert = -1;
+    d->buffer.clear();
+    d->changed.assign(m_fields.size(), false);
+    m_modified = false;
+    m_state = DataSetState::Browse;
+    ++m_generation;
+    if (m_masterLink && m_masterLink->active()) {
+        d->linkValues = masterLinkValues();
+        d->restricted = true;
+        applyRestriction();
+    }
+    d->cur = d->shown() > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = d->shown() == 0;
+    if (m_disableCount > 0) return;
+    notifyActive();
+}
+
+void TableCursor::Close()
+{
+    if (!Active()) return;
+    m_state = DataSetState::Inactive;
+    ++m_generation;
+    d->rows.clear();
+    d->lo = d->hi = 0;
+    d->cur = d->insertPos = d->beforeInsert = -1;
+    d->buffer.clear();
+    d->restricted = false;
+    d->linkValues.clear();
+    m_modified = false;
+    m_bof = m_eof = true;
+    notifyActive();
+}
+
+// ---------------------------------------------------------------- order and restriction
+
+int TableCursor::compareIndex(const Row& a, const Row& b) const
+{
+    for (int column : d->indexColumns) {
+        const int c = compareValues(a.at(column), b.at(column));
+        if (c) return c;
+    }
+    return 0;
+}
+
+void TableCursor::sortRows()
+{
+    if (d->indexColumns.empty()) return;
+    // Integer index columns (every link column) sort on plain numbers, which is much cheaper
+    // than comparing variants.
+    bool numeric = d->indexColumns.size() <= 2;
+    for (int column : d->indexColumns) {
+        const ColumnKind kind = m_fields[size_t(column)]->Kind();
+        numeric = numeric && (kind == ColumnKind::Integer || kind == ColumnKind::AutoKey);
+    }
+    if (!numeric) {
+        std::stable_sort(d->rows.begin(), d->rows.end(),
+                         [this](const Row& a, const Row& b) { return compareIndex(a, b) < 0; });
+        return;
+    }
+    struct Key {
+        qint64 k[2];
+        int row;
+    };
+    const auto keyPart = [](const QVariant& v) {
+        return isNull(v) ? std::numeric_limits<qint64>::min() : v.toLongLong();
+    };
+    std::vector<Key> keys(size_t(d->rows.size()));
+    for (qsizetype i = 0; i < d->rows.size(); ++i) {
+        const Row& row = d->rows.at(i);
+        Key& key = keys[size_t(i)];
+        key.k[0] = keyPart(row.at(d->indexColumns[0]));
+        key.k[1] = d->indexColumns.size() > 1 ? keyPart(row.at(d->indexColumns[1])) : 0;
+        key.row = int(i);
+    }
+    if (std::is_sorted(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+            return a.k[0] < b.k[0] || (a.k[0] == b.k[0] && a.k[1] < b.k[1]);
+        }))
+        return;
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return a.k[0] < b.k[0] || (a.k[0] == b.k[0] && a.k[1] < b.k[1]);
+    });
+    QVector<Row> sorted;
+    sorted.reserve(d->rows.size());
+    for (const Key& key : keys) sorted.append(std::move(d->rows[key.row]));
+    d->rows = std::move(sorted);
+}
+
+int TableCursor::compareToLink(const Row& row) const
+{
+    for (size_t i = 0; i < d->indexColumns.size() && i < size_t(d->linkValues.size()); ++i) {
+        const int c = compareValues(row.at(d->indexColumns[i]), d->linkValues.at(qsizetype(i)));
+        if (c) return c;
+    }
+    return 0;
+}
+
+void TableCursor::applyRestriction()
+{
+    if (!d->restricted) {
+        d->lo = 0;
+        d->hi = d->rows.size();
+        return;
+    }
+    // No master row: show no row.
+    const bool empty = std::all_of(d->linkValues.cbegin(), d->linkValues.cend(), isNull);
+    if (empty || d->indexColumns.empty()) {
+        d->lo = d->hi = 0;
+        return;
+    }
+    const auto first = std::partition_point(d->rows.cbegin(), d->rows.cend(),
+                                            [this](const Row& r) { return compareToLink(r) < 0; });
+    const auto last = std::partition_point(first, d->rows.cend(),
+                                           [this](const Row& r) { return compareToLink(r) == 0; });
+    d->lo = first - d->rows.cbegin();
+    d->hi = last - d->rows.cbegin();
+}
+
+QStringList TableCursor::masterFieldNames() const
+{
+    QStringList names;
+    for (const QString& n : m_masterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        names << n.trimmed();
+    return names;
+}
+
+bool TableCursor::isMasterField(const Field* field) const
+{
+    for (const QString& name : masterFieldNames())
+        if (name.compare(field->FieldName(), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QVector<QVariant> TableCursor::masterLinkValues() const
+{
+    QVector<QVariant> values;
+    TableCursor* master = m_masterLink ? m_masterLink->dataSet() : nullptr;
+    const QStringList names = masterFieldNames();
+    const bool hasRow = master && master->Active() && master->RecNo() >= 0;
+    for (int i = 0; i < names.size(); ++i) {
+        QVariant v;
+        if (hasRow) {
+            v = master->FieldByName(names.at(i))->Value();
+            if (!isNull(v) && size_t(i) < d->indexColumns.size()) {
+                const ColumnKind kind = m_fields[size_t(d->indexColumns[size_t(i)])]->Kind();
+                if (kind == ColumnKind::Integer || kind == ColumnKind::AutoKey) {
+                    bool ok = false;
+                    const qint64 n = v.toLongLong(&ok);
+                    v = ok ? QVariant(n) : QVariant();
+                }
+            }
+        }
+        values.append(v);
+    }
+    return values;
+}
+
+void TableCursor::followMaster()
+{
+    if (!Active() || !m_masterLink) return;
+    const quint64 generation = m_generation;
+    settle();
+    if (generation != m_generation || !Active()) return;
+    const QVector<QVariant> values = masterLinkValues();
+    bool same = d->restricted && values.size() == d->linkValues.size();
+    for (qsizetype i = 0; same && i < values.size(); ++i)
+        same = compareValues(values.at(i), d->linkValues.at(i)) == 0 &&
+               isNull(values.at(i)) == isNull(d->linkValues.at(i));
+    if (same) return;
+    d->linkValues = values;
+    d->restricted = true;
+    applyRestriction();
+    d->cur = d->shown() > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = d->shown() == 0;
+    notifyChanged();
+}
+
+// ---------------------------------------------------------------- reading
+
+bool TableCursor::IsEmpty() const { return RecordCount() == 0; }
+
+bool TableCursor::CanModify() const { return Active() && d->canModify; }
+
+int TableCursor::RecordCount() const
+{
+    if (!Active()) return 0;
+    return int(d->shown()) + (m_state == DataSetState::Insert ? 1 : 0);
+}
+
+int TableCursor::RecNo() const { return Active() ? d->cur : -1; }
+
+int TableCursor::insertedRow() const
+{
+    return m_state == DataSetState::Insert ? d->insertPos : -1;
+}
+
+QVariant TableCursor::valueAt(int row, const Field* field) const
+{
+    if (!Active() || !field || row < 0 || row >= RecordCount()) return QVariant();
+    if (editing() && row == d->cur) return d->buffer.at(field->Index());
+    int stored = row;
+    if (m_state == DataSetState::Insert && row > d->insertPos) --stored;
+    return d->rows.at(d->lo + stored).at(field->Index());
+}
+
+QVariant TableCursor::fieldValue(const Field* field) const
+{
+    if (!Active() || d->cur < 0) return QVariant();
+    return valueAt(d->cur, field);
+}
+
+Field* TableCursor::FindField(const QString& name) const
+{
+    for (Field* field : m_fields)
+        if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0) return field;
+    return nullptr;
+}
+
+Field* TableCursor::FieldByName(const QString& name) const
+{
+    Field* field = FindField(name);
+    if (!field) failState(QStringLiteral("Field '%1' not found").arg(name));
+    return field;
+}
+
+// ---------------------------------------------------------------- moving
+
+void TableCursor::moveTo(int index)
+{
+    const int distance = index - d->cur;
+    d->cur = index;
+    notifyScrolled(distance);
+}
+
+void TableCursor::First()
+{
+    requireActive();
+    settle();
+    requireActive();
+    m_bof = true;
+    m_eof = d->shown() == 0;
+    moveTo(d->shown() > 0 ? 0 : -1);
+}
+
+void TableCursor::Last()
+{
+    requireActive();
+    settle();
+    requireActive();
+    m_eof = true;
+    m_bof = d->shown() == 0;
+    moveTo(int(d->shown()) - 1);
+}
+
+void TableCursor::Next()
+{
+    requireActive();
+    if (m_eof && !editing()) return;
+    MoveBy(1);
+}
+
+void TableCursor::Prior()
+{
+    requireActive();
+    if (m_bof && !editing()) return;
+    MoveBy(-1);
+}
+
+void TableCursor::MoveBy(int distance)
+{
+    requireActive();
+    settle();
+    requireActive();
+    const int count = int(d->shown());
+    if (count == 0) {
+        m_bof = m_eof = true;
+        return;
+    }
+    if (distance == 0) return;
+    const int wanted = d->cur + distance;
+    const int target = std::clamp(wanted, 0, count - 1);
+    m_bof = wanted < 0;
+    m_eof = wanted > count - 1;
+    if (target != d->cur) moveTo(target);
+}
+
+bool TableCursor::Locate(const QString& keyFields, const QVariant& keyValue,
+                         LocateOptions options)
+{
+    requireActive();
+    settle();
+    requireActive();
+    int found = -1;
+    try {
+        const Field* field = FieldByName(keyFields.section(QLatin1Char(';'), 0, 0).trimmed());
+        const bool numeric =
+            field->Kind() == ColumnKind::Integer || field->Kind() == ColumnKind::AutoKey;
+        qint64 number = 0;
+        if (numeric) {
+            bool ok = false;
+            number = isNumber(keyValue) ? keyValue.toLongLong(&ok)
+                                        : keyValue.toString().trimmed().toLongLong(&ok);
+            if (!ok) return false;
+        }
+        const QString text = Field::textOf(keyValue);
+        const Qt::CaseSensitivity cs = options.testFlag(LocateOption::CaseInsensitive)
+                                           ? Qt::CaseInsensitive
+                                           : Qt::CaseSensitive;
+        for (qsizetype i = d->lo; i < d->hi && found < 0; ++i) {
+            const QVariant& v = d->rows.at(i).at(field->Index());
+            bool match;
+            if (numeric) {
+                match = !isNull(v) && v.toLongLong() == number;
+            } else if (options.testFlag(LocateOption::PartialKey)) {
+                match = Field::textOf(v).startsWith(text, cs);
+            } else {
+                match = Field::textOf(v).compare(text, cs) == 0 && isNull(v) == isNull(keyValue);
+            }
+            if (match) found = int(i - d->lo);
+        }
+    } catch (const DbError&) {
+        return false;
+    }
+    if (found < 0) return false;
+    m_bof = m_eof = false;
+    moveTo(found);
+    return true;
+}
+
+// ---------------------------------------------------------------- editing
+
+void TableCursor::Edit()
+{
+    requireActive();
+    if (editing()) return;
+    if (d->shown() == 0) {
+        Insert();
+        return;
+    }
+    settle();
+    requireActive();
+    if (editing()) return;
+    requireModifiable();
+    d->buffer = d->rows.at(d->lo + d->cur);
+    d->changed.assign(m_fields.size(), false);
+    m_modified = false;
+    m_state = DataSetState::Edit;
+    notifyState();
+}
+
+void TableCursor::Insert() { startInsert(false); }
+
+void TableCursor::Append() { startInsert(true); }
+
+void TableCursor::startInsert(bool append)
+{
+    requireActive();
+    settle();
+    requireActive();
+    requireModifiable();
+    d->beforeInsert = d->cur;
+    d->insertPos = append || d->cur < 0 ? int(d->shown()) : d->cur;
+    d->buffer = Row(qsizetype(m_fields.size()));
+    d->changed.assign(m_fields.size(), false);
+    m_state = DataSetState::Insert;
+    d->cur = d->insertPos;
+    fillLinkValues();
+    m_modified = false;
+    m_bof = m_eof = false;
+    notifyChanged();
+    notifyState();
+}
+
+void TableCursor::fillLinkValues()
+{
+    if (!m_masterLink || !m_masterLink->active()) return;
+    const QVector<QVariant> values = masterLinkValues();
+    for (size_t i = 0; i < d->indexColumns.size() && i < size_t(values.size()); ++i) {
+        const int column = d->indexColumns[i];
+        d->buffer[column] = values.at(qsizetype(i));
+        d->changed[size_t(column)] = true;
+    }
+}
+
+void TableCursor::setFieldValue(Field* field, const QVariant& value)
+{
+    if (field->ReadOnly())
+        throw DbError(QStringLiteral("Field '%1' cannot be modified").arg(field->DisplayLabel()));
+    if (!editing()) failState(QStringLiteral("Dataset not in edit or insert mode"));
+    QVariant stored = value;
+    if (!isNull(stored)) {
+        switch (field->Kind()) {
+        case ColumnKind::Text: {
+            QString text = stored.toString();
+            if (field->Size() > 0 && text.size() > field->Size()) text.truncate(field->Size());
+            stored = text;
+            break;
+        }
+        case ColumnKind::Memo: stored = stored.toString(); break;
+        case ColumnKind::Integer:
+        case ColumnKind::AutoKey: {
+            bool ok = false;
+            const qint64 n = stored.toLongLong(&ok);
+            if (!ok)
+                throw DbError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
+                                  .arg(Field::textOf(stored), field->DisplayLabel()));
+            stored = n;
+            break;
+        }
+        default: break;
+        }
+    }
+    d->buffer[field->Index()] = stored;
+    d->changed[size_t(field->Index())] = true;
+    m_modified = true;
+    notifyRecord(field);
+}
+
+void TableCursor::Post()
+{
+    if (!editing()) failState(QStringLiteral("Dataset not in edit or insert mode"));
+    const quint64 generation = m_generation;
+    askForInput();
+    if (generation != m_generation || !editing()) return;
+    settleDetails();
+    if (generation != m_generation || !editing()) return;
+
+    QStringList columns;
+    Row values;
+    for (Field* field : m_fields) {
+        if (!d->changed[size_t(field->Index())]) continue;
+        columns << field->FieldName();
+        values << d->buffer.at(field->Index());
+    }
+    Engine& engine = connection()->engine();
+    const QString table = m_tableName;
+    Row posted = d->buffer;
+    qsizetype at;
+    if (m_state == DataSetState::Insert) {
+        const qint64 key = engine.insert(table, columns, values);
+        if (d->keyColumn >= 0) {
+            posted[d->keyColumn] = key;
+            readBackDefaults(engine, key, posted);
+        }
+        at = placeNewRow(posted);
+    } else {
+        if (!columns.isEmpty()) {
+            if (d->keyColumn < 0) throw DbError(QStringLiteral("The table has no key"));
+            engine.update(table, m_fields[size_t(d->keyColumn)]->FieldName(),
+                          keyOf(d->lo + d->cur), columns, values);
+        }
+        at = d->lo + d->cur;
+        d->rows[at] = posted;
+        at = resortRow(at);
+    }
+    m_state = DataSetState::Browse;
+    m_modified = false;
+    d->buffer.clear();
+    d->insertPos = d->beforeInsert = -1;
+    standOn(at);
+    notifyChanged();
+    notifyState();
+    if (AfterPost) AfterPost(this);
+}
+
+void TableCursor::readBackDefaults(Engine& engine, qint64 key, Row& posted)
+{
+    // The database may have filled columns that were not written (defaults).
+    QStringList names;
+    for (Field* field : m_fields) names << field->FieldName();
+    try {
+        const QVector<Row> again = engine.readRows(
+            m_tableName, names, m_fields[size_t(d->keyColumn)]->FieldName(), {key});
+        if (!again.isEmpty()) posted = again.first().mid(1);
+    } catch (const DbError&) {
+        // The row is stored; what we hold of it is what we wrote.
+    }
+}
+
+qsizetype TableCursor::placeNewRow(const Row& row)
+{
+    // Keep the row where it was inserted when that keeps the index order.
+    qsizetype at = d->lo + d->insertPos;
+    if (!d->indexColumns.empty()) {
+        const bool fitsBefore = at == 0 || compareIndex(d->rows.at(at - 1), row) <= 0;
+        const bool fitsAfter = at == d->rows.size() || compareIndex(row, d->rows.at(at)) <= 0;
+        if (!fitsBefore || !fitsAfter)
+            at = std::upper_bound(d->rows.cbegin(), d->rows.cend(), row,
+                                  [this](const Row& a, const Row& b) {
+                                      return compareIndex(a, b) < 0;
+                                  }) -
+                 d->rows.cbegin();
+    }
+    d->rows.insert(at, row);
+    return at;
+}
+
+qsizetype TableCursor::resortRow(qsizetype at)
+{
+    if (d->indexColumns.empty()) return at;
+    const Row& row = d->rows.at(at);
+    const bool fitsBefore = at == 0 || compareIndex(d->rows.at(at - 1), row) <= 0;
+    const bool fitsAfter = at + 1 == d->rows.size() || compareIndex(row, d->rows.at(at + 1)) <= 0;
+    if (fitsBefore && fitsAfter) return at;
+    Row moved = d->rows.takeAt(at);
+    const qsizetype to = std::upper_bound(d->rows.cbegin(), d->rows.cend(), moved,
+                                          [this](const Row& a, const Row& b) {
+                                              return compareIndex(a, b) < 0;
+                                          }) -
+                         d->rows.cbegin();
+    d->rows.insert(to, std::move(moved));
+    return to;
+}
+
+void TableCursor::standOn(qsizetype rowIndex)
+{
+    applyRestriction();
+    if (d->shown() == 0) {
+        d->cur = -1;
+        m_bof = m_eof = true;
+        return;
+    }
+    if (rowIndex >= d->lo && rowIndex < d->hi)
+        d->cur = int(rowIndex - d->lo);
+    else
+        d->cur = std::clamp(d->cur, 0, int(d->shown()) - 1);
+    m_bof = m_eof = false;
+}
+
+qint64 TableCursor::keyOf(qsizetype rowIndex) const
+{
+    if (d->keyColumn < 0) throw DbError(QStringLiteral("The table has no key"));
+    return d->rows.at(rowIndex).at(d->keyColumn).toLongLong();
+}
+
+void TableCursor::Cancel()
+{
+    if (!editing()) return;
+    const quint64 generation = m_generation;
+    settleDetails();
+    if (generation != m_generation || !editing()) return;
+    if (m_state == DataSetState::Insert) d->cur = d->beforeInsert;
+    m_state = DataSetState::Browse;
+    m_modified = false;
+    d->buffer.clear();
+    d->insertPos = d->beforeInsert = -1;
+    if (d->shown() == 0) {
+        d->cur = -1;
+        m_bof = m_eof = true;
+    } else {
+        d->cur = std::clamp(d->cur, 0, int(d->shown()) - 1);
+    }
+    notifyChanged();
+    notifyState();
+}
+
+void TableCursor::Delete()
+{
+    requireActive();
+    if (m_state == DataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    if (d->shown() == 0)
+        failState(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    requireModifiable();
+    const quint64 generation = m_generation;
+    settleDetails();
+    if (generation != m_generation || !Active() || d->shown() == 0) return;
+    // A change in progress on the row goes with it, also when the delete is refused.
+    const bool wasEditing = editing();
+    m_state = DataSetState::Browse;
+    m_modified = false;
+    d->buffer.clear();
+    if (wasEditing) notifyState();
+    const qsizetype at = d->lo + d->cur;
+    connection()->engine().remove(m_tableName, m_fields[size_t(d->keyColumn)]->FieldName(),
+                                  keyOf(at));
+    d->rows.removeAt(at);
+    standOn(at);
+    notifyChanged();
+    if (AfterDelete) AfterDelete(this);
+}
+
+void TableCursor::Refresh()
+{
+    requireActive();
+    settle();
+    requireActive();
+    Engine& engine = connection()->engine();
+    QStringList names;
+    for (Field* field : m_fields) names << field->FieldName();
+    const QVector<Row> fresh = engine.readAll(m_tableName, names);
+    if (d->keyColumn < 0) return;
+    QHash<qint64, qsizetype> where;
+    where.reserve(fresh.size());
+    for (qsizetype i = 0; i < fresh.size(); ++i)
+        where.insert(fresh.at(i).at(d->keyColumn).toLongLong(), i);
+    const qint64 currentKey = d->cur >= 0 ? keyOf(d->lo + d->cur) : 0;
+    QVector<Row> kept;
+    kept.reserve(d->rows.size());
+    for (const Row& row : std::as_const(d->rows)) {
+        const auto it = where.constFind(row.at(d->keyColumn).toLongLong());
+        if (it != where.cend()) kept.append(fresh.at(*it));
+    }
+    d->rows = std::move(kept);
+    sortRows();
+    applyRestriction();
+    d->cur = -1;
+    for (qsizetype i = d->lo; i < d->hi; ++i)
+        if (d->rows.at(i).at(d->keyColumn).toLongLong() == currentKey) d->cur = int(i - d->lo);
+    if (d->cur < 0 && d->shown() > 0) d->cur = 0;
+    if (d->shown() == 0) m_bof = m_eof = true;
+    notifyChanged();
+}
+
+// ---------------------------------------------------------------- control updates
+
+void TableCursor::DisableControls()
+{
+    if (m_disableCount == 0) d->activeWhenDisabled = Active();
+    ++m_disableCount;
+}
+
+void TableCursor::EnableControls()
+{
+    if (m_disableCount == 0) return;
+    if (--m_disableCount > 0) return;
+    if (d->activeWhenDisabled != Active())
+        notifyActive();
+    else if (Active())
+        notifyChanged();
+}
+
+}  // namespace paper

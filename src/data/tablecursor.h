@@ -116,20 +116,36 @@ private:
 
     [[noreturn]] void failState(const QString& text) const;
     void requireActive() const;
-    void settle();
-    void settleDetails();
-    void moveTo(int index, bool atBegin, bool atEnd);
+    void requireModifiable() const;
+    bool editing() const;
+    template <typename Fn>
+    void tell(Fn fn);
     void notifyScrolled(int distance);
     void notifyChanged();
     void notifyState();
     void notifyActive();
     void notifyRecord(Field* field);
     void askForInput();
+    QList<TableCursor*> details() const;
+    void settle();
+    void settleDetails();
+    void settleOwnRow();
+    void sortRows();
+    int compareIndex(const Row& a, const Row& b) const;
+    int compareToLink(const Row& row) const;
+    void applyRestriction();
+    QStringList masterFieldNames() const;
+    bool isMasterField(const Field* field) const;
+    QVector<QVariant> masterLinkValues() const;
     void followMaster();
-    void restrict(const QVector<QVariant>& linkValues, bool toFirst);
+    void moveTo(int index);
     void startInsert(bool append);
     void fillLinkValues();
-    qint64 keyOf(int rowIndex) const;
+    void readBackDefaults(Engine& engine, qint64 key, Row& posted);
+    qsizetype placeNewRow(const Row& row);
+    qsizetype resortRow(qsizetype at);
+    void standOn(qsizetype rowIndex);
+    qint64 keyOf(qsizetype rowIndex) const;
 
     QString m_tableName;
     QPointer<Connection> m_connection;
@@ -145,7 +161,6 @@ private:
     bool m_eof = true;
     bool m_modified = false;
     int m_disableCount = 0;
-    bool m_changedWhileDisabled = false;
     std::unique_ptr<MasterLink> m_masterLink;
     std::unique_ptr<Data> d;
     // Counts opens and closes: an operation that called out checks it to learn whether its

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QMdiSubWindow>
+
+// Base of the program's child windows (department, category, opener program, document
+// windows). A child window is an MDI sub-window of the main window; its content is a widget of
+// its own set with setWidget(). The activation routines make it through the window class
+// registry, add it to the main window's client area, call create() and show it.
+class ChildWindow : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    enum class CloseAction { None, Hide, Free, Minimize };
+
+    explicit ChildWindow(QWidget* parent = nullptr);
+    ~ChildWindow() override;
+
+    // Runs FormCreate. A failure in it goes to the application-wide failure handler and the
+    // window stays usable with whatever FormCreate had done.
+    void create();
+
+    // The window's restored position and size inside the main window's client area, taken
+    // before it is first shown. The default keeps what the client area chooses.
+    virtual QRect initialGeometry(const QSize& clientSize, const QRect& mainFrame) const;
+
+protected:
+    // Opens the window's cursors and fills it; runs once, right after the window is placed.
+    virtual void FormCreate() {}
+    // Decides what closing does; the default destroys the window.
+    virtual void FormClose(CloseAction& action) { action = CloseAction::Free; }
+
+    void closeEvent(QCloseEvent* event) override;
+};
