@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QString>
 #include <exception>
+#include <utility>
 
 // The application object. Every failure that no code handles where it arises (an exception
 // thrown out of an event handler) reaches notify(); once the main window has installed the
@@ -20,4 +22,26 @@ public:
     // What happens to a failure that reached the top: see the class comment.
     static void handleFailure(const std::exception& failure);
     static void handleUnknownFailure();
+
+    // Runs fn; a failure that leaves it goes to the failure handler instead of further up.
+    // For handlers that Qt calls outside of an event (timers, signals from direct calls).
+    template <typename Fn>
+    static void guarded(Fn&& fn)
+    {
+        try {
+            std::forward<Fn>(fn)();
+        } catch (const std::exception& failure) {
+            handleFailure(failure);
+        } catch (...) {
+            handleUnknownFailure();
+        }
+    }
+
+    // The application title ("文件管理系統" once start-up has set it).
+    static QString title();
+    static void setTitle(const QString& title);
+
+    // For tests: how many failures reached the handler, and the text of the last one.
+    static int failureCount();
+    static QString lastFailureMessage();
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 // Base of the program's child windows (department, category, opener program, document
 // windows). A child window is an MDI sub-window of the main window; its content is a widget of
@@ -22,6 +24,17 @@ public:
     // before it is first shown. The default keeps what the client area chooses.
     virtual QRect initialGeometry(const QSize& clientSize, const QRect& mainFrame) const;
 
+    // The owner that the activation routine gave (the main window for OpenChild, the
+    // application object for the routines by name). An owned window is destroyed with its
+    // owner at the latest.
+    QObject* owner() const { return m_owner; }
+    void setOwner(QObject* owner);
+
+    // Every child window that exists, the one that last received the keyboard focus first
+    // (the child windows of the application window list of Part 1.2). A window is appended
+    // when it is made and moves to the front when it is activated.
+    static QList<ChildWindow*> windows();
+
 protected:
     // Opens the window's cursors and fills it; runs once, right after the window is placed.
     virtual void FormCreate() {}
@@ -29,4 +42,12 @@ protected:
     virtual void FormClose(CloseAction& action) { action = CloseAction::Free; }
 
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void moveToFront();
+
+    QPointer<QObject> m_owner;
+    QMetaObject::Connection m_ownerConnection;
+    bool m_created = false;
 };

@@ -8,7 +8,7 @@ struct sqlite3_stmt;
 namespace paper {
 
 // The SQLite engine over its C API. Opens an existing file only; never creates one.
-class SqliteEngine final : public Engine {
+class SqliteEngine : public Engine {
 public:
     SqliteEngine();
     ~SqliteEngine() override;

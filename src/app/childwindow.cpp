@@ -1,0 +1,96 @@
+#include "childwindow.h"
+
+#include <QCloseEvent>
+
+#include "application.h"
+
+namespace {
+
+QList<ChildWindow*>& windowList()
+{
+    static QList<ChildWindow*> list;
+    return list;
+}
+
+}  // namespace
+
+ChildWindow::ChildWindow(QWidget* parent) : QMdiSubWindow(parent)
+{
+    windowList().append(this);
+    connect(this, &QMdiSubWindow::aboutToActivate, this, &ChildWindow::moveToFront);
+}
+
+ChildWindow::~ChildWindow()
+{
+    // Destroyed without its close handler: at program end, or after closing with Free.
+    windowList().removeAll(this);
+}
+
+void ChildWindow::create()
+{
+    if (m_created) return;
+    m_created = true;
+    Application::guarded([this] { FormCreate(); });
+}
+
+QRect ChildWindow::initialGeometry(const QSize& clientSize, const QRect& mainFrame) const
+{
+    Q_UNUSED(clientSize);
+    Q_UNUSED(mainFrame);
+    return {};
+}
+
+void ChildWindow::setOwner(QObject* owner)
+{
+    if (m_ownerConnection) disconnect(m_ownerConnection);
+    m_owner = owner;
+    // Destroyed with its owner, unless the user has closed it before.
+    if (owner && owner != parent())
+        m_ownerConnection = connect(owner, &QObject::destroyed, this, [this] { delete this; });
+}
+
+QList<ChildWindow*> ChildWindow::windows() { return windowList(); }
+
+void ChildWindow::moveToFront()
+{
+    QList<ChildWindow*>& list = windowList();
+    const qsizetype at = list.indexOf(this);
+    if (at > 0) list.move(at, 0);
+}
+
+bool ChildWindow::event(QEvent* event)
+{
+    // A child window that is a window of its own (outside a client area) is activated as one.
+    if (event->type() == QEvent::WindowActivate && isWindow()) moveToFront();
+    return QMdiSubWindow::event(event);
+}
+
+void ChildWindow::closeEvent(QCloseEvent* event)
+{
+    CloseAction action = CloseAction::Free;
+    bool failed = true;
+    Application::guarded([&] {
+        FormClose(action);
+        failed = false;
+    });
+    if (failed) {  // a close handler that fails keeps the window open
+        event->ignore();
+        return;
+    }
+    switch (action) {
+    case CloseAction::None:
+        event->ignore();
+        return;
+    case CloseAction::Minimize:
+        event->ignore();
+        showMinimized();
+        return;
+    case CloseAction::Hide:
+        QMdiSubWindow::closeEvent(event);
+        return;
+    case CloseAction::Free:
+        QMdiSubWindow::closeEvent(event);
+        if (event->isAccepted()) deleteLater();
+        return;
+    }
+}

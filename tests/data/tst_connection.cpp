@@ -1,0 +1,75 @@
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include "dberror.h"
+#include "dbschema.h"
+#include "tablecursor.h"
+#include "testdb.h"
+#include "udm1.h"
+
+using namespace paper;
+
+class TestConnection : public QObject {
+    Q_OBJECT
+private slots:
+    void connectionString_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("plain") << QStringLiteral("/opt/paper");
+        QTest::newRow("trailing separator") << QStringLiteral("/opt/paper/");
+        QTest::newRow("spaces") << QStringLiteral("/home/user/My Documents/paper app");
+        QTest::newRow("chinese") << QStringLiteral("/home/使用者/文件 管理");
+        QTest::newRow("semicolon and quote") << QStringLiteral("/tmp/a;b'c\"d");
+    }
+    void connectionString()
+    {
+        QFETCH(QString, folder);
+        const QString text = Tdm1::connectionStringFor(folder);
+        QString expectedFolder = QDir::toNativeSeparators(folder);
+        if (!expectedFolder.endsWith(QDir::separator())) expectedFolder += QDir::separator();
+        QCOMPARE(text, QStringLiteral("Provider=SQLite;User ID=Admin;Data Source=") +
+                           expectedFolder + QStringLiteral("paper.mdb"));
+        Connection con;
+        con.setConnectionString(text);
+        QCOMPARE(con.dataSource(), expectedFolder + QStringLiteral("paper.mdb"));
+        QCOMPARE(con.provider(), QStringLiteral("SQLite"));
+    }
+
+    void moduleUsesTheProgramFolderAndStaysClosed()
+    {
+        Tdm1 module;
+        QCOMPARE(module.objectName(), QStringLiteral("dm1"));
+        QCOMPARE(module.con1->objectName(), QStringLiteral("con1"));
+        QVERIFY(module.con1->ConnectionString().endsWith(
+            QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/paper.mdb")));
+        QVERIFY(!module.con1->Connected());
+    }
+
+    void missingFileThenCreated()
+    {
+        test::TestDb db(false);
+        TableCursor dt1;
+        dt1.setObjectName(QStringLiteral("dt1"));
+        dt1.setTableName(QStringLiteral("dep"));
+        dt1.addField(QStringLiteral("depid"), ColumnKind::AutoKey);
+        dt1.addField(QStringLiteral("depname"), ColumnKind::Text, 50);
+
+        QVERIFY_THROWS_EXCEPTION(DbError, dt1.Open());
+        QVERIFY(!dt1.Active());
+        QVERIFY(!dm1->con1->Connected());
+        QVERIFY(!QFile::exists(db.path()));  // nothing was created
+
+        schema::createDatabase(db.path());
+        db.exec(QStringLiteral("INSERT INTO dep (depname) VALUES (?)"), {QStringLiteral("總務部")});
+        dt1.Open();  // the same connection tries again
+        QVERIFY(dm1->con1->Connected());
+        QCOMPARE(dt1.FieldByName(QStringLiteral("depname"))->AsString(), QStringLiteral("總務部"));
+
+        dt1.Close();
+        QVERIFY(dm1->con1->Connected());  // stays open with no cursor open
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_connection.moc"

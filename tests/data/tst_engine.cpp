@@ -1,0 +1,138 @@
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#include "dberror.h"
+#include "sqliteengine.h"
+#include "testdb.h"
+
+using namespace paper;
+
+static QByteArray digestOf(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+class TestEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void openRefusesWhatIsNotADatabase_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing file") << "missing";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("text file") << "text";
+        QTest::newRow("empty-looking garbage") << "garbage";
+    }
+    void openRefusesWhatIsNotADatabase()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("paper.mdb"));
+        if (kind == "folder") QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("paper.mdb")));
+        if (kind == "text" || kind == "garbage") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(kind == "text" ? QByteArray("these are not the rows you are looking for\n")
+                                   : QByteArray(4096, '\x5a'));
+        }
+        const QByteArray before = digestOf(path);
+        const QStringList entriesBefore = QDir(dir.path()).entryList(QDir::AllEntries);
+
+        SqliteEngine engine;
+        try {
+            engine.open(path);
+            QFAIL("open should fail");
+        } catch (const DbError& e) {
+            QVERIFY(!e.message().isEmpty());
+        }
+        QVERIFY(!engine.isOpen());
+        QCOMPARE(QFile::exists(path), kind != "missing");
+        QCOMPARE(digestOf(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries), entriesBefore);
+    }
+
+    void describesKinds()
+    {
+        test::TestDb db;
+        SqliteEngine engine;
+        engine.open(db.path());
+        QVERIFY(engine.canWrite());
+        const QVector<ColumnInfo> cols = engine.describe(QStringLiteral("file"));
+        QStringList seen;
+        for (const ColumnInfo& c : cols)
+            seen << QStringLiteral("%1:%2:%3").arg(c.name, columnKindName(c.kind)).arg(c.width);
+        QCOMPARE(seen, QStringList({"depid:Integer:0", "catid:Integer:0", "fileid:AutoInc:0",
+                                    "fileno:WideString:50", "filename:WideString:100",
+                                    "filememo:Memo:0", "filetypeid:Integer:0",
+                                    "createday:DateTime:0", "editday:DateTime:0", "bmp:Blob:0",
+                                    "filepath:WideString:255"}));
+        QVERIFY_THROWS_EXCEPTION(DbError, engine.describe(QStringLiteral("nosuchtable")));
+    }
+
+    void valuesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("chinese") << QStringLiteral("文件管理系統");
+        QTest::newRow("outside the BMP") << QStringLiteral("𠀋𡈽𩸽 and 😀");
+        QTest::newRow("quotes") << QStringLiteral("O'Brien \"quoted\"");
+        QTest::newRow("sql") << QStringLiteral("x'); DROP TABLE dep; --");
+        QTest::newRow("percent and backslash") << QStringLiteral("100% C:\\tmp\\%1");
+        QTest::newRow("empty") << QString("");
+    }
+    void valuesRoundTrip()
+    {
+        QFETCH(QString, text);
+        test::TestDb db;
+        SqliteEngine engine;
+        engine.open(db.path());
+        const qint64 id =
+            engine.insert(QStringLiteral("dep"), {QStringLiteral("depname")}, {text});
+        const QVector<Row> rows =
+            engine.readAll(QStringLiteral("dep"), {QStringLiteral("depid"), QStringLiteral("depname")});
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().at(0).toLongLong(), id);
+        QCOMPARE(rows.first().at(1).toString(), text);
+        engine.update(QStringLiteral("dep"), QStringLiteral("depid"), id, {QStringLiteral("depname")},
+                      {text + text});
+        QCOMPARE(db.value(QStringLiteral("SELECT depname FROM dep WHERE depid = ?"), {id}).toString(),
+                 text + text);
+        QCOMPARE(db.count(QStringLiteral("dep")), 1);  // the table is still there
+        engine.remove(QStringLiteral("dep"), QStringLiteral("depid"), id);
+        QCOMPARE(db.count(QStringLiteral("dep")), 0);
+    }
+
+    void keysAreNeverReused()
+    {
+        test::TestDb db;
+        SqliteEngine engine;
+        engine.open(db.path());
+        const qint64 a = engine.insert(QStringLiteral("dep"), {}, {});
+        engine.remove(QStringLiteral("dep"), QStringLiteral("depid"), a);
+        const qint64 b = engine.insert(QStringLiteral("dep"), {}, {});
+        QVERIFY(b > a);
+    }
+
+    void twoProcessesWriteAtOnce()
+    {
+        test::TestDb db;
+        const int perProcess = 300;
+        QProcess first, second;
+        first.start(QStringLiteral(INSERTER_PATH), {db.path(), QStringLiteral("a"), QString::number(perProcess)});
+        second.start(QStringLiteral(INSERTER_PATH), {db.path(), QStringLiteral("b"), QString::number(perProcess)});
+        QVERIFY(first.waitForFinished(120000));
+        QVERIFY(second.waitForFinished(120000));
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(db.count(QStringLiteral("dep")), 2 * perProcess);
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM dep WHERE depname LIKE 'b-%'")).toInt(),
+                 perProcess);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngine)
+#include "tst_engine.moc"

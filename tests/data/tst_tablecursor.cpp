@@ -1,0 +1,824 @@
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "datasource.h"
+#include "dberror.h"
+#include "sqliteengine.h"
+#include "tablecursor.h"
+#include "testdb.h"
+#include "udm1.h"
+
+using namespace paper;
+
+namespace {
+
+// Records what a data source tells its controls.
+class RecordingLink : public DataLink {
+public:
+    QStringList events;
+    std::function<void()> onUpdateData;
+    void activeChanged() override { events << "active"; }
+    void dataSetChanged() override { events << "changed"; }
+    void dataSetScrolled(int distance) override { events << QStringLiteral("scrolled %1").arg(distance); }
+    void recordChanged(Field* f) override { events << "record " + (f ? f->FieldName() : QString()); }
+    void stateChanged() override { events << "state"; }
+    void updateData() override
+    {
+        events << "update";
+        if (onUpdateData) onUpdateData();
+    }
+};
+
+// The department > category > document cursors of the document window, over a small register:
+//   dep 1 總務部: cat 1 公文 (files 1, 2), cat 2 財產 (file 3)
+//   dep 2 人事部: cat 3 規章 (file 4)
+//   dep 3 資訊部: no categories
+//   an orphan category (dep 99) and a document whose depid does not match its category.
+struct Register {
+    test::TestDb db;
+    TableCursor dt1, dt2, dt3;
+    DataSource ds1, ds2, ds3;
+    RecordingLink link3;
+
+    Register()
+    {
+        db.exec("INSERT INTO dep (depname) VALUES ('總務部'), ('人事部'), ('資訊部')");
+        db.exec("INSERT INTO cat (depid, catname) VALUES (1, '公文'), (1, '財產'), (2, '規章'), (99, '孤兒')");
+        db.exec("INSERT INTO file (depid, catid, fileno, filename, filetypeid) VALUES "
+                "(1, 1, 'A-1', 'a1', 1), (1, 1, 'A-2', 'a2', 2), (1, 2, 'B-1', 'b1', NULL),"
+                "(2, 3, 'P-1', 'p1', 1), (2, 1, 'X-1', 'mismatch', 1)");
+        dt1.setObjectName("dt1");
+        dt1.setTableName("dep");
+        dt1.addField("depid", ColumnKind::AutoKey);
+        dt1.addField("depname", ColumnKind::Text, 50, QStringLiteral("部門"));
+        dt2.setObjectName("dt2");
+        dt2.setTableName("cat");
+        dt2.addField("catid", ColumnKind::AutoKey);
+        dt2.addField("depid", ColumnKind::Integer);
+        dt2.addField("catname", ColumnKind::Text, 50);
+        dt2.setIndexFieldNames("depid");
+        dt2.setMasterFields("depid");
+        dt2.setMasterSource(&ds1);
+        dt3.setObjectName("dt3");
+        dt3.setTableName("file");
+        dt3.addField("depid", ColumnKind::Integer);
+        dt3.addField("catid", ColumnKind::Integer);
+        dt3.addField("fileid", ColumnKind::AutoKey);
+        dt3.addField("fileno", ColumnKind::Text, 50, QStringLiteral("文件編號"));
+        dt3.addField("filename", ColumnKind::Text, 100, QStringLiteral("檔案名稱"));
+        dt3.addField("filememo", ColumnKind::Memo);
+        dt3.addField("filetypeid", ColumnKind::Integer);
+        dt3.addField("createday", ColumnKind::DateTime);
+        dt3.addField("editday", ColumnKind::DateTime);
+        dt3.addField("bmp", ColumnKind::Binary);
+        dt3.addField("filepath", ColumnKind::Text, 100);
+        dt3.setIndexFieldNames("depid;catid");
+        dt3.setMasterFields("depid;catid");
+        dt3.setMasterSource(&ds2);
+        dt3.setCursorType(CursorType::Static);
+        ds1.setDataSet(&dt1);
+        ds2.setDataSet(&dt2);
+        ds3.setDataSet(&dt3);
+        link3.setDataSource(&ds3);
+    }
+    void openAll()
+    {
+        dt1.Open();
+        dt2.Open();
+        dt3.Open();
+        link3.events.clear();
+    }
+    static QString s(TableCursor& c, const char* field) { return c.FieldByName(field)->AsString(); }
+    QStringList names(TableCursor& c, const char* field)
+    {
+        QStringList out;
+        for (int i = 0; i < c.RecordCount(); ++i) out << Field::textOf(c.valueAt(i, c.FieldByName(field)));
+        return out;
+    }
+};
+
+QString messageOf(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const DbError& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+// An engine that refuses every change, as a file opened for reading only would.
+class ReadOnlyEngine : public SqliteEngine {
+public:
+    bool canWrite() const override { return false; }
+};
+
+}  // namespace
+
+class TestTableCursor : public QObject {
+    Q_OBJECT
+private slots:
+    void openShowsFirstRowAndRestrictsDetails()
+    {
+        Register r;
+        r.openAll();
+        QCOMPARE(r.dt1.State(), DataSetState::Browse);
+        QVERIFY(r.dt1.Bof());
+        QVERIFY(!r.dt1.Eof());
+        QCOMPARE(r.names(r.dt1, "depname"), QStringList({"總務部", "人事部", "資訊部"}));
+        QCOMPARE(r.names(r.dt2, "catname"), QStringList({"公文", "財產"}));
+        QCOMPARE(r.names(r.dt3, "filename"), QStringList({"a1", "a2", "mismatch"}).mid(0, 2));
+        QCOMPARE(r.s(r.dt3, "Fileno"), QStringLiteral("A-1"));
+        QCOMPARE(r.dt3.FieldByName("FILENO")->FieldName(), QStringLiteral("fileno"));
+    }
+
+    void openTwiceReadsNothingAgain()
+    {
+        Register r;
+        r.openAll();
+        r.db.exec("INSERT INTO dep (depname) VALUES ('新部門')");
+        r.dt1.Open();
+        QCOMPARE(r.dt1.RecordCount(), 3);
+        r.dt1.Close();
+        r.dt1.Open();
+        QCOMPARE(r.dt1.RecordCount(), 4);
+    }
+
+    void movesSetBofAndEof_data()
+    {
+        QTest::addColumn<QStringList>("moves");
+        QTest::addColumn<int>("recNo");
+        QTest::addColumn<bool>("bof");
+        QTest::addColumn<bool>("eof");
+        QTest::newRow("open") << QStringList() << 0 << true << false;
+        QTest::newRow("next") << QStringList({"next"}) << 1 << false << false;
+        QTest::newRow("last") << QStringList({"last"}) << 2 << false << true;
+        QTest::newRow("next past the end") << QStringList({"next", "next", "next"}) << 2 << false << true;
+        QTest::newRow("prior on first") << QStringList({"prior"}) << 0 << true << false;
+        QTest::newRow("last then prior") << QStringList({"last", "prior"}) << 1 << false << false;
+        QTest::newRow("last then first") << QStringList({"last", "first"}) << 0 << true << false;
+        QTest::newRow("moveby far") << QStringList({"by 10"}) << 2 << false << true;
+        QTest::newRow("moveby back far") << QStringList({"last", "by -10"}) << 0 << true << false;
+    }
+    void movesSetBofAndEof()
+    {
+        QFETCH(QStringList, moves);
+        QFETCH(int, recNo);
+        QFETCH(bool, bof);
+        QFETCH(bool, eof);
+        Register r;
+        r.openAll();
+        for (const QString& m : moves) {
+            if (m == "next") r.dt1.Next();
+            else if (m == "prior") r.dt1.Prior();
+            else if (m == "first") r.dt1.First();
+            else if (m == "last") r.dt1.Last();
+            else r.dt1.MoveBy(m.mid(3).toInt());
+        }
+        QCOMPARE(r.dt1.RecNo(), recNo);
+        QCOMPARE(r.dt1.Bof(), bof);
+        QCOMPARE(r.dt1.Eof(), eof);
+    }
+
+    void emptyCursorIsAtBothEnds()
+    {
+        Register r;
+        r.openAll();
+        r.dt1.Last();  // 資訊部 has no categories
+        QVERIFY(r.dt2.IsEmpty());
+        QVERIFY(r.dt2.Bof() && r.dt2.Eof());
+        QVERIFY(r.dt3.IsEmpty());
+        QVERIFY(r.dt3.Bof() && r.dt3.Eof());
+        r.dt2.First();
+        QVERIFY(r.dt2.Bof() && r.dt2.Eof());
+    }
+
+    void nextAtEofDoesNothingAndTellsNothing()
+    {
+        Register r;
+        r.openAll();
+        r.dt3.Last();
+        r.link3.events.clear();
+        r.dt3.Next();
+        QVERIFY(r.link3.events.isEmpty());
+        QCOMPARE(r.dt3.RecNo(), 1);
+    }
+
+    void detailsFollowTheirMaster()
+    {
+        Register r;
+        r.openAll();
+        r.dt3.Next();
+        r.dt2.Next();  // 財產
+        QCOMPARE(r.names(r.dt3, "filename"), QStringList({"b1"}));
+        r.dt1.Next();  // 人事部: the orphan and the mismatched document show nowhere
+        QCOMPARE(r.names(r.dt2, "catname"), QStringList({"規章"}));
+        QCOMPARE(r.names(r.dt3, "filename"), QStringList({"p1"}));
+        QVERIFY(r.dt3.Bof());
+        r.dt1.Prior();
+        QCOMPARE(r.names(r.dt3, "filename"), QStringList({"a1", "a2"}));
+        QCOMPARE(r.dt3.RecNo(), 0);
+    }
+
+    void detailKeepsItsRowWhenLinkValuesDoNotChange()
+    {
+        Register r;
+        r.openAll();
+        r.dt3.Next();
+        QVERIFY(r.dt2.Locate("catid", "1", LocateOption::CaseInsensitive));  // the same category
+        QCOMPARE(r.dt3.RecNo(), 1);
+        QVERIFY(r.dt1.Locate("depid", 1));
+        QCOMPARE(r.dt3.RecNo(), 1);
+    }
+
+    void changedDetailRowIsPostedBeforeTheMasterMoves()
+    {
+        Register r;
+        r.openAll();
+        int masterRowSeenByAfterPost = -1;
+        QStringList posted;
+        r.dt3.AfterPost = [&](TableCursor* c) {
+            masterRowSeenByAfterPost = r.dt1.RecNo();
+            posted << c->FieldByName("filename")->AsString();
+        };
+        r.dt3.Edit();
+        r.dt3.FieldByName("filename")->setAsString("a1 changed");
+        r.dt1.Next();
+        QCOMPARE(posted, QStringList({"a1 changed"}));
+        QCOMPARE(masterRowSeenByAfterPost, 0);
+        QCOMPARE(r.db.value("SELECT filename FROM file WHERE fileid = 1").toString(), QStringLiteral("a1 changed"));
+        QCOMPARE(r.dt3.State(), DataSetState::Browse);
+    }
+
+    void untouchedRowsAreDroppedBySettling_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::newRow("insert") << "insert";
+        QTest::newRow("append") << "append";
+        QTest::newRow("edit") << "edit";
+    }
+    void untouchedRowsAreDroppedBySettling()
+    {
+        QFETCH(QString, start);
+        Register r;
+        r.openAll();
+        bool afterPost = false;
+        r.dt3.AfterPost = [&](TableCursor*) { afterPost = true; };
+        if (start == "insert") r.dt3.Insert();
+        else if (start == "append") r.dt3.Append();
+        else r.dt3.Edit();
+        QVERIFY(!r.dt3.Modified());
+        r.dt2.Next();
+        QCOMPARE(r.dt3.State(), DataSetState::Browse);
+        QVERIFY(!afterPost);
+        QCOMPARE(r.db.count("file"), 5);
+        r.dt2.Prior();
+        QCOMPARE(r.dt3.RecordCount(), 2);
+    }
+
+    void settlingAsksControlsForTheirInputFirst()
+    {
+        Register r;
+        r.openAll();
+        r.dt3.Edit();
+        r.link3.onUpdateData = [&] {
+            if (r.dt3.State() == DataSetState::Edit) r.dt3.FieldByName("fileno")->setAsString("typed");
+        };
+        r.dt3.Next();  // the control's pending text makes the row modified, so it is posted
+        QCOMPARE(r.db.value("SELECT fileno FROM file WHERE fileid = 1").toString(), QStringLiteral("typed"));
+        QCOMPARE(r.dt3.RecNo(), 1);
+    }
+
+    void settlingDoesNotPassThroughDisabledMasters()
+    {
+        Register r;
+        r.openAll();
+        r.dt3.Edit();
+        r.dt3.FieldByName("filename")->setAsString("pending");
+        r.dt2.DisableControls();
+        r.dt1.Next();
+        QCOMPARE(r.dt3.State(), DataSetState::Edit);  // not reached through dt2
+        QCOMPARE(r.db.value("SELECT filename FROM file WHERE fileid = 1").toString(), QStringLiteral("a1"));
+        r.dt2.EnableControls();  // now dt3 follows dt2, settling first
+        QCOMPARE(r.db.value("SELECT filename FROM file WHERE fileid = 1").toString(), QStringLiteral("pending"));
+        QCOMPARE(r.names(r.dt3, "filename"), QStringList({"p1"}));
+    }
+
+    void locate()
+    {
+        Register r;
+        r.openAll();
+        r.dt3.Edit();
+        r.dt3.FieldByName("fileno")->setAsString("A-1x");
+        r.link3.events.clear();
+        QVERIFY(!r.dt3.Locate("fileid", "4", LocateOption::CaseInsensitive));  // in another category
+        QCOMPARE(r.db.value("SELECT fileno FROM file WHERE fileid = 1").toString(), QStringLiteral("A-1x"));
+        QCOMPARE(r.dt3.RecNo(), 0);
+        QVERIFY(!r.link3.events.contains("scrolled 1"));
+        QVERIFY(!r.dt3.Locate("fileid", "not a number"));
+        QVERIFY(!r.dt3.Locate("nosuchfield", "1"));
+        r.link3.events.clear();
+        QVERIFY(r.dt3.Locate("fileid", "2"));
+        QCOMPARE(r.s(r.dt3, "fileno"), QStringLiteral("A-2"));
+        QCOMPARE(r.link3.events, QStringList({"scrolled 1"}));
+        r.link3.events.clear();
+        QVERIFY(r.dt3.Locate("fileid", 2));  // the current row again: still told
+        QCOMPARE(r.link3.events, QStringList({"scrolled 0"}));
+        QVERIFY(r.dt3.Locate("fileno", "a-1X", LocateOption::CaseInsensitive));
+        QVERIFY(!r.dt3.Locate("fileno", "a-1X"));
+        QVERIFY(r.dt3.Locate("fileno", "A-", LocateOption::PartialKey));
+    }
+
+    void newDetailRowTakesTheMastersLinkValues_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("insert") << "insert";
+        QTest::newRow("append") << "append";
+        QTest::newRow("edit on an empty cursor") << "edit";
+    }
+    void newDetailRowTakesTheMastersLinkValues()
+    {
+        QFETCH(QString, how);
+        Register r;
+        r.openAll();
+        r.dt1.Next();
+        if (how == "edit") {
+            r.dt3.Edit();  // p1 is there: make the category empty first
+            r.dt3.Cancel();
+            r.dt3.Delete();
+            QVERIFY(r.dt3.IsEmpty());
+            r.dt3.Edit();
+        } else if (how == "insert") {
+            r.dt3.Insert();
+        } else {
+            r.dt3.Append();
+        }
+        QCOMPARE(r.dt3.State(), DataSetState::Insert);
+        QCOMPARE(r.s(r.dt3, "depid"), QStringLiteral("2"));
+        QCOMPARE(r.s(r.dt3, "catid"), QStringLiteral("3"));
+        QVERIFY(!r.dt3.Modified());
+        QVERIFY(r.dt3.FieldByName("fileid")->IsNull());
+        r.dt3.Post();  // stored with only its link columns
+        const auto rows = r.db.rows("SELECT depid, catid, fileno FROM file ORDER BY fileid DESC LIMIT 1");
+        QCOMPARE(rows.first().at(0).toInt(), 2);
+        QCOMPARE(rows.first().at(1).toInt(), 3);
+        QVERIFY(rows.first().at(2).isNull());
+        QVERIFY(!r.dt3.FieldByName("fileid")->IsNull());  // the key is known after the post
+    }
+
+    void newRowUnderAMasterWithoutRowHasEmptyLinks()
+    {
+        Register r;
+        r.openAll();
+        r.dt1.Last();
+        r.dt2.Insert();
+        QVERIFY(r.dt2.FieldByName("depid")->IsNull() == false);  // the department exists
+        QCOMPARE(r.s(r.dt2, "depid"), QStringLiteral("3"));
+        r.dt2.Cancel();
+        QVERIFY(r.dt3.IsEmpty());
+        r.dt3.Insert();  // the category cursor holds no row
+        QVERIFY(r.dt3.FieldByName("depid")->IsNull());
+        QVERIFY(r.dt3.FieldByName("catid")->IsNull());
+    }
+
+    void detailUnderANewMasterRowThatGetsItsKey()
+    {
+        // A category added under a department added in the same window.
+        Register r;
+        r.dt1.Open();
+        r.dt2.Open();
+        r.dt1.Append();
+        r.dt1.FieldByName("depname")->setAsString("新部門");
+        QVERIFY(r.dt2.IsEmpty());
+        r.dt1.Post();
+        const int depid = r.dt1.FieldByName("depid")->AsInteger();
+        QVERIFY(depid > 3);
+        r.dt2.Insert();
+        r.dt2.FieldByName("catname")->setAsString("新類別");
+        r.dt2.Post();
+        QCOMPARE(r.db.value("SELECT depid FROM cat WHERE catname = '新類別'").toInt(), depid);
+        QCOMPARE(r.names(r.dt2, "catname"), QStringList({"新類別"}));
+    }
+
+    void insertPlacesTheRowAndCancelReturns()
+    {
+        Register r;
+        r.openAll();
+        r.dt1.Next();
+        r.dt1.Insert();
+        QCOMPARE(r.dt1.RecNo(), 1);
+        QCOMPARE(r.dt1.insertedRow(), 1);
+        QCOMPARE(r.dt1.RecordCount(), 4);
+        QCOMPARE(r.names(r.dt1, "depname"), QStringList({"總務部", "", "人事部", "資訊部"}));
+        r.dt1.Cancel();
+        QCOMPARE(r.dt1.RecordCount(), 3);
+        QCOMPARE(r.s(r.dt1, "depname"), QStringLiteral("人事部"));
+        r.dt1.Append();
+        QCOMPARE(r.dt1.RecNo(), 3);
+        r.dt1.FieldByName("depname")->setAsString("最後");
+        r.dt1.Post();
+        QCOMPARE(r.names(r.dt1, "depname").last(), QStringLiteral("最後"));
+        QCOMPARE(r.s(r.dt1, "depname"), QStringLiteral("最後"));
+    }
+
+    void deletePositions_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("first") << 0 << QStringList({"人事部", "資訊部"}) << "人事部";
+        QTest::newRow("middle") << 1 << QStringList({"總務部", "資訊部"}) << "資訊部";
+        QTest::newRow("last") << 2 << QStringList({"總務部", "人事部"}) << "人事部";
+    }
+    void deletePositions()
+    {
+        QFETCH(int, start);
+        QFETCH(QStringList, left);
+        QFETCH(QString, current);
+        Register r;
+        r.dt1.Open();
+        r.dt1.MoveBy(start);
+        int calls = 0;
+        QString seen;
+        r.dt1.AfterDelete = [&](TableCursor* c) {
+            ++calls;
+            seen = c->FieldByName("depname")->AsString();
+        };
+        r.dt1.Delete();
+        QCOMPARE(calls, 1);
+        QCOMPARE(seen, current);
+        QCOMPARE(r.names(r.dt1, "depname"), left);
+        QCOMPARE(r.db.count("dep"), 2);
+        QCOMPARE(r.db.count("cat"), 4);  // nothing else goes with it
+    }
+
+    void deleteTheOnlyRow()
+    {
+        Register r;
+        r.openAll();
+        r.dt1.Next();
+        r.dt3.Delete();
+        QVERIFY(r.dt3.IsEmpty());
+        QVERIFY(r.dt3.Bof() && r.dt3.Eof());
+        QCOMPARE(r.dt3.RecNo(), -1);
+    }
+
+    void deleteInInsertStateDropsTheNewRow()
+    {
+        Register r;
+        r.openAll();
+        r.dt3.Insert();
+        r.dt3.FieldByName("fileno")->setAsString("new");
+        r.dt3.Delete();
+        QCOMPARE(r.dt3.State(), DataSetState::Browse);
+        QCOMPARE(r.db.count("file"), 5);
+        QCOMPARE(r.dt3.RecordCount(), 2);
+    }
+
+    void textWidthCutOnWriteWholeOnRead()
+    {
+        Register r;
+        const QString sixty = QString(60, QChar(0x6587));  // 文 × 60
+        r.db.exec("UPDATE dep SET depname = ? WHERE depid = 2", {sixty});
+        r.openAll();
+        r.dt1.Next();
+        QCOMPARE(r.s(r.dt1, "depname"), sixty);
+        r.dt1.Edit();
+        r.dt1.FieldByName("depname")->setAsString(sixty + "x");
+        QCOMPARE(r.s(r.dt1, "depname"), sixty.left(50));
+        r.dt1.Post();
+        QCOMPARE(r.db.value("SELECT depname FROM dep WHERE depid = 2").toString(), sixty.left(50));
+    }
+
+    void disableControlsTellsOnceOnEnable()
+    {
+        Register r;
+        r.openAll();
+        r.dt3.DisableControls();
+        r.dt3.DisableControls();
+        r.dt3.Next();
+        r.dt3.Close();
+        r.dt3.Open();
+        r.dt3.EnableControls();
+        QVERIFY(r.link3.events.isEmpty());
+        r.dt3.EnableControls();
+        QCOMPARE(r.link3.events, QStringList({"changed"}));
+        r.dt3.EnableControls();  // at zero: nothing
+        QCOMPARE(r.link3.events.size(), 1);
+    }
+
+    void enableAfterOpeningWhileDisabledTellsActive()
+    {
+        Register r;
+        r.dt1.Open();
+        r.dt2.Open();
+        r.dt3.DisableControls();
+        r.dt3.Open();
+        QVERIFY(r.link3.events.isEmpty());
+        r.dt3.EnableControls();
+        QVERIFY(r.link3.events.contains("active"));
+    }
+
+    void fieldWritesTellControls()
+    {
+        Register r;
+        r.openAll();
+        r.dt3.Edit();
+        QCOMPARE(r.link3.events, QStringList({"state"}));
+        r.dt3.FieldByName("fileno")->setAsString("z");
+        QCOMPARE(r.link3.events.last(), QStringLiteral("record fileno"));
+        QVERIFY(r.dt3.Modified());
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("stateAfter");
+        const int inactive = int(DataSetState::Inactive), browse = int(DataSetState::Browse);
+        const QString closed = "dt3: Cannot perform this operation on a closed dataset";
+        for (const char* op : {"first", "prior", "next", "last", "edit", "insert", "append", "delete", "refresh", "locate"})
+            QTest::newRow(op) << QString(op) << closed << inactive;
+        QTest::newRow("post in browse") << "post" << "dt3: Dataset not in edit or insert mode" << browse;
+        QTest::newRow("write in browse") << "write" << "dt3: Dataset not in edit or insert mode" << browse;
+        QTest::newRow("delete on empty") << "delete empty" << "dt3: Cannot perform this operation on an empty dataset" << browse;
+        QTest::newRow("write a key") << "write key" << "Field 'fileid' cannot be modified" << int(DataSetState::Edit);
+        QTest::newRow("unknown field") << "field" << "dt3: Field 'nosuch' not found" << browse;
+    }
+    void failures()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, message);
+        QFETCH(int, stateAfter);
+        Register r;
+        r.dt1.Open();
+        r.dt2.Open();
+        TableCursor& c = r.dt3;
+        if (stateAfter != int(DataSetState::Inactive)) c.Open();
+        if (what == "delete empty") {
+            r.dt1.Last();
+        }
+        if (what == "write key") c.Edit();
+        const QString got = messageOf([&] {
+            if (what == "first") c.First();
+            else if (what == "prior") c.Prior();
+            else if (what == "next") c.Next();
+            else if (what == "last") c.Last();
+            else if (what == "edit") c.Edit();
+            else if (what == "insert") c.Insert();
+            else if (what == "append") c.Append();
+            else if (what.startsWith("delete")) c.Delete();
+            else if (what == "refresh") c.Refresh();
+            else if (what == "locate") c.Locate("fileid", "1");
+            else if (what == "post") c.Post();
+            else if (what == "write") c.FieldByName("fileno")->setAsString("x");
+            else if (what == "write key") c.FieldByName("fileid")->setAsString("7");
+            else if (what == "field") c.FieldByName("nosuch");
+        });
+        QCOMPARE(got, message);
+        QCOMPARE(int(c.State()), stateAfter);
+    }
+
+    void openChecksDeclaredFields_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing, labelled") << "depcode" << int(ColumnKind::Text) << "代碼"
+                                           << "dt1: Field '代碼' not found";
+        QTest::newRow("missing, no label") << "depcode" << int(ColumnKind::Text) << ""
+                                           << "dt1: Field 'depcode' not found";
+        QTest::newRow("integer where text is") << "depname" << int(ColumnKind::Integer) << ""
+                                               << "dt1: Type mismatch for field 'depname', expecting: Integer actual: WideString";
+        QTest::newRow("memo where text is") << "depname" << int(ColumnKind::Memo) << "部門"
+                                            << "dt1: Type mismatch for field '部門', expecting: Memo actual: WideString";
+    }
+    void openChecksDeclaredFields()
+    {
+        QFETCH(QString, column);
+        QFETCH(int, kind);
+        QFETCH(QString, label);
+        QFETCH(QString, message);
+        test::TestDb db;
+        TableCursor dt1;
+        dt1.setObjectName("dt1");
+        dt1.setTableName("dep");
+        dt1.addField("depid", ColumnKind::AutoKey);
+        dt1.addField(column, ColumnKind(kind), 50, label);
+        QCOMPARE(messageOf([&] { dt1.Open(); }), message);
+        QVERIFY(!dt1.Active());
+    }
+
+    void widthIsNotChecked()
+    {
+        test::TestDb db;
+        TableCursor dt4;
+        dt4.setTableName("filetype");
+        dt4.addField("exename", ColumnKind::Text, 50);
+        dt4.Open();
+        QVERIFY(dt4.Active());
+    }
+
+    void missingTableFailsWithoutPrefix()
+    {
+        test::TestDb db;
+        db.exec("DROP TABLE filetype");
+        TableCursor dt4;
+        dt4.setObjectName("dt4");
+        dt4.setTableName("filetype");
+        const QString message = messageOf([&] { dt4.Open(); });
+        QVERIFY(!message.startsWith("dt4: "));
+        QVERIFY(message.contains("filetype"));
+    }
+
+    void refusedPostKeepsTheEdit()
+    {
+        Register r;
+        r.db.exec("CREATE TRIGGER no_changes BEFORE UPDATE ON dep BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        r.db.exec("CREATE TRIGGER no_adds BEFORE INSERT ON dep BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        r.dt1.Open();
+        bool afterPost = false;
+        r.dt1.AfterPost = [&](TableCursor*) { afterPost = true; };
+        r.dt1.Edit();
+        r.dt1.FieldByName("depname")->setAsString("renamed");
+        QCOMPARE(messageOf([&] { r.dt1.Post(); }), QStringLiteral("refused"));
+        QCOMPARE(r.dt1.State(), DataSetState::Edit);
+        QCOMPARE(r.s(r.dt1, "depname"), QStringLiteral("renamed"));
+        QVERIFY(!afterPost);
+        QCOMPARE(messageOf([&] { r.dt1.Next(); }), QStringLiteral("refused"));  // settling refused too
+        QCOMPARE(r.dt1.RecNo(), 0);
+        r.dt1.Cancel();
+        r.dt1.Append();
+        r.dt1.FieldByName("depname")->setAsString("new");
+        QCOMPARE(messageOf([&] { r.dt1.Post(); }), QStringLiteral("refused"));
+        QCOMPARE(r.dt1.State(), DataSetState::Insert);
+        QCOMPARE(r.dt1.RecordCount(), 4);
+    }
+
+    void refusedDeleteKeepsTheRow()
+    {
+        Register r;
+        r.db.exec("CREATE TRIGGER no_deletes BEFORE DELETE ON dep BEGIN SELECT RAISE(ABORT, 'kept'); END");
+        r.dt1.Open();
+        r.dt1.Edit();
+        r.dt1.FieldByName("depname")->setAsString("changed");
+        QCOMPARE(messageOf([&] { r.dt1.Delete(); }), QStringLiteral("kept"));
+        QCOMPARE(r.dt1.State(), DataSetState::Browse);
+        QCOMPARE(r.dt1.RecordCount(), 3);
+        QCOMPARE(r.s(r.dt1, "depname"), QStringLiteral("總務部"));  // the change went
+    }
+
+    void readOnlyFileCannotBeModified()
+    {
+        test::TestDb db;
+        db.exec("INSERT INTO dep (depname) VALUES ('x')");
+        dm1->con1->setEngineForTesting(std::make_unique<ReadOnlyEngine>());
+        TableCursor dt1;
+        dt1.setObjectName("dt1");
+        dt1.setTableName("dep");
+        dt1.addField("depid", ColumnKind::AutoKey);
+        dt1.addField("depname", ColumnKind::Text, 50);
+        dt1.Open();
+        QVERIFY(!dt1.CanModify());
+        for (auto op : {&TableCursor::Edit, &TableCursor::Insert, &TableCursor::Append, &TableCursor::Delete}) {
+            QCOMPARE(messageOf([&] { (dt1.*op)(); }), QStringLiteral("dt1: Cannot modify a read-only dataset"));
+            QCOMPARE(dt1.State(), DataSetState::Browse);
+        }
+    }
+
+    void refreshReadsTheHeldRowsAgain()
+    {
+        Register r;
+        r.openAll();
+        r.dt1.Next();
+        r.db.exec("UPDATE dep SET depname = '人資部' WHERE depid = 2");
+        r.db.exec("INSERT INTO dep (depname) VALUES ('later')");
+        r.dt1.Refresh();
+        QCOMPARE(r.s(r.dt1, "depname"), QStringLiteral("人資部"));
+        QCOMPARE(r.dt1.RecNo(), 1);
+    }
+
+    void cancelOutsideEditDoesNothing()
+    {
+        Register r;
+        r.openAll();
+        r.link3.events.clear();
+        r.dt3.Cancel();
+        QVERIFY(r.link3.events.isEmpty());
+    }
+
+    void closeDropsTheChangeWithoutNotification()
+    {
+        Register r;
+        r.openAll();
+        bool afterPost = false;
+        r.dt3.AfterPost = [&](TableCursor*) { afterPost = true; };
+        r.dt3.Edit();
+        r.dt3.FieldByName("filename")->setAsString("lost");
+        r.dt3.Close();
+        QVERIFY(!afterPost);
+        QCOMPARE(r.db.value("SELECT filename FROM file WHERE fileid = 1").toString(), QStringLiteral("a1"));
+    }
+
+    void destroyingDropsPendingRowsEverywhere()
+    {
+        test::TestDb db;
+        db.exec("INSERT INTO dep (depname) VALUES ('d')");
+        db.exec("INSERT INTO cat (depid, catname) VALUES (1, 'c')");
+        {
+            auto dt1 = std::make_unique<TableCursor>();
+            auto dt2 = std::make_unique<TableCursor>();
+            DataSource ds1;
+            dt1->setTableName("dep");
+            dt1->addField("depid", ColumnKind::AutoKey);
+            dt1->addField("depname", ColumnKind::Text, 50);
+            dt2->setTableName("cat");
+            dt2->addField("catid", ColumnKind::AutoKey);
+            dt2->addField("depid", ColumnKind::Integer);
+            dt2->addField("catname", ColumnKind::Text, 50);
+            dt2->setIndexFieldNames("depid");
+            dt2->setMasterFields("depid");
+            dt2->setMasterSource(&ds1);
+            ds1.setDataSet(dt1.get());
+            dt1->Open();
+            dt2->Open();
+            dt1->Edit();
+            dt1->FieldByName("depname")->setAsString("lost too");
+            dt2->Edit();
+            dt2->FieldByName("catname")->setAsString("lost");
+            dt1.reset();  // the master goes first: its detail must not post on the way
+            dt2.reset();
+        }
+        QCOMPARE(db.value("SELECT depname FROM dep").toString(), QStringLiteral("d"));
+        QCOMPARE(db.value("SELECT catname FROM cat").toString(), QStringLiteral("c"));
+    }
+
+    // A post handler that closes and reopens its own cursor and moves the master, as the
+    // document window's tree rebuild does, while the move that caused the post is under way.
+    void afterPostMayReopenTheCursorAndMoveTheMaster()
+    {
+        Register r;
+        r.openAll();
+        int rebuilds = 0;
+        r.dt3.AfterPost = [&](TableCursor* c) {
+            ++rebuilds;
+            c->DisableControls();
+            c->Close();
+            c->Open();
+            r.dt1.First();
+            while (!r.dt1.Eof()) {
+                r.dt2.First();
+                while (!r.dt2.Eof()) {
+                    c->First();
+                    while (!c->Eof()) c->Next();
+                    r.dt2.Next();
+                }
+                r.dt1.Next();
+            }
+            c->EnableControls();
+        };
+        r.dt3.Edit();
+        r.dt3.FieldByName("filename")->setAsString("via locate");
+        QVERIFY(r.dt1.Locate("depid", "2", LocateOption::CaseInsensitive));
+        QCOMPARE(rebuilds, 1);
+        QCOMPARE(r.db.value("SELECT filename FROM file WHERE fileid = 1").toString(), QStringLiteral("via locate"));
+        QCOMPARE(r.s(r.dt1, "depname"), QStringLiteral("人事部"));
+        QCOMPARE(r.names(r.dt3, "filename"), QStringList({"p1"}));
+
+        // A move of the cursor itself carries on from where the handler left it.
+        r.dt1.First();
+        r.dt3.Edit();
+        r.dt3.FieldByName("filename")->setAsString("via next");
+        r.dt3.Next();
+        QCOMPARE(rebuilds, 2);
+        QCOMPARE(r.dt3.State(), DataSetState::Browse);
+        QVERIFY(r.dt3.Active());
+
+        // Post straight from the caller, and a settle from Insert.
+        r.dt1.First();
+        r.dt3.Edit();
+        r.dt3.FieldByName("filename")->setAsString("posted");
+        r.dt3.Post();
+        QCOMPARE(rebuilds, 3);
+        QCOMPARE(r.dt3.State(), DataSetState::Browse);
+    }
+
+    void handlerClosingTheCursorStopsTheMove()
+    {
+        Register r;
+        r.openAll();
+        r.dt3.AfterPost = [&](TableCursor* c) { c->Close(); };
+        r.dt3.Edit();
+        r.dt3.FieldByName("filename")->setAsString("then closed");
+        QVERIFY_THROWS_EXCEPTION(DbError, r.dt3.Next());
+        QVERIFY(!r.dt3.Active());
+        QCOMPARE(r.db.value("SELECT filename FROM file WHERE fileid = 1").toString(), QStringLiteral("then closed"));
+        r.dt1.Next();  // a closed detail is left alone
+        QVERIFY(!r.dt3.Active());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTableCursor)
+#include "tst_tablecursor.moc"
