@@ -1,15 +1,91 @@
+// Program entry (Part 1.1). Takes no arguments and reads no command line.
 #include <QApplication>
-#include <QMainWindow>
 
+#include "application.h"
+#include "askconfirm.h"
+#include "confirm.h"
+#include "fonts.h"
+#include "imagelist.h"
+#include "Main.h"
 #include "udm1.h"
+#include "windowregistry.h"
+
+// The child window classes come from src/forms and src/documents; each is registered as soon
+// as its header exists.
+#if __has_include("ufmpaper.h")
+#include "ufmpaper.h"
+#define PAPER_HAS_TFMPAPER 1
+#endif
+#if __has_include("ufmfiletype.h")
+#include "ufmfiletype.h"
+#define PAPER_HAS_TFMFILETYPE 1
+#endif
+#if __has_include("ufmdep.h")
+#include "ufmdep.h"
+#define PAPER_HAS_TFMDEP 1
+#endif
+#if __has_include("ufmcat.h")
+#include "ufmcat.h"
+#define PAPER_HAS_TFMCAT 1
+#endif
+
+// Start-up step 1: every child window class is entered in the window class registry, before
+// any window exists.
+void registerChildWindowClasses()
+{
+#ifdef PAPER_HAS_TFMPAPER
+    registerWindowClass<Tfmpaper>();
+#endif
+#ifdef PAPER_HAS_TFMFILETYPE
+    registerWindowClass<Tfmfiletype>();
+#endif
+#ifdef PAPER_HAS_TFMDEP
+    registerWindowClass<Tfmdep>();
+#endif
+#ifdef PAPER_HAS_TFMCAT
+    registerWindowClass<Tfmcat>();
+#endif
+}
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("文件管理系統"));
-    dm1 = new Tdm1(&app);
-    QMainWindow window;
-    window.setWindowTitle(QApplication::applicationName());
-    window.showMaximized();
-    return app.exec();
+    // 1. The window class registry.
+    registerChildWindowClasses();
+
+    // 2. The application object (nothing like COM to set up for SQLite).
+    Application app(argc, argv);
+    QApplication::setWindowIcon(paper::pictures::appIcon());
+    paper::installFontFallbacks();
+    paper::setConfirmFunction(AskConfirm);
+
+    // 3. The title.
+    Application::setTitle(QStringLiteral("文件管理系統"));
+
+    // 4. The data module: prepares the connection without touching the file. A failure here is
+    //    shown in an error box captioned with the title (the handler is not installed yet).
+    try {
+        dm1 = new Tdm1();
+    } catch (const std::exception& failure) {
+        Application::handleFailure(failure);
+        return 1;
+    }
+
+    // 5. The main window; its FormCreate sets the caption and installs the failure handler.
+    fmMain = new TfmMain();
+#ifdef PAPER_HAS_TFMFILETYPE
+    fmMain->setFileTypeWindowClass(&Tfmfiletype::staticMetaObject);
+#endif
+
+    // 6. Maximized, page "基本資料" open, no child window; the message loop.
+    fmMain->showAtStart();
+    const int result = app.exec();
+
+    // Every window is destroyed, the child windows without their close handlers (rows not
+    // stored are dropped); the data module goes last, which closes the connection.
+    delete fmMain;
+    fmMain = nullptr;
+    delete dm1;
+    dm1 = nullptr;
+    WindowRegistry::clear();
+    return result;
 }

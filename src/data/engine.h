@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include "rowstore.h"
+
 namespace paper {
 
 // The kinds of column the schema uses. Text and memo hold Unicode text.
@@ -18,8 +20,7 @@ struct ColumnInfo {
     int width = 0;  // characters, for Text
 };
 
-// One row: values in the order of the columns asked for. A null value is an invalid QVariant.
-using Row = QVector<QVariant>;
+// A Row holds values in the order of the columns asked for; a null value is an invalid QVariant.
 
 // The seam between the record-set layer and a database engine. Identifiers passed in come from
 // the program's own declarations; values are always bound, never part of the SQL text.
@@ -37,7 +38,7 @@ public:
     // Throws when the table does not exist.
     virtual QVector<ColumnInfo> describe(const QString& table) = 0;
     // Every row of the table, in the order of its key.
-    virtual QVector<Row> readAll(const QString& table, const QStringList& columns) = 0;
+    virtual RowStore readAll(const QString& table, const QStringList& columns) = 0;
     // The rows whose key column holds one of the keys; each result row starts with the key.
     virtual QVector<Row> readRows(const QString& table, const QStringList& columns,
                                   const QString& keyColumn, const QVector<qint64>& keys) = 0;

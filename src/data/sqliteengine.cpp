@@ -225,18 +225,42 @@ void SqliteEngine::bind(sqlite3_stmt* stmt, int index, const QVariant& value)
     if (rc != SQLITE_OK) fail();
 }
 
-QVector<Row> SqliteEngine::readAll(const QString& table, const QStringList& columns)
+RowStore SqliteEngine::readAll(const QString& table, const QStringList& columns)
 {
     requireOpen();
     Statement stmt(*this, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
                               .arg(columnList(columns), quoted(table)));
-    QVector<Row> rows;
     const int n = int(columns.size());
+    RowStore rows(n);
+    qint64 expected = 0;
+    {
+        // The largest key is a cheap upper bound of the row count: no regrowth while reading.
+        Statement size(*this, QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(table)));
+        if (size.step()) expected = std::min<qint64>(sqlite3_column_int64(size.get(), 0), 50'000'000);
+        rows.reserveRows(int(expected));
+    }
+    sqlite3_stmt* s = stmt.get();
     while (stmt.step()) {
-        Row row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i) row.append(columnValue(stmt.get(), i));
-        rows.append(std::move(row));
+        // Once a sample of rows is in, size the text buffer for the whole table.
+        if (rows.beginRow() == 256 && expected > 512)
+            rows.reserveBytes(qsizetype(double(rows.byteCount()) / 256.0 * double(expected) * 1.1));
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(s, i)) {
+            case SQLITE_INTEGER: rows.putInteger(sqlite3_column_int64(s, i)); break;
+            case SQLITE_FLOAT: rows.putReal(sqlite3_column_double(s, i)); break;
+            case SQLITE_TEXT: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+                rows.putText(text, sqlite3_column_bytes(s, i));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const void* data = sqlite3_column_blob(s, i);
+                rows.putBlob(data, sqlite3_column_bytes(s, i));
+                break;
+            }
+            default: rows.putNull(); break;
+            }
+        }
     }
     return rows;
 }

@@ -24,7 +24,7 @@ public:
     bool canWrite() const override;
 
     QVector<ColumnInfo> describe(const QString& table) override;
-    QVector<Row> readAll(const QString& table, const QStringList& columns) override;
+    RowStore readAll(const QString& table, const QStringList& columns) override;
     QVector<Row> readRows(const QString& table, const QStringList& columns,
                           const QString& keyColumn, const QVector<qint64>& keys) override;
     qint64 insert(const QString& table, const QStringList& columns, const Row& values) override;

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <numeric>
 
 #include "datasource.h"
 #include "dberror.h"
@@ -57,8 +58,9 @@ private:
 };
 
 struct TableCursor::Data {
-    QVector<Row> rows;            // every row read, in index order
-    qsizetype lo = 0, hi = 0;     // the rows shown: rows[lo, hi)
+    RowStore store;               // every row read or stored since, in no particular order
+    std::vector<int> order;       // rows of the store in index order
+    qsizetype lo = 0, hi = 0;     // the rows shown: order[lo, hi)
     int cur = -1;                 // the current row among those shown
     int insertPos = -1;           // where a new row is shown while inserting
     int beforeInsert = -1;        // the row to return to when an insert is cancelled
@@ -252,15 +254,17 @@ void TableCursor::Open()
     for (Field* field : m_fields)
         if (field->Kind() == ColumnKind::AutoKey) keyColumn = field->Index();
 
-    QVector<Row> rows = engine.readAll(m_tableName, names);
+    RowStore rows = engine.readAll(m_tableName, names);
 
-    d->rows = std::move(rows);
+    d->store = std::move(rows);
+    d->order.resize(size_t(d->store.rowCount()));
+    std::iota(d->order.begin(), d->order.end(), 0);
     d->indexColumns = std::move(indexColumns);
     d->keyColumn = keyColumn;
     sortRows();
     d->canModify = engine.canWrite();
     d->lo = 0;
-    d->hi = d->rows.size();
+    d->hi = qsizetype(d->order.size());
     d->restricted = false;
     d->linkValues.clear();
     d->insertPos = d->beforeInsert = -1;
@@ -286,7 +290,8 @@ void TableCursor::Close()
     if (!Active()) return;
     m_state = DataSetState::Inactive;
     ++m_generation;
-    d->rows.clear();
+    d->store = RowStore();
+    d->order.clear();
     d->lo = d->hi = 0;
     d->cur = d->insertPos = d->beforeInsert = -1;
     d->buffer.clear();
@@ -299,10 +304,10 @@ void TableCursor::Close()
 
 // ---------------------------------------------------------------- order and restriction
 
-int TableCursor::compareIndex(const Row& a, const Row& b) const
+int TableCursor::compareIndex(int a, int b) const
 {
     for (int column : d->indexColumns) {
-        const int c = compareValues(a.at(column), b.at(column));
+        const int c = compareValues(d->store.value(a, column), d->store.value(b, column));
         if (c) return c;
     }
     return 0;
@@ -319,42 +324,40 @@ void TableCursor::sortRows()
         numeric = numeric && (kind == ColumnKind::Integer || kind == ColumnKind::AutoKey);
     }
     if (!numeric) {
-        std::stable_sort(d->rows.begin(), d->rows.end(),
-                         [this](const Row& a, const Row& b) { return compareIndex(a, b) < 0; });
+        std::stable_sort(d->order.begin(), d->order.end(),
+                         [this](int a, int b) { return compareIndex(a, b) < 0; });
         return;
     }
     struct Key {
         qint64 k[2];
         int row;
+        bool operator<(const Key& o) const
+        {
+            return k[0] < o.k[0] || (k[0] == o.k[0] && k[1] < o.k[1]);
+        }
     };
-    const auto keyPart = [](const QVariant& v) {
-        return isNull(v) ? std::numeric_limits<qint64>::min() : v.toLongLong();
+    const auto keyPart = [this](int row, int column) {
+        return d->store.isNull(row, column) ? std::numeric_limits<qint64>::min()
+                                            : d->store.integer(row, column);
     };
-    std::vector<Key> keys(size_t(d->rows.size()));
-    for (qsizetype i = 0; i < d->rows.size(); ++i) {
-        const Row& row = d->rows.at(i);
-        Key& key = keys[size_t(i)];
-        key.k[0] = keyPart(row.at(d->indexColumns[0]));
-        key.k[1] = d->indexColumns.size() > 1 ? keyPart(row.at(d->indexColumns[1])) : 0;
-        key.row = int(i);
+    std::vector<Key> keys(d->order.size());
+    for (size_t i = 0; i < d->order.size(); ++i) {
+        const int row = d->order[i];
+        Key& key = keys[i];
+        key.k[0] = keyPart(row, d->indexColumns[0]);
+        key.k[1] = d->indexColumns.size() > 1 ? keyPart(row, d->indexColumns[1]) : 0;
+        key.row = row;
     }
-    if (std::is_sorted(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-            return a.k[0] < b.k[0] || (a.k[0] == b.k[0] && a.k[1] < b.k[1]);
-        }))
-        return;
-    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        return a.k[0] < b.k[0] || (a.k[0] == b.k[0] && a.k[1] < b.k[1]);
-    });
-    QVector<Row> sorted;
-    sorted.reserve(d->rows.size());
-    for (const Key& key : keys) sorted.append(std::move(d->rows[key.row]));
-    d->rows = std::move(sorted);
+    if (std::is_sorted(keys.begin(), keys.end())) return;
+    std::stable_sort(keys.begin(), keys.end());
+    for (size_t i = 0; i < keys.size(); ++i) d->order[i] = keys[i].row;
 }
 
-int TableCursor::compareToLink(const Row& row) const
+int TableCursor::compareToLink(int row) const
 {
     for (size_t i = 0; i < d->indexColumns.size() && i < size_t(d->linkValues.size()); ++i) {
-        const int c = compareValues(row.at(d->indexColumns[i]), d->linkValues.at(qsizetype(i)));
+        const int c = compareValues(d->store.value(row, d->indexColumns[i]),
+                                    d->linkValues.at(qsizetype(i)));
         if (c) return c;
     }
     return 0;
@@ -364,7 +367,7 @@ void TableCursor::applyRestriction()
 {
     if (!d->restricted) {
         d->lo = 0;
-        d->hi = d->rows.size();
+        d->hi = qsizetype(d->order.size());
         return;
     }
     // No master row: show no row.
@@ -373,12 +376,12 @@ void TableCursor::applyRestriction()
         d->lo = d->hi = 0;
         return;
     }
-    const auto first = std::partition_point(d->rows.cbegin(), d->rows.cend(),
-                                            [this](const Row& r) { return compareToLink(r) < 0; });
-    const auto last = std::partition_point(first, d->rows.cend(),
-                                           [this](const Row& r) { return compareToLink(r) == 0; });
-    d->lo = first - d->rows.cbegin();
-    d->hi = last - d->rows.cbegin();
+    const auto first = std::partition_point(d->order.cbegin(), d->order.cend(),
+                                            [this](int r) { return compareToLink(r) < 0; });
+    const auto last = std::partition_point(first, d->order.cend(),
+                                           [this](int r) { return compareToLink(r) == 0; });
+    d->lo = first - d->order.cbegin();
+    d->hi = last - d->order.cbegin();
 }
 
 QStringList TableCursor::masterFieldNames() const
@@ -466,7 +469,7 @@ QVariant TableCursor::valueAt(int row, const Field* field) const
     if (editing() && row == d->cur) return d->buffer.at(field->Index());
     int stored = row;
     if (m_state == DataSetState::Insert && row > d->insertPos) --stored;
-    return d->rows.at(d->lo + stored).at(field->Index());
+    return d->store.value(d->order[size_t(d->lo + stored)], field->Index());
 }
 
 QVariant TableCursor::fieldValue(const Field* field) const
@@ -573,11 +576,16 @@ bool TableCursor::Locate(const QString& keyFields, const QVariant& keyValue,
                                            ? Qt::CaseInsensitive
                                            : Qt::CaseSensitive;
         for (qsizetype i = d->lo; i < d->hi && found < 0; ++i) {
-            const QVariant& v = d->rows.at(i).at(field->Index());
+            const int row = d->order[size_t(i)];
             bool match;
             if (numeric) {
-                match = !isNull(v) && v.toLongLong() == number;
-            } else if (options.testFlag(LocateOption::PartialKey)) {
+                match = !d->store.isNull(row, field->Index()) &&
+                        d->store.integer(row, field->Index()) == number;
+                if (match) found = int(i - d->lo);
+                continue;
+            }
+            const QVariant v = d->store.value(row, field->Index());
+            if (options.testFlag(LocateOption::PartialKey)) {
                 match = Field::textOf(v).startsWith(text, cs);
             } else {
                 match = Field::textOf(v).compare(text, cs) == 0 && isNull(v) == isNull(keyValue);
@@ -607,7 +615,7 @@ void TableCursor::Edit()
     requireActive();
     if (editing()) return;
     requireModifiable();
-    d->buffer = d->rows.at(d->lo + d->cur);
+    d->buffer = d->store.row(d->order[size_t(d->lo + d->cur)]);
     d->changed.assign(m_fields.size(), false);
     m_modified = false;
     m_state = DataSetState::Edit;
@@ -716,7 +724,7 @@ void TableCursor::Post()
                           keyOf(d->lo + d->cur), columns, values);
         }
         at = d->lo + d->cur;
-        d->rows[at] = posted;
+        d->store.setRow(d->order[size_t(at)], posted);
         at = resortRow(at);
     }
     m_state = DataSetState::Browse;
@@ -743,38 +751,38 @@ void TableCursor::readBackDefaults(Engine& engine, qint64 key, Row& posted)
     }
 }
 
-qsizetype TableCursor::placeNewRow(const Row& row)
+qsizetype TableCursor::placeNewRow(const Row& values)
 {
+    const int row = d->store.appendRow(values);
     // Keep the row where it was inserted when that keeps the index order.
     qsizetype at = d->lo + d->insertPos;
+    const qsizetype count = qsizetype(d->order.size());
     if (!d->indexColumns.empty()) {
-        const bool fitsBefore = at == 0 || compareIndex(d->rows.at(at - 1), row) <= 0;
-        const bool fitsAfter = at == d->rows.size() || compareIndex(row, d->rows.at(at)) <= 0;
+        const bool fitsBefore = at == 0 || compareIndex(d->order[size_t(at - 1)], row) <= 0;
+        const bool fitsAfter = at == count || compareIndex(row, d->order[size_t(at)]) <= 0;
         if (!fitsBefore || !fitsAfter)
-            at = std::upper_bound(d->rows.cbegin(), d->rows.cend(), row,
-                                  [this](const Row& a, const Row& b) {
-                                      return compareIndex(a, b) < 0;
-                                  }) -
-                 d->rows.cbegin();
+            at = std::upper_bound(d->order.cbegin(), d->order.cend(), row,
+                                  [this](int a, int b) { return compareIndex(a, b) < 0; }) -
+                 d->order.cbegin();
     }
-    d->rows.insert(at, row);
+    d->order.insert(d->order.begin() + at, row);
     return at;
 }
 
 qsizetype TableCursor::resortRow(qsizetype at)
 {
     if (d->indexColumns.empty()) return at;
-    const Row& row = d->rows.at(at);
-    const bool fitsBefore = at == 0 || compareIndex(d->rows.at(at - 1), row) <= 0;
-    const bool fitsAfter = at + 1 == d->rows.size() || compareIndex(row, d->rows.at(at + 1)) <= 0;
+    const int row = d->order[size_t(at)];
+    const qsizetype count = qsizetype(d->order.size());
+    const bool fitsBefore = at == 0 || compareIndex(d->order[size_t(at - 1)], row) <= 0;
+    const bool fitsAfter = at + 1 == count || compareIndex(row, d->order[size_t(at + 1)]) <= 0;
     if (fitsBefore && fitsAfter) return at;
-    Row moved = d->rows.takeAt(at);
-    const qsizetype to = std::upper_bound(d->rows.cbegin(), d->rows.cend(), moved,
-                                          [this](const Row& a, const Row& b) {
-                                              return compareIndex(a, b) < 0;
-                                          }) -
-                         d->rows.cbegin();
-    d->rows.insert(to, std::move(moved));
+    d->order.erase(d->order.begin() + at);
+    const qsizetype to =
+        std::upper_bound(d->order.cbegin(), d->order.cend(), row,
+                         [this](int a, int b) { return compareIndex(a, b) < 0; }) -
+        d->order.cbegin();
+    d->order.insert(d->order.begin() + to, row);
     return to;
 }
 
@@ -796,7 +804,7 @@ void TableCursor::standOn(qsizetype rowIndex)
 qint64 TableCursor::keyOf(qsizetype rowIndex) const
 {
     if (d->keyColumn < 0) throw DbError(QStringLiteral("The table has no key"));
-    return d->rows.at(rowIndex).at(d->keyColumn).toLongLong();
+    return d->store.integer(d->order[size_t(rowIndex)], d->keyColumn);
 }
 
 void TableCursor::Cancel()
@@ -842,7 +850,7 @@ void TableCursor::Delete()
     const qsizetype at = d->lo + d->cur;
     connection()->engine().remove(m_tableName, m_fields[size_t(d->keyColumn)]->FieldName(),
                                   keyOf(at));
-    d->rows.removeAt(at);
+    d->order.erase(d->order.begin() + at);
     standOn(at);
     notifyChanged();
     if (AfterDelete) AfterDelete(this);
@@ -856,25 +864,25 @@ void TableCursor::Refresh()
     Engine& engine = connection()->engine();
     QStringList names;
     for (Field* field : m_fields) names << field->FieldName();
-    const QVector<Row> fresh = engine.readAll(m_tableName, names);
+    RowStore fresh = engine.readAll(m_tableName, names);
     if (d->keyColumn < 0) return;
-    QHash<qint64, qsizetype> where;
-    where.reserve(fresh.size());
-    for (qsizetype i = 0; i < fresh.size(); ++i)
-        where.insert(fresh.at(i).at(d->keyColumn).toLongLong(), i);
+    QHash<qint64, int> where;
+    where.reserve(fresh.rowCount());
+    for (int i = 0; i < fresh.rowCount(); ++i) where.insert(fresh.integer(i, d->keyColumn), i);
     const qint64 currentKey = d->cur >= 0 ? keyOf(d->lo + d->cur) : 0;
-    QVector<Row> kept;
-    kept.reserve(d->rows.size());
-    for (const Row& row : std::as_const(d->rows)) {
-        const auto it = where.constFind(row.at(d->keyColumn).toLongLong());
-        if (it != where.cend()) kept.append(fresh.at(*it));
+    std::vector<int> kept;
+    kept.reserve(d->order.size());
+    for (int row : d->order) {
+        const auto it = where.constFind(d->store.integer(row, d->keyColumn));
+        if (it != where.cend()) kept.push_back(*it);
     }
-    d->rows = std::move(kept);
+    d->store = std::move(fresh);
+    d->order = std::move(kept);
     sortRows();
     applyRestriction();
     d->cur = -1;
     for (qsizetype i = d->lo; i < d->hi; ++i)
-        if (d->rows.at(i).at(d->keyColumn).toLongLong() == currentKey) d->cur = int(i - d->lo);
+        if (keyOf(i) == currentKey) d->cur = int(i - d->lo);
     if (d->cur < 0 && d->shown() > 0) d->cur = 0;
     if (d->shown() == 0) m_bof = m_eof = true;
     notifyChanged();

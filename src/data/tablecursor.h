@@ -131,8 +131,8 @@ private:
     void settleDetails();
     void settleOwnRow();
     void sortRows();
-    int compareIndex(const Row& a, const Row& b) const;
-    int compareToLink(const Row& row) const;
+    int compareIndex(int a, int b) const;
+    int compareToLink(int row) const;
     void applyRestriction();
     QStringList masterFieldNames() const;
     bool isMasterField(const Field* field) const;
@@ -142,7 +142,7 @@ private:
     void startInsert(bool append);
     void fillLinkValues();
     void readBackDefaults(Engine& engine, qint64 key, Row& posted);
-    qsizetype placeNewRow(const Row& row);
+    qsizetype placeNewRow(const Row& values);
     qsizetype resortRow(qsizetype at);
     void standOn(qsizetype rowIndex);
     qint64 keyOf(qsizetype rowIndex) const;

@@ -92,11 +92,12 @@ private slots:
         engine.open(db.path());
         const qint64 id =
             engine.insert(QStringLiteral("dep"), {QStringLiteral("depname")}, {text});
-        const QVector<Row> rows =
+        const RowStore rows =
             engine.readAll(QStringLiteral("dep"), {QStringLiteral("depid"), QStringLiteral("depname")});
-        QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows.first().at(0).toLongLong(), id);
-        QCOMPARE(rows.first().at(1).toString(), text);
+        QCOMPARE(rows.rowCount(), 1);
+        QCOMPARE(rows.integer(0, 0), id);
+        QCOMPARE(rows.value(0, 1).toString(), text);
+        QCOMPARE(rows.value(0, 1).isNull(), false);
         engine.update(QStringLiteral("dep"), QStringLiteral("depid"), id, {QStringLiteral("depname")},
                       {text + text});
         QCOMPARE(db.value(QStringLiteral("SELECT depname FROM dep WHERE depid = ?"), {id}).toString(),

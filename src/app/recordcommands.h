@@ -1,0 +1,63 @@
+#pragma once
+
+#include "tablecursor.h"
+
+class QWidget;
+
+namespace paper {
+
+// The ten record commands of the frame's command bars (Part 1.3).
+enum class RecordCommand { Insert, Delete, Edit, Post, Cancel, Refresh, First, Prior, Next, Last };
+
+// What the enabling rules read from a target cursor (the queries of Part 2.2).
+struct CursorFacts {
+    bool active = false;
+    bool bof = true;
+    bool eof = true;
+    bool canModify = false;
+    DataSetState state = DataSetState::Inactive;
+
+    // Reads the queries of a cursor; an inactive cursor answers only Active.
+    static CursorFacts of(const TableCursor& cursor);
+};
+
+// The enabling rules of Part 1.3 and what each record command does. No widgets involved.
+class RecordCommandRules {
+public:
+    // First, Prior: Active and not Bof. Next, Last: Active and not Eof. Insert, Refresh: Active
+    // and CanModify. Edit: Active, CanModify, State neither edit nor insert. Post, Cancel:
+    // Active, CanModify, State edit or insert. Delete: Active, CanModify, not both Bof and Eof.
+    static bool enabled(RecordCommand command, const CursorFacts& facts);
+    // The same for a target cursor; no target (null) means disabled.
+    static bool enabled(RecordCommand command, const TableCursor* target);
+    // Calls the cursor operation of the command (Delete asks no question). Failures propagate.
+    static void run(RecordCommand command, TableCursor& target);
+};
+
+// Finding the target cursor of a record command (Part 1.3, "Finding the target cursor").
+class CommandTarget {
+public:
+    // The window that holds the keyboard focus and its focused control: the active child
+    // window when the focus is in one, otherwise the main window.
+    struct Focus {
+        QWidget* window = nullptr;
+        QWidget* focused = nullptr;
+    };
+    static Focus focusOf(QWidget* mainWindow);
+
+    // The cursor of a control that takes part (implements DataBoundControl) when its data
+    // source has one; null otherwise.
+    static TableCursor* boundCursor(QWidget* control);
+    // Step 2: the focused control of the window, or the bound control that holds it.
+    static TableCursor* fromFocused(QWidget* window, QWidget* focused);
+    // Step 3: depth first through the window's controls in child order, skipping a container
+    // that is not showing with everything in it and a control that is not visible; child
+    // windows inside the window are other windows and are not searched.
+    static TableCursor* search(QWidget* window);
+    // Steps 1 to 4 for the given window and focused control.
+    static TableCursor* find(QWidget* mainWindow, QWidget* window, QWidget* focused);
+    // Steps 1 to 4 from the application's keyboard focus.
+    static TableCursor* find(QWidget* mainWindow);
+};
+
+}  // namespace paper

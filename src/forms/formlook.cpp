@@ -1,0 +1,29 @@
+#include "formlook.h"
+
+#include <QPalette>
+#include <QWidget>
+#include <algorithm>
+
+#include "fonts.h"
+
+namespace paper {
+
+void applyFormLook(QWidget* window)
+{
+    window->setFont(uiFont(QStringLiteral("新細明體"), 16));
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    window->setPalette(palette);
+    window->setBackgroundRole(QPalette::Window);
+    window->setAutoFillBackground(true);
+}
+
+QRect centredRect(const QSize& size, const QRect& area)
+{
+    // Integer division truncates toward zero, also for a negative difference.
+    const int left = std::max(0, area.left() + (area.width() - size.width()) / 2);
+    const int top = std::max(0, area.top() + (area.height() - size.height()) / 2);
+    return QRect(QPoint(left, top), size);
+}
+
+}  // namespace paper

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+namespace paper {
+
+// The look that the reference data windows share: "新細明體" 16 px (with the installed CJK
+// face as fallback), inherited by every control inside, on the button-face colour.
+void applyFormLook(QWidget* window);
+
+// A window of the given outer size centred in an area: left = area left + (area width − width)
+// / 2, top likewise, each half truncated toward zero and the sum raised to 0 when negative.
+QRect centredRect(const QSize& size, const QRect& area);
+
+}  // namespace paper

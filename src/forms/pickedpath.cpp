@@ -1,0 +1,19 @@
+#include "pickedpath.h"
+
+#include "field.h"
+#include "tablecursor.h"
+
+namespace paper {
+
+PickedPath putPickedPath(Field& field, const QString& path)
+{
+    if (path.isEmpty()) return PickedPath::Cancelled;
+    TableCursor* cursor = field.DataSet();
+    if (!cursor || !cursor->Active()) return PickedPath::Closed;
+    if (field.Size() > 0 && path.size() > field.Size()) return PickedPath::TooLong;
+    cursor->Edit();
+    field.setAsString(path);
+    return PickedPath::Put;
+}
+
+}  // namespace paper
