@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QSessionManager>
 #include <QSplitter>
 #include <QStatusBar>
@@ -34,8 +35,7 @@ public:
     using QSplitterHandle::QSplitterHandle;
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), QColor(192, 192, 192));
     }
@@ -49,8 +49,7 @@ protected:
     QSplitterHandle* createHandle() override { return new SilverHandle(orientation(), this); }
 };
 
-QAction* makeAction(QObject* parent, const char* name, const QString& caption, const QIcon& icon)
-{
+QAction* makeAction(QObject* parent, const char* name, const QString& caption, const QIcon& icon) {
     auto* action = new QAction(icon, caption, parent);
     action->setObjectName(QLatin1String(name));
     return action;
@@ -58,8 +57,7 @@ QAction* makeAction(QObject* parent, const char* name, const QString& caption, c
 
 }  // namespace
 
-TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent)
-{
+TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
     if (!fmMain) fmMain = this;
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(QStringLiteral("管理系統"));  // the stored caption; FormCreate replaces it
@@ -101,14 +99,14 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent)
     rmOutlookControl1->setFont(paper::uiFont(QStringLiteral("細明體"), 13));
     // At left 1, top 1; 127×288; not stretched when the panel changes size (no layout).
     rmOutlookControl1->setGeometry(1, 1, 127, 288);
-    NavigationPage* page1 = rmOutlookControl1->addPage(QStringLiteral("rmOutlookPage1"),
-                                                       QStringLiteral("基本資料"));
+    NavigationPage* page1 =
+        rmOutlookControl1->addPage(QStringLiteral("rmOutlookPage1"), QStringLiteral("基本資料"));
     NavigationButtonList* list1 = page1->addButtonList(QStringLiteral("rmOutLookButtonList1"), 215);
     list1->addButton(QStringLiteral("部門"), ImageList::list2().icon(2), adep);
     list1->addButton(QStringLiteral("檔案類型"), ImageList::list2().icon(1), afiletype);
     list1->addButton(QStringLiteral("文件類別"), ImageList::list2().icon(3), acat);
-    NavigationPage* page2 = rmOutlookControl1->addPage(QStringLiteral("rmOutlookPage2"),
-                                                       QStringLiteral("作業程序"));
+    NavigationPage* page2 =
+        rmOutlookControl1->addPage(QStringLiteral("rmOutlookPage2"), QStringLiteral("作業程序"));
     NavigationButtonList* list2 = page2->addButtonList(QStringLiteral("rmOutLookButtonList2"));
     list2->addButton(QStringLiteral("文件管理"), ImageList::list2().icon(4), apaper);
     rmOutlookControl1->setOpenPage(page1);
@@ -129,15 +127,13 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent)
     FormCreate();
 }
 
-TfmMain::~TfmMain()
-{
+TfmMain::~TfmMain() {
     // The child windows go with the client area, without their close handlers.
     ActionManager1->setIdleRefresh(false);
     if (fmMain == this) fmMain = nullptr;
 }
 
-void TfmMain::buildActions()
-{
+void TfmMain::buildActions() {
     ActionList1 = new QObject(this);
     ActionList1->setObjectName(QStringLiteral("ActionList1"));
     const ImageList& images = ImageList::list2();
@@ -148,15 +144,19 @@ void TfmMain::buildActions()
     acexit = makeAction(ActionList1, "acexit", QStringLiteral("離開系統"), images.icon(5));
     // Failures (a class name that is not registered, a child window that cannot open its
     // tables) go to the application-wide handler.
-    connect(afiletype, &QAction::triggered, this, [this] { Application::guarded([this] { afiletypeExecute(); }); });
-    connect(adep, &QAction::triggered, this, [this] { Application::guarded([this] { adepExecute(); }); });
-    connect(acat, &QAction::triggered, this, [this] { Application::guarded([this] { acatExecute(); }); });
-    connect(apaper, &QAction::triggered, this, [this] { Application::guarded([this] { apaperExecute(); }); });
-    connect(acexit, &QAction::triggered, this, [this] { Application::guarded([this] { acexitExecute(); }); });
+    connect(afiletype, &QAction::triggered, this,
+            [this] { Application::guarded([this] { afiletypeExecute(); }); });
+    connect(adep, &QAction::triggered, this,
+            [this] { Application::guarded([this] { adepExecute(); }); });
+    connect(acat, &QAction::triggered, this,
+            [this] { Application::guarded([this] { acatExecute(); }); });
+    connect(apaper, &QAction::triggered, this,
+            [this] { Application::guarded([this] { apaperExecute(); }); });
+    connect(acexit, &QAction::triggered, this,
+            [this] { Application::guarded([this] { acexitExecute(); }); });
 }
 
-void TfmMain::buildCommandBars(QWidget* central)
-{
+void TfmMain::buildCommandBars(QWidget* central) {
     ActionManager1 = new ActionManager(this, m_area, this);
     auto* column = static_cast<QVBoxLayout*>(central->layout());
 
@@ -188,8 +188,7 @@ void TfmMain::buildCommandBars(QWidget* central)
     column->addWidget(ActionToolBar1);
 }
 
-void TfmMain::buildMenu()
-{
+void TfmMain::buildMenu() {
     muMain = new QMenuBar(this);
     muMain->setObjectName(QStringLiteral("muMain"));
     setMenuBar(muMain);
@@ -215,8 +214,7 @@ void TfmMain::buildMenu()
     connect(w1, &QMenu::aboutToShow, this, &TfmMain::updateWindowMenu);
 }
 
-void TfmMain::buildStatusBar()
-{
+void TfmMain::buildStatusBar() {
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setFixedHeight(32);
@@ -231,8 +229,7 @@ void TfmMain::buildStatusBar()
     setStatusBar(StatusBar);
 }
 
-void TfmMain::updateWindowMenu()
-{
+void TfmMain::updateWindowMenu() {
     // The tile entries are evaluated when the menu opens.
     for (auto [entry, name] : {std::pair{ileHorizontally1, "WindowTileHorizontal1"},
                                std::pair{ileVertically1, "WindowTileVertical1"}})
@@ -259,8 +256,9 @@ void TfmMain::updateWindowMenu()
         QString title = window->windowTitle();
         title.replace(QLatin1String("[*]"), QString());
         title.replace(QLatin1Char('&'), QLatin1String("&&"));
-        QAction* entry = w1->addAction(number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title)
-                                                   : QStringLiteral("%1 %2").arg(number).arg(title));
+        QAction* entry =
+            w1->addAction(number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title)
+                                      : QStringLiteral("%1 %2").arg(number).arg(title));
         entry->setObjectName(QStringLiteral("windowListEntry%1").arg(number));
         entry->setCheckable(true);
         entry->setChecked(window == current);
@@ -274,27 +272,29 @@ void TfmMain::updateWindowMenu()
     }
 }
 
-void TfmMain::showAtStart()
-{
+void TfmMain::showAtStart() {
     rmOutlookControl1->setOpenPage(0);
     showMaximized();
 }
 
-void TfmMain::FormCreate()
-{
+void TfmMain::FormCreate() {
     setWindowTitle(Application::title());
     Application::installFailureHandler();
 }
 
-void TfmMain::FormCloseQuery(bool& canClose)
-{
+void TfmMain::FormCloseQuery(bool& canClose) {
+    // One question at a time: a second close request while the box is open is refused.
+    if (m_asking) {
+        canClose = false;
+        return;
+    }
+    const QScopedValueRollback<bool> asking(m_asking, true);
     canClose = AskConfirm(QStringLiteral("離開") + Application::title() + QStringLiteral("？"));
 }
 
 void TfmMain::FormClose() {}
 
-void TfmMain::closeEvent(QCloseEvent* event)
-{
+void TfmMain::closeEvent(QCloseEvent* event) {
     // 1. Every open child window is asked whether it may close: none refuses, and none is
     //    closed by the question (their close handlers do not run).
     // 2. The exit question; Cancel changes nothing.
@@ -311,15 +311,13 @@ void TfmMain::closeEvent(QCloseEvent* event)
     QCoreApplication::quit();
 }
 
-bool TfmMain::sessionEndQuery()
-{
+bool TfmMain::sessionEndQuery() {
     bool canClose = true;
     FormCloseQuery(canClose);
     return canClose;
 }
 
-void TfmMain::commitData(QSessionManager& manager)
-{
+void TfmMain::commitData(QSessionManager& manager) {
     if (!manager.allowsInteraction()) return;
     const bool ok = sessionEndQuery();
     manager.release();
@@ -332,8 +330,7 @@ void TfmMain::commitData(QSessionManager& manager)
                               Qt::QueuedConnection);
 }
 
-void TfmMain::afiletypeExecute()
-{
+void TfmMain::afiletypeExecute() {
     const QMetaObject* windowClass = m_fileTypeClass;
     if (!windowClass) windowClass = WindowRegistry::get(QStringLiteral("Tfmfiletype")).metaObject;
     OpenChild(*windowClass, this);

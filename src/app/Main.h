@@ -84,6 +84,7 @@ private:
     QAction* acexit = nullptr;
     ActionManager* ActionManager1 = nullptr;
     const QMetaObject* m_fileTypeClass = nullptr;
+    bool m_asking = false;
 };
 
 // The main window of the running program.

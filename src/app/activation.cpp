@@ -11,8 +11,7 @@
 
 namespace paper::activation {
 
-QList<QWidget*> applicationWindows()
-{
+QList<QWidget*> applicationWindows() {
     QList<QWidget*> result;
     for (ChildWindow* window : ChildWindow::windows()) result << window;
     if (fmMain) {
@@ -20,16 +19,15 @@ QList<QWidget*> applicationWindows()
         const QList<QMdiSubWindow*> others =
             fmMain->mdiArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
         for (auto it = others.crbegin(); it != others.crend(); ++it)
-            if (!result.contains(*it)) result << *it;
+            if (!qobject_cast<ChildWindow*>(*it)) result << *it;
     }
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (!result.contains(top)) result << top;
+        if (!qobject_cast<ChildWindow*>(top) && !result.contains(top)) result << top;
     if (fmMain && !result.contains(fmMain)) result << fmMain;
     return result;
 }
 
-QList<QWidget*> mainWindowChildren()
-{
+QList<QWidget*> mainWindowChildren() {
     QList<QWidget*> result;
     if (!fmMain) return result;
     MdiArea* area = fmMain->mdiArea();
@@ -37,7 +35,7 @@ QList<QWidget*> mainWindowChildren()
         if (window->mdiArea() == area) result << window;
     const QList<QMdiSubWindow*> others = area->subWindowList(QMdiArea::ActivationHistoryOrder);
     for (auto it = others.crbegin(); it != others.crend(); ++it)
-        if (!result.contains(*it)) result << *it;
+        if (!qobject_cast<ChildWindow*>(*it)) result << *it;
     return result;
 }
 
@@ -48,21 +46,18 @@ namespace {
 using paper::activation::applicationWindows;
 using paper::activation::mainWindowChildren;
 
-MdiArea* requireClientArea()
-{
+MdiArea* requireClientArea() {
     if (!fmMain) throw std::runtime_error("There is no main window to hold a child window");
     return fmMain->mdiArea();
 }
 
-QWidget* findByClass(const QList<QWidget*>& windows, const QMetaObject& windowClass)
-{
+QWidget* findByClass(const QList<QWidget*>& windows, const QMetaObject& windowClass) {
     for (QWidget* w : windows)
         if (w->metaObject() == &windowClass) return w;  // a derived class does not match
     return nullptr;
 }
 
-QWidget* findByName(const QList<QWidget*>& windows, const QString& name)
-{
+QWidget* findByName(const QList<QWidget*>& windows, const QString& name) {
     for (QWidget* w : windows)
         if (WindowRegistry::sameName(QString::fromLatin1(w->metaObject()->className()), name))
             return w;
@@ -71,21 +66,20 @@ QWidget* findByName(const QList<QWidget*>& windows, const QString& name)
 
 // Makes a window of the class, places it in the client area with its restored geometry,
 // shows it and runs its creation handler (whose failures the handler discards).
-ChildWindow* createWindow(const WindowClass& windowClass, QObject* owner)
-{
+ChildWindow* createWindow(const WindowClass& windowClass, QObject* owner) {
     MdiArea* area = requireClientArea();
     ChildWindow* window = windowClass.create();
     window->setOwner(owner);
     area->addSubWindow(window);
-    const QRect geometry = window->initialGeometry(area->viewport()->size(), fmMain->frameGeometry());
+    const QRect geometry =
+        window->initialGeometry(area->viewport()->size(), fmMain->frameGeometry());
     if (geometry.isValid()) window->setGeometry(geometry);
     window->show();  // child windows are visible from creation
     window->create();
     return window;
 }
 
-void restoreOrShow(QWidget* w)
-{
+void restoreOrShow(QWidget* w) {
     if (w->isMinimized()) {
         w->showNormal();
     } else {
@@ -97,14 +91,12 @@ void restoreOrShow(QWidget* w)
     }
 }
 
-void makeVisible(QWidget* w)
-{
+void makeVisible(QWidget* w) {
     if (!w->isVisible()) w->setVisible(true);
 }
 
 // Brings the window to the front, which makes it the active child window.
-void bringToFront(QWidget* w)
-{
+void bringToFront(QWidget* w) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w); sub && sub->mdiArea()) {
         sub->raise();
         sub->mdiArea()->setActiveSubWindow(sub);
@@ -114,8 +106,7 @@ void bringToFront(QWidget* w)
     }
 }
 
-void giveFocus(QWidget* w)
-{
+void giveFocus(QWidget* w) {
     QWidget* focus = QApplication::focusWidget();
     if (focus && (focus == w || w->isAncestorOf(focus))) return;
     QWidget* target = w->focusWidget();
@@ -136,8 +127,7 @@ void giveFocus(QWidget* w)
 
 }  // namespace
 
-QWidget* OpenChild(const QMetaObject& windowClass, QObject* owner)
-{
+QWidget* OpenChild(const QMetaObject& windowClass, QObject* owner) {
     if (QWidget* w = findByClass(applicationWindows(), windowClass)) {
         restoreOrShow(w);
         makeVisible(w);
@@ -153,8 +143,7 @@ QWidget* OpenChild(const QMetaObject& windowClass, QObject* owner)
     return window;
 }
 
-void ShowFormByName(const QString& className)
-{
+void ShowFormByName(const QString& className) {
     if (QWidget* w = findByName(applicationWindows(), className)) {
         restoreOrShow(w);
         makeVisible(w);
@@ -170,8 +159,7 @@ void ShowFormByName(const QString& className)
     bringToFront(window);
 }
 
-void ShowChildByName(const QString& className, bool maximize)
-{
+void ShowChildByName(const QString& className, bool maximize) {
     if (QWidget* w = findByName(mainWindowChildren(), className)) {
         bringToFront(w);
         if (maximize) w->showMaximized();

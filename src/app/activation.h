@@ -30,8 +30,7 @@ class ChildWindow;
 QWidget* OpenChild(const QMetaObject& windowClass, QObject* owner);
 
 template <typename T>
-T* OpenChild(QObject* owner)
-{
+T* OpenChild(QObject* owner) {
     return qobject_cast<T*>(OpenChild(T::staticMetaObject, owner));
 }
 

@@ -9,8 +9,7 @@ bool g_handlerInstalled = false;
 int g_failureCount = 0;
 QString g_lastFailure;
 
-void report(const QString& message)
-{
+void report(const QString& message) {
     ++g_failureCount;
     g_lastFailure = message;
     if (g_handlerInstalled) {
@@ -26,8 +25,7 @@ void report(const QString& message)
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
-bool Application::notify(QObject* receiver, QEvent* event)
-{
+bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& failure) {
@@ -42,8 +40,7 @@ void Application::installFailureHandler() { g_handlerInstalled = true; }
 
 bool Application::failureHandlerInstalled() { return g_handlerInstalled; }
 
-void Application::handleFailure(const std::exception& failure)
-{
+void Application::handleFailure(const std::exception& failure) {
     report(QString::fromUtf8(failure.what()));
 }
 
@@ -51,8 +48,7 @@ void Application::handleUnknownFailure() { report(QStringLiteral("Unknown failur
 
 QString Application::title() { return QCoreApplication::applicationName(); }
 
-void Application::setTitle(const QString& title)
-{
+void Application::setTitle(const QString& title) {
     // The application name, not the display name: Qt would append a display name to the
     // caption of every other window (the confirmation box must read "Confirm" alone).
     QCoreApplication::setApplicationName(title);

@@ -26,8 +26,7 @@ public:
     // Runs fn; a failure that leaves it goes to the failure handler instead of further up.
     // For handlers that Qt calls outside of an event (timers, signals from direct calls).
     template <typename Fn>
-    static void guarded(Fn&& fn)
-    {
+    static void guarded(Fn&& fn) {
         try {
             std::forward<Fn>(fn)();
         } catch (const std::exception& failure) {

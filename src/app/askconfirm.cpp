@@ -18,8 +18,7 @@ std::optional<bool> g_nextAnswer;
 QString g_lastQuestion;
 int g_questionCount = 0;
 
-QScreen* screenForBox()
-{
+QScreen* screenForBox() {
     if (QWidget* active = QApplication::activeWindow())
         if (QScreen* screen = active->screen()) return screen;
     return QGuiApplication::primaryScreen();
@@ -27,8 +26,7 @@ QScreen* screenForBox()
 
 }  // namespace
 
-bool AskConfirm(const QString& text)
-{
+bool AskConfirm(const QString& text) {
     g_lastQuestion = text;
     ++g_questionCount;
     if (g_nextAnswer) {
@@ -102,8 +100,7 @@ bool hasNextAnswer() { return g_nextAnswer.has_value(); }
 QString lastQuestion() { return g_lastQuestion; }
 int questionCount() { return g_questionCount; }
 
-void reset()
-{
+void reset() {
     g_nextAnswer.reset();
     g_lastQuestion.clear();
     g_questionCount = 0;

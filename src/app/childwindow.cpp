@@ -6,42 +6,36 @@
 
 namespace {
 
-QList<ChildWindow*>& windowList()
-{
+QList<ChildWindow*>& windowList() {
     static QList<ChildWindow*> list;
     return list;
 }
 
 }  // namespace
 
-ChildWindow::ChildWindow(QWidget* parent) : QMdiSubWindow(parent)
-{
+ChildWindow::ChildWindow(QWidget* parent) : QMdiSubWindow(parent) {
     windowList().append(this);
     connect(this, &QMdiSubWindow::aboutToActivate, this, &ChildWindow::moveToFront);
 }
 
-ChildWindow::~ChildWindow()
-{
+ChildWindow::~ChildWindow() {
     // Destroyed without its close handler: at program end, or after closing with Free.
     windowList().removeAll(this);
 }
 
-void ChildWindow::create()
-{
+void ChildWindow::create() {
     if (m_created) return;
     m_created = true;
     Application::guarded([this] { FormCreate(); });
 }
 
-QRect ChildWindow::initialGeometry(const QSize& clientSize, const QRect& mainFrame) const
-{
+QRect ChildWindow::initialGeometry(const QSize& clientSize, const QRect& mainFrame) const {
     Q_UNUSED(clientSize);
     Q_UNUSED(mainFrame);
     return {};
 }
 
-void ChildWindow::setOwner(QObject* owner)
-{
+void ChildWindow::setOwner(QObject* owner) {
     if (m_ownerConnection) disconnect(m_ownerConnection);
     m_owner = owner;
     // Destroyed with its owner, unless the user has closed it before.
@@ -51,22 +45,19 @@ void ChildWindow::setOwner(QObject* owner)
 
 QList<ChildWindow*> ChildWindow::windows() { return windowList(); }
 
-void ChildWindow::moveToFront()
-{
+void ChildWindow::moveToFront() {
     QList<ChildWindow*>& list = windowList();
     const qsizetype at = list.indexOf(this);
     if (at > 0) list.move(at, 0);
 }
 
-bool ChildWindow::event(QEvent* event)
-{
+bool ChildWindow::event(QEvent* event) {
     // A child window that is a window of its own (outside a client area) is activated as one.
     if (event->type() == QEvent::WindowActivate && isWindow()) moveToFront();
     return QMdiSubWindow::event(event);
 }
 
-void ChildWindow::closeEvent(QCloseEvent* event)
-{
+void ChildWindow::closeEvent(QCloseEvent* event) {
     CloseAction action = CloseAction::Free;
     bool failed = true;
     Application::guarded([&] {
@@ -78,19 +69,24 @@ void ChildWindow::closeEvent(QCloseEvent* event)
         return;
     }
     switch (action) {
-    case CloseAction::None:
-        event->ignore();
-        return;
-    case CloseAction::Minimize:
-        event->ignore();
-        showMinimized();
-        return;
-    case CloseAction::Hide:
-        QMdiSubWindow::closeEvent(event);
-        return;
-    case CloseAction::Free:
-        QMdiSubWindow::closeEvent(event);
-        if (event->isAccepted()) deleteLater();
-        return;
+        case CloseAction::None:
+            event->ignore();
+            return;
+        case CloseAction::Minimize:
+            event->ignore();
+            showMinimized();
+            return;
+        case CloseAction::Hide:
+            QMdiSubWindow::closeEvent(event);
+            return;
+        case CloseAction::Free:
+            QMdiSubWindow::closeEvent(event);
+            if (event->isAccepted()) {
+                // Gone for the activation routines at once; destroyed once the current
+                // message has been handled.
+                windowList().removeAll(this);
+                deleteLater();
+            }
+            return;
     }
 }

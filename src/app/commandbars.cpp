@@ -16,8 +16,7 @@ using paper::RecordCommand;
 
 FrameCommand::FrameCommand(const QString& name, const QString& caption, int imageIndex,
                            QObject* parent)
-    : QAction(caption, parent), m_imageIndex(imageIndex)
-{
+    : QAction(caption, parent), m_imageIndex(imageIndex) {
     setObjectName(name);
     setIcon(ImageList::list1().icon(imageIndex));
     // The bars are worked with the mouse: no shortcut, and the caption's letter is no key.
@@ -27,8 +26,7 @@ FrameCommand::FrameCommand(const QString& name, const QString& caption, int imag
     connect(this, &QAction::triggered, this, &FrameCommand::execute);
 }
 
-bool FrameCommand::evaluate()
-{
+bool FrameCommand::evaluate() {
     bool on = false;
     try {
         on = computeEnabled();
@@ -39,8 +37,7 @@ bool FrameCommand::evaluate()
     return on;
 }
 
-void FrameCommand::execute()
-{
+void FrameCommand::execute() {
     if (!evaluate()) return;
     Application::guarded([this] { perform(); });
 }
@@ -50,22 +47,19 @@ void FrameCommand::execute()
 RecordCommandAction::RecordCommandAction(RecordCommand command, const QString& name,
                                          const QString& caption, int imageIndex,
                                          QWidget* mainWindow, QObject* parent)
-    : FrameCommand(name, caption, imageIndex, parent), m_command(command), m_mainWindow(mainWindow)
-{
-}
+    : FrameCommand(name, caption, imageIndex, parent),
+      m_command(command),
+      m_mainWindow(mainWindow) {}
 
-paper::TableCursor* RecordCommandAction::target() const
-{
+paper::TableCursor* RecordCommandAction::target() const {
     return paper::CommandTarget::find(m_mainWindow);
 }
 
-bool RecordCommandAction::computeEnabled() const
-{
+bool RecordCommandAction::computeEnabled() const {
     return paper::RecordCommandRules::enabled(m_command, target());
 }
 
-void RecordCommandAction::perform()
-{
+void RecordCommandAction::perform() {
     if (paper::TableCursor* cursor = target()) paper::RecordCommandRules::run(m_command, *cursor);
 }
 
@@ -73,42 +67,45 @@ void RecordCommandAction::perform()
 
 WindowCommandAction::WindowCommandAction(Kind kind, const QString& name, const QString& caption,
                                          int imageIndex, MdiArea* area, QObject* parent)
-    : FrameCommand(name, caption, imageIndex, parent), m_kind(kind), m_area(area)
-{
-}
+    : FrameCommand(name, caption, imageIndex, parent), m_kind(kind), m_area(area) {}
 
-bool WindowCommandAction::computeEnabled() const
-{
+bool WindowCommandAction::computeEnabled() const {
     if (!m_area) return false;
     if (m_kind == Kind::Close) return m_area->currentSubWindow() != nullptr;
     return !m_area->subWindowList().isEmpty();
 }
 
-void WindowCommandAction::perform()
-{
+void WindowCommandAction::perform() {
     if (!m_area) return;
     switch (m_kind) {
-    case Kind::Close:
-        // Exactly as the window's own close box: its close handler runs.
-        if (QMdiSubWindow* window = m_area->currentSubWindow()) window->close();
-        break;
-    case Kind::TileHorizontal: m_area->tileHorizontally(); break;
-    case Kind::TileVertical: m_area->tileVertically(); break;
+        case Kind::Close:
+            // Exactly as the window's own close box: its close handler runs.
+            if (QMdiSubWindow* window = m_area->currentSubWindow()) window->close();
+            break;
+        case Kind::TileHorizontal:
+            m_area->tileHorizontally();
+            break;
+        case Kind::TileVertical:
+            m_area->tileVertically();
+            break;
     }
 }
 
 // ---- ActionManager --------------------------------------------------------------------------
 
 ActionManager::ActionManager(QWidget* mainWindow, MdiArea* area, QObject* parent)
-    : QObject(parent), m_mainWindow(mainWindow), m_area(area)
-{
+    : QObject(parent), m_mainWindow(mainWindow), m_area(area) {
     setObjectName(QStringLiteral("ActionManager1"));
-    addRecord(RecordCommand::Insert, QStringLiteral("DataSetInsert1"), QStringLiteral("新增(&Z)"), 22);
-    addRecord(RecordCommand::Delete, QStringLiteral("DataSetDelete1"), QStringLiteral("刪除(&Y)"), 19);
+    addRecord(RecordCommand::Insert, QStringLiteral("DataSetInsert1"), QStringLiteral("新增(&Z)"),
+              22);
+    addRecord(RecordCommand::Delete, QStringLiteral("DataSetDelete1"), QStringLiteral("刪除(&Y)"),
+              19);
     addRecord(RecordCommand::Edit, QStringLiteral("DataSetEdit1"), QStringLiteral("編輯(&X)"), 20);
     addRecord(RecordCommand::Post, QStringLiteral("DataSetPost1"), QStringLiteral("存檔(&W)"), 25);
-    addRecord(RecordCommand::Cancel, QStringLiteral("DataSetCancel1"), QStringLiteral("復原(&V)"), 18);
-    addRecord(RecordCommand::Refresh, QStringLiteral("DataSetRefresh1"), QStringLiteral("更新(&U)"), 27);
+    addRecord(RecordCommand::Cancel, QStringLiteral("DataSetCancel1"), QStringLiteral("復原(&V)"),
+              18);
+    addRecord(RecordCommand::Refresh, QStringLiteral("DataSetRefresh1"), QStringLiteral("更新(&U)"),
+              27);
     addWindow(WindowCommandAction::Kind::Close, QStringLiteral("WindowClose1"),
               QStringLiteral("關閉(&T)"), 43);
     addRecord(RecordCommand::First, QStringLiteral("DataSetFirst1"), QString(), 21);
@@ -125,44 +122,38 @@ ActionManager::ActionManager(QWidget* mainWindow, MdiArea* area, QObject* parent
 }
 
 FrameCommand* ActionManager::addRecord(RecordCommand command, const QString& name,
-                                       const QString& caption, int imageIndex)
-{
+                                       const QString& caption, int imageIndex) {
     auto* c = new RecordCommandAction(command, name, caption, imageIndex, m_mainWindow, this);
     m_commands << c;
     return c;
 }
 
 FrameCommand* ActionManager::addWindow(WindowCommandAction::Kind kind, const QString& name,
-                                       const QString& caption, int imageIndex)
-{
+                                       const QString& caption, int imageIndex) {
     auto* c = new WindowCommandAction(kind, name, caption, imageIndex, m_area, this);
     m_commands << c;
     return c;
 }
 
-FrameCommand* ActionManager::command(const QString& name) const
-{
+FrameCommand* ActionManager::command(const QString& name) const {
     for (FrameCommand* c : m_commands)
         if (c->objectName() == name) return c;
     return nullptr;
 }
 
-void ActionManager::addBar(ActionToolBar* bar, const QList<FrameCommand*>& commands)
-{
+void ActionManager::addBar(ActionToolBar* bar, const QList<FrameCommand*>& commands) {
     for (FrameCommand* c : commands) bar->addCommand(c);
     m_bars << bar;
 }
 
-QList<ActionToolBar*> ActionManager::bars() const
-{
+QList<ActionToolBar*> ActionManager::bars() const {
     QList<ActionToolBar*> result;
     for (const auto& bar : m_bars)
         if (bar) result << bar.data();
     return result;
 }
 
-void ActionManager::refresh()
-{
+void ActionManager::refresh() {
     if (m_refreshing) return;
     m_refreshing = true;
     for (ActionToolBar* bar : bars())
@@ -171,8 +162,7 @@ void ActionManager::refresh()
     m_refreshing = false;
 }
 
-void ActionManager::setIdleRefresh(bool on)
-{
+void ActionManager::setIdleRefresh(bool on) {
     if (on == m_idle) return;
     m_idle = on;
     if (m_idleConnection) disconnect(m_idleConnection);
@@ -186,8 +176,7 @@ void ActionManager::setIdleRefresh(bool on)
 // ---- CommandButton --------------------------------------------------------------------------
 
 CommandButton::CommandButton(FrameCommand* command, bool showCaption, QWidget* parent)
-    : QAbstractButton(parent), m_command(command), m_showCaption(showCaption)
-{
+    : QAbstractButton(parent), m_command(command), m_showCaption(showCaption) {
     setObjectName(command->objectName() + QStringLiteral("Button"));
     // A click on a bar leaves the keyboard focus where it is.
     setFocusPolicy(Qt::NoFocus);
@@ -201,46 +190,41 @@ CommandButton::CommandButton(FrameCommand* command, bool showCaption, QWidget* p
     sync();
 }
 
-QString CommandButton::shownCaption() const
-{
+QString CommandButton::shownCaption() const {
     if (!m_command) return {};
     QString text = m_command->text();
     text.remove(QLatin1Char('&'));
     return text;
 }
 
-void CommandButton::sync()
-{
+void CommandButton::sync() {
     if (!m_command) return;
     setEnabled(m_command->isEnabled());
     setVisible(m_command->isVisible());
     update();
 }
 
-QSize CommandButton::sizeHint() const
-{
+QSize CommandButton::sizeHint() const {
     const int height = ActionToolBar::BarHeight - 2;
     if (!m_showCaption) return {height, height};
-    const int text = fontMetrics().size(Qt::TextShowMnemonic, m_command ? m_command->text() : QString()).width();
+    const int text =
+        fontMetrics().size(Qt::TextShowMnemonic, m_command ? m_command->text() : QString()).width();
     return {4 + 16 + 4 + text + 6, height};
 }
 
-void CommandButton::enterEvent(QEnterEvent* event)
-{
+void CommandButton::enterEvent(QEnterEvent* event) {
     m_hover = true;
     update();
     QAbstractButton::enterEvent(event);
 }
 
-void CommandButton::leaveEvent(QEvent* event)
-{
+void CommandButton::leaveEvent(QEvent* event) {
     m_hover = false;
     update();
     QAbstractButton::leaveEvent(event);
 }
 
-void CommandButton::paintEvent(QPaintEvent*)
-{
+void CommandButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const auto* bar = qobject_cast<const ActionToolBar*>(parentWidget());
     const QColor highlight = bar ? bar->highlightColor() : QColor(208, 208, 208);
@@ -258,38 +242,41 @@ void CommandButton::paintEvent(QPaintEvent*)
     const int x = m_showCaption ? 4 : (width() - 16) / 2;
     const QRect iconRect(x, (height() - 16) / 2, 16, 16);
     const QPoint shift = (enabled && isDown()) ? QPoint(1, 1) : QPoint();
+    // Greyed when disabled: a faded grey picture and grey text.
+    if (!enabled) p.setOpacity(0.4);
     icon.paint(&p, iconRect.translated(shift), Qt::AlignCenter,
                enabled ? QIcon::Normal : QIcon::Disabled);
+    p.setOpacity(1.0);
     if (m_showCaption && m_command) {
         const QRect textRect =
-            QRect(iconRect.right() + 5, 0, width() - iconRect.right() - 6, height()).translated(shift);
+            QRect(iconRect.right() + 5, 0, width() - iconRect.right() - 6, height())
+                .translated(shift);
         p.setFont(font());
+        QPalette pal = palette();
+        if (!enabled) pal.setColor(QPalette::WindowText, QColor(160, 160, 160));
         // TextShowMnemonic draws the underline only; no shortcut exists.
         style()->drawItemText(&p, textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
-                              palette(), enabled, m_command->text(), QPalette::WindowText);
+                              pal, true, m_command->text(), QPalette::WindowText);
     }
 }
 
 // ---- ActionToolBar --------------------------------------------------------------------------
 
-ActionToolBar::ActionToolBar(QWidget* parent) : QWidget(parent)
-{
+ActionToolBar::ActionToolBar(QWidget* parent) : QWidget(parent) {
     setFixedHeight(BarHeight);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::NoFocus);
 }
 
-void ActionToolBar::setMargin(int margin)
-{
+void ActionToolBar::setMargin(int margin) {
     m_margin = margin;
     layoutButtons();
 }
 
 QColor ActionToolBar::selectedColor() const { return palette().color(QPalette::Button); }
 
-CommandButton* ActionToolBar::addCommand(FrameCommand* command)
-{
+CommandButton* ActionToolBar::addCommand(FrameCommand* command) {
     auto* button = new CommandButton(command, m_showCaptions, this);
     m_buttons << button;
     layoutButtons();
@@ -297,8 +284,7 @@ CommandButton* ActionToolBar::addCommand(FrameCommand* command)
     return button;
 }
 
-CommandButton* ActionToolBar::button(const QString& commandName) const
-{
+CommandButton* ActionToolBar::button(const QString& commandName) const {
     for (CommandButton* b : m_buttons)
         if (b->command() && b->command()->objectName() == commandName) return b;
     return nullptr;
@@ -306,14 +292,12 @@ CommandButton* ActionToolBar::button(const QString& commandName) const
 
 QSize ActionToolBar::sizeHint() const { return {m_margin + 100, BarHeight}; }
 
-void ActionToolBar::resizeEvent(QResizeEvent* event)
-{
+void ActionToolBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutButtons();
 }
 
-void ActionToolBar::layoutButtons()
-{
+void ActionToolBar::layoutButtons() {
     int x = m_margin;
     for (CommandButton* b : m_buttons) {
         const QSize size = b->sizeHint();

@@ -4,8 +4,7 @@
 
 namespace paper {
 
-QFont uiFont(const QString& family, int pixelSize)
-{
+QFont uiFont(const QString& family, int pixelSize) {
     QFont font;
     font.setFamilies({family, fallbackFontFamily()});
     font.setPixelSize(pixelSize);
@@ -14,8 +13,7 @@ QFont uiFont(const QString& family, int pixelSize)
     return font;
 }
 
-void installFontFallbacks()
-{
+void installFontFallbacks() {
     for (const QString& family : {QStringLiteral("細明體"), QStringLiteral("新細明體"),
                                   QStringLiteral("PMingLiU"), QStringLiteral("MingLiU")})
         QFont::insertSubstitution(family, fallbackFontFamily());

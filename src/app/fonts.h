@@ -7,8 +7,7 @@ namespace paper {
 
 // The CJK font that scripts/setup installs (fonts-arphic-uming): the fallback of every font
 // that spec.md names.
-inline const QString& fallbackFontFamily()
-{
+inline const QString& fallbackFontFamily() {
     static const QString family = QStringLiteral("AR PL UMing TW");
     return family;
 }

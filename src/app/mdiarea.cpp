@@ -7,8 +7,7 @@
 
 #include "imagelist.h"
 
-MdiBackground::MdiBackground(QObject* parent) : QObject(parent)
-{
+MdiBackground::MdiBackground(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("rmMDIBackground1"));
     QSvgRenderer renderer(paper::pictures::backgroundPath());
     QImage image(240, 180, QImage::Format_RGB32);
@@ -19,15 +18,13 @@ MdiBackground::MdiBackground(QObject* parent) : QObject(parent)
     m_picture = QPixmap::fromImage(image);
 }
 
-QPoint MdiBackground::pictureTopLeft(const QSize& clientSize) const
-{
+QPoint MdiBackground::pictureTopLeft(const QSize& clientSize) const {
     // Integer halves: each half truncated, as the original's "div 2".
     return {clientSize.width() / 2 - m_picture.width() / 2,
             clientSize.height() / 2 - m_picture.height() / 2};
 }
 
-void MdiBackground::paint(QPainter& painter, const QSize& clientSize, const QRect& exposed) const
-{
+void MdiBackground::paint(QPainter& painter, const QSize& clientSize, const QRect& exposed) const {
     painter.fillRect(exposed, m_color);
     const QPoint at = pictureTopLeft(clientSize);
     const QRect target(at, m_picture.size());
@@ -35,29 +32,25 @@ void MdiBackground::paint(QPainter& painter, const QSize& clientSize, const QRec
     if (!part.isEmpty()) painter.drawPixmap(part, m_picture, part.translated(-at));
 }
 
-MdiArea::MdiArea(QWidget* parent) : QMdiArea(parent), m_background(new MdiBackground(this))
-{
+MdiArea::MdiArea(QWidget* parent) : QMdiArea(parent), m_background(new MdiBackground(this)) {
     setBackground(m_background->color());
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setActivationOrder(QMdiArea::ActivationHistoryOrder);
 }
 
-void MdiArea::paintEvent(QPaintEvent* event)
-{
+void MdiArea::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     m_background->paint(painter, viewport()->size(), event->rect());
 }
 
-void MdiArea::resizeEvent(QResizeEvent* event)
-{
+void MdiArea::resizeEvent(QResizeEvent* event) {
     QMdiArea::resizeEvent(event);
     // The picture moves with the centre: paint the whole client again.
     viewport()->update();
 }
 
-QList<QMdiSubWindow*> MdiArea::visibleSubWindows() const
-{
+QList<QMdiSubWindow*> MdiArea::visibleSubWindows() const {
     QList<QMdiSubWindow*> result;
     for (QMdiSubWindow* window : subWindowList(QMdiArea::CreationOrder))
         if (!window->isHidden()) result << window;
@@ -68,8 +61,7 @@ void MdiArea::tileHorizontally() { tile(Qt::Vertical); }
 
 void MdiArea::tileVertically() { tile(Qt::Horizontal); }
 
-void MdiArea::tile(Qt::Orientation orientation)
-{
+void MdiArea::tile(Qt::Orientation orientation) {
     // Minimized windows keep their place at the bottom; the others share the client area,
     // the active one first.
     QList<QMdiSubWindow*> windows;

@@ -1,10 +1,11 @@
 #include "navigationbar.h"
 
+#include <qdrawutil.h>
+
 #include <QAction>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
-#include <qdrawutil.h>
 
 namespace {
 
@@ -16,14 +17,12 @@ constexpr int kArrowSize = 16;
 
 // ---- NavigationBar --------------------------------------------------------------------------
 
-NavigationBar::NavigationBar(QWidget* parent) : QWidget(parent)
-{
+NavigationBar::NavigationBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("rmOutlookControl1"));
     setFocusPolicy(Qt::NoFocus);
 }
 
-NavigationPage* NavigationBar::addPage(const QString& objectName, const QString& caption)
-{
+NavigationPage* NavigationBar::addPage(const QString& objectName, const QString& caption) {
     auto* page = new NavigationPage(caption, this);
     page->setObjectName(objectName);
     m_pages << page;
@@ -33,22 +32,19 @@ NavigationPage* NavigationBar::addPage(const QString& objectName, const QString&
     return page;
 }
 
-void NavigationBar::setOpenPage(NavigationPage* page)
-{
+void NavigationBar::setOpenPage(NavigationPage* page) {
     if (!page || page == m_open || !m_pages.contains(page)) return;
     m_open = page;
     layoutPages();
     emit openPageChanged(openPageIndex());
 }
 
-void NavigationBar::resizeEvent(QResizeEvent* event)
-{
+void NavigationBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutPages();
 }
 
-void NavigationBar::layoutPages()
-{
+void NavigationBar::layoutPages() {
     const int n = int(m_pages.size());
     const int openHeight = qMax(HeaderHeight, height() - HeaderHeight * (n - 1));
     int y = 0;
@@ -66,8 +62,7 @@ void NavigationBar::layoutPages()
 // ---- NavigationPage -------------------------------------------------------------------------
 
 NavigationPage::NavigationPage(const QString& caption, NavigationBar* bar)
-    : QWidget(bar), m_bar(bar), m_caption(caption)
-{
+    : QWidget(bar), m_bar(bar), m_caption(caption) {
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -77,8 +72,7 @@ NavigationPage::NavigationPage(const QString& caption, NavigationBar* bar)
 
 bool NavigationPage::isOpen() const { return m_bar->openPage() == this; }
 
-NavigationButtonList* NavigationPage::addButtonList(const QString& objectName, int fixedHeight)
-{
+NavigationButtonList* NavigationPage::addButtonList(const QString& objectName, int fixedHeight) {
     delete m_list;
     m_list = new NavigationButtonList(this);
     m_list->setObjectName(objectName);
@@ -88,22 +82,19 @@ NavigationButtonList* NavigationPage::addButtonList(const QString& objectName, i
     return m_list;
 }
 
-void NavigationPage::layoutList()
-{
+void NavigationPage::layoutList() {
     if (!m_list) return;
     const int available = qMax(0, height() - NavigationBar::HeaderHeight);
     const int h = m_listHeight > 0 ? m_listHeight : available;
     m_list->setGeometry(0, NavigationBar::HeaderHeight, width(), h);
 }
 
-void NavigationPage::resizeEvent(QResizeEvent* event)
-{
+void NavigationPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutList();
 }
 
-void NavigationPage::paintEvent(QPaintEvent*)
-{
+void NavigationPage::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect header = headerRect();
     // The header strip: a raised button-face panel with the caption centred.
@@ -113,8 +104,7 @@ void NavigationPage::paintEvent(QPaintEvent*)
     p.drawText(header.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextSingleLine, m_caption);
 }
 
-void NavigationPage::mousePressEvent(QMouseEvent* event)
-{
+void NavigationPage::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && headerRect().contains(event->position().toPoint())) {
         m_bar->setOpenPage(this);
         event->accept();
@@ -126,8 +116,7 @@ void NavigationPage::mousePressEvent(QMouseEvent* event)
 // ---- NavigationButtonList -------------------------------------------------------------------
 
 NavigationButtonList::NavigationButtonList(QWidget* parent)
-    : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this))
-{
+    : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this)) {
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
@@ -145,29 +134,25 @@ NavigationButtonList::NavigationButtonList(QWidget* parent)
     connect(m_down, &QToolButton::clicked, this, &NavigationButtonList::scrollDown);
 }
 
-void NavigationButtonList::addButton(const QString& caption, const QIcon& icon, QAction* action)
-{
+void NavigationButtonList::addButton(const QString& caption, const QIcon& icon, QAction* action) {
     m_buttons << Button{caption, icon, action};
     updateArrows();
     update();
 }
 
-QRect NavigationButtonList::buttonRect(int index) const
-{
+QRect NavigationButtonList::buttonRect(int index) const {
     if (index < m_first || index >= count()) return {};
     return {0, (index - m_first) * CellHeight, width(), CellHeight};
 }
 
-QRect NavigationButtonList::iconRect(int index) const
-{
+QRect NavigationButtonList::iconRect(int index) const {
     const QRect cell = buttonRect(index);
     if (cell.isEmpty()) return {};
     const int frame = IconSize + 8;
     return {cell.center().x() - frame / 2 + 1, cell.top() + 4, frame, frame};
 }
 
-int NavigationButtonList::buttonAt(const QPoint& pos) const
-{
+int NavigationButtonList::buttonAt(const QPoint& pos) const {
     if (!rect().contains(pos)) return -1;
     for (QToolButton* arrow : {m_up, m_down})
         if (arrow->isVisible() && arrow->geometry().contains(pos)) return -1;
@@ -177,21 +162,18 @@ int NavigationButtonList::buttonAt(const QPoint& pos) const
 
 bool NavigationButtonList::canScrollUp() const { return m_first > 0; }
 
-bool NavigationButtonList::canScrollDown() const
-{
+bool NavigationButtonList::canScrollDown() const {
     return (count() - m_first) * CellHeight > height();
 }
 
-void NavigationButtonList::scrollUp()
-{
+void NavigationButtonList::scrollUp() {
     if (!canScrollUp()) return;
     --m_first;
     updateArrows();
     update();
 }
 
-void NavigationButtonList::scrollDown()
-{
+void NavigationButtonList::scrollDown() {
     if (!canScrollDown()) return;
     ++m_first;
     updateArrows();
@@ -200,8 +182,7 @@ void NavigationButtonList::scrollDown()
 
 QSize NavigationButtonList::sizeHint() const { return {127, CellHeight * qMax(1, count())}; }
 
-void NavigationButtonList::updateArrows()
-{
+void NavigationButtonList::updateArrows() {
     // Scrolled back when the list grew so that everything fits again.
     while (m_first > 0 && (count() - m_first + 1) * CellHeight <= height()) --m_first;
     m_up->move(width() - kArrowSize - 2, 2);
@@ -210,21 +191,18 @@ void NavigationButtonList::updateArrows()
     m_down->setVisible(canScrollDown());
 }
 
-void NavigationButtonList::resizeEvent(QResizeEvent* event)
-{
+void NavigationButtonList::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     updateArrows();
 }
 
-void NavigationButtonList::setHover(int index)
-{
+void NavigationButtonList::setHover(int index) {
     if (index == m_hover) return;
     m_hover = index;
     update();
 }
 
-void NavigationButtonList::paintEvent(QPaintEvent*)
-{
+void NavigationButtonList::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), kListBackground);
     p.setFont(font());
@@ -250,8 +228,7 @@ void NavigationButtonList::paintEvent(QPaintEvent*)
     }
 }
 
-void NavigationButtonList::mousePressEvent(QMouseEvent* event)
-{
+void NavigationButtonList::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     m_pressed = buttonAt(event->position().toPoint());
     m_pressedInside = m_pressed >= 0;
@@ -259,8 +236,7 @@ void NavigationButtonList::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
-void NavigationButtonList::mouseMoveEvent(QMouseEvent* event)
-{
+void NavigationButtonList::mouseMoveEvent(QMouseEvent* event) {
     const int at = buttonAt(event->position().toPoint());
     if (m_pressed >= 0) {
         const bool inside = at == m_pressed;
@@ -272,8 +248,7 @@ void NavigationButtonList::mouseMoveEvent(QMouseEvent* event)
     setHover(at);
 }
 
-void NavigationButtonList::mouseReleaseEvent(QMouseEvent* event)
-{
+void NavigationButtonList::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
     const int pressed = m_pressed;
     const int at = buttonAt(event->position().toPoint());
@@ -287,8 +262,7 @@ void NavigationButtonList::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
-void NavigationButtonList::leaveEvent(QEvent* event)
-{
+void NavigationButtonList::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     setHover(-1);
 }

@@ -1,12 +1,12 @@
 // Program entry (Part 1.1). Takes no arguments and reads no command line.
 #include <QApplication>
 
+#include "Main.h"
 #include "application.h"
 #include "askconfirm.h"
 #include "confirm.h"
 #include "fonts.h"
 #include "imagelist.h"
-#include "Main.h"
 #include "udm1.h"
 #include "windowregistry.h"
 
@@ -31,8 +31,7 @@
 
 // Start-up step 1: every child window class is entered in the window class registry, before
 // any window exists.
-void registerChildWindowClasses()
-{
+void registerChildWindowClasses() {
 #ifdef PAPER_HAS_TFMPAPER
     registerWindowClass<Tfmpaper>();
 #endif
@@ -47,8 +46,7 @@ void registerChildWindowClasses()
 #endif
 }
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     // 1. The window class registry.
     registerChildWindowClasses();
 

@@ -12,8 +12,7 @@ namespace paper {
 
 // ---- rules ----------------------------------------------------------------------------------
 
-CursorFacts CursorFacts::of(const TableCursor& cursor)
-{
+CursorFacts CursorFacts::of(const TableCursor& cursor) {
     CursorFacts facts;
     facts.active = cursor.Active();
     if (!facts.active) return facts;
@@ -24,27 +23,31 @@ CursorFacts CursorFacts::of(const TableCursor& cursor)
     return facts;
 }
 
-bool RecordCommandRules::enabled(RecordCommand command, const CursorFacts& f)
-{
+bool RecordCommandRules::enabled(RecordCommand command, const CursorFacts& f) {
     if (!f.active) return false;
     const bool editing = f.state == DataSetState::Edit || f.state == DataSetState::Insert;
     switch (command) {
-    case RecordCommand::First:
-    case RecordCommand::Prior: return !f.bof;
-    case RecordCommand::Next:
-    case RecordCommand::Last: return !f.eof;
-    case RecordCommand::Insert:
-    case RecordCommand::Refresh: return f.canModify;
-    case RecordCommand::Edit: return f.canModify && !editing;
-    case RecordCommand::Post:
-    case RecordCommand::Cancel: return f.canModify && editing;
-    case RecordCommand::Delete: return f.canModify && !(f.bof && f.eof);
+        case RecordCommand::First:
+        case RecordCommand::Prior:
+            return !f.bof;
+        case RecordCommand::Next:
+        case RecordCommand::Last:
+            return !f.eof;
+        case RecordCommand::Insert:
+        case RecordCommand::Refresh:
+            return f.canModify;
+        case RecordCommand::Edit:
+            return f.canModify && !editing;
+        case RecordCommand::Post:
+        case RecordCommand::Cancel:
+            return f.canModify && editing;
+        case RecordCommand::Delete:
+            return f.canModify && !(f.bof && f.eof);
     }
     return false;
 }
 
-bool RecordCommandRules::enabled(RecordCommand command, const TableCursor* target)
-{
+bool RecordCommandRules::enabled(RecordCommand command, const TableCursor* target) {
     if (!target) return false;
     try {
         return enabled(command, CursorFacts::of(*target));
@@ -53,19 +56,38 @@ bool RecordCommandRules::enabled(RecordCommand command, const TableCursor* targe
     }
 }
 
-void RecordCommandRules::run(RecordCommand command, TableCursor& target)
-{
+void RecordCommandRules::run(RecordCommand command, TableCursor& target) {
     switch (command) {
-    case RecordCommand::Insert: target.Insert(); break;
-    case RecordCommand::Delete: target.Delete(); break;  // no question: deleted at once
-    case RecordCommand::Edit: target.Edit(); break;
-    case RecordCommand::Post: target.Post(); break;
-    case RecordCommand::Cancel: target.Cancel(); break;
-    case RecordCommand::Refresh: target.Refresh(); break;
-    case RecordCommand::First: target.First(); break;
-    case RecordCommand::Prior: target.Prior(); break;
-    case RecordCommand::Next: target.Next(); break;
-    case RecordCommand::Last: target.Last(); break;
+        case RecordCommand::Insert:
+            target.Insert();
+            break;
+        case RecordCommand::Delete:
+            target.Delete();
+            break;  // no question: deleted at once
+        case RecordCommand::Edit:
+            target.Edit();
+            break;
+        case RecordCommand::Post:
+            target.Post();
+            break;
+        case RecordCommand::Cancel:
+            target.Cancel();
+            break;
+        case RecordCommand::Refresh:
+            target.Refresh();
+            break;
+        case RecordCommand::First:
+            target.First();
+            break;
+        case RecordCommand::Prior:
+            target.Prior();
+            break;
+        case RecordCommand::Next:
+            target.Next();
+            break;
+        case RecordCommand::Last:
+            target.Last();
+            break;
     }
 }
 
@@ -74,8 +96,7 @@ void RecordCommandRules::run(RecordCommand command, TableCursor& target)
 namespace {
 
 // The child window (an MDI sub-window of the main window) that holds the widget, if any.
-QMdiSubWindow* childWindowOf(QWidget* widget, QWidget* mainWindow)
-{
+QMdiSubWindow* childWindowOf(QWidget* widget, QWidget* mainWindow) {
     for (QWidget* w = widget; w && w != mainWindow; w = w->parentWidget()) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) return sub;
         if (w->isWindow()) return nullptr;
@@ -83,8 +104,7 @@ QMdiSubWindow* childWindowOf(QWidget* widget, QWidget* mainWindow)
     return nullptr;
 }
 
-QMdiSubWindow* currentChildWindow(QWidget* mainWindow)
-{
+QMdiSubWindow* currentChildWindow(QWidget* mainWindow) {
     if (!mainWindow) return nullptr;
     const auto areas = mainWindow->findChildren<QMdiArea*>();
     for (QMdiArea* area : areas)
@@ -95,8 +115,7 @@ QMdiSubWindow* currentChildWindow(QWidget* mainWindow)
 
 // A control counts as visible when it is not hidden itself. Within a child window that is
 // minimized the client hides its content; its controls keep their own visibility.
-bool shows(QWidget* child)
-{
+bool shows(QWidget* child) {
     if (!child->isHidden()) return true;
     // Never shown yet, or hidden by its window being minimized: only an explicit hide counts.
     if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) return true;
@@ -105,8 +124,7 @@ bool shows(QWidget* child)
     return false;
 }
 
-TableCursor* searchChildren(QWidget* container)
-{
+TableCursor* searchChildren(QWidget* container) {
     for (QObject* object : container->children()) {
         auto* child = qobject_cast<QWidget*>(object);
         if (!child || child->isWindow()) continue;
@@ -120,8 +138,7 @@ TableCursor* searchChildren(QWidget* container)
 
 }  // namespace
 
-CommandTarget::Focus CommandTarget::focusOf(QWidget* mainWindow)
-{
+CommandTarget::Focus CommandTarget::focusOf(QWidget* mainWindow) {
     Focus result;
     QWidget* focused = QApplication::focusWidget();
     if (focused && mainWindow && (focused == mainWindow || mainWindow->isAncestorOf(focused))) {
@@ -142,16 +159,14 @@ CommandTarget::Focus CommandTarget::focusOf(QWidget* mainWindow)
     return result;
 }
 
-TableCursor* CommandTarget::boundCursor(QWidget* control)
-{
+TableCursor* CommandTarget::boundCursor(QWidget* control) {
     auto* bound = dynamic_cast<DataBoundControl*>(control);
     if (!bound) return nullptr;
     DataSource* source = bound->dataSource();
     return source ? source->DataSet() : nullptr;
 }
 
-TableCursor* CommandTarget::fromFocused(QWidget* window, QWidget* focused)
-{
+TableCursor* CommandTarget::fromFocused(QWidget* window, QWidget* focused) {
     // The focused control, or the bound control it is part of (a grid's editor, a lookup
     // box's line edit).
     for (QWidget* w = focused; w && w != window; w = w->parentWidget()) {
@@ -161,13 +176,11 @@ TableCursor* CommandTarget::fromFocused(QWidget* window, QWidget* focused)
     return nullptr;
 }
 
-TableCursor* CommandTarget::search(QWidget* window)
-{
+TableCursor* CommandTarget::search(QWidget* window) {
     return window ? searchChildren(window) : nullptr;
 }
 
-TableCursor* CommandTarget::find(QWidget* mainWindow, QWidget* window, QWidget* focused)
-{
+TableCursor* CommandTarget::find(QWidget* mainWindow, QWidget* window, QWidget* focused) {
     if (!window) window = mainWindow;
     if (!window) return nullptr;
     if (focused && (window == focused || window->isAncestorOf(focused)))
@@ -177,8 +190,7 @@ TableCursor* CommandTarget::find(QWidget* mainWindow, QWidget* window, QWidget* 
     return nullptr;
 }
 
-TableCursor* CommandTarget::find(QWidget* mainWindow)
-{
+TableCursor* CommandTarget::find(QWidget* mainWindow) {
     const Focus focus = focusOf(mainWindow);
     return find(mainWindow, focus.window, focus.focused);
 }

@@ -5,8 +5,7 @@
 
 namespace {
 
-std::vector<WindowClass>& table()
-{
+std::vector<WindowClass>& table() {
     static std::vector<WindowClass> entries;
     return entries;
 }
@@ -17,14 +16,11 @@ char asciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char(c - u'A' + 
 
 ClassNotFound::ClassNotFound(const QString& name)
     : std::runtime_error(QStringLiteral("Class %1 not found").arg(name).toStdString()),
-      m_name(name)
-{
-}
+      m_name(name) {}
 
 namespace WindowRegistry {
 
-bool sameName(const QString& a, const QString& b)
-{
+bool sameName(const QString& a, const QString& b) {
     if (a.size() != b.size()) return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
         const char16_t x = a.at(i).unicode();
@@ -35,8 +31,7 @@ bool sameName(const QString& a, const QString& b)
     return true;
 }
 
-void add(const QMetaObject& metaObject, std::function<ChildWindow*()> create)
-{
+void add(const QMetaObject& metaObject, std::function<ChildWindow*()> create) {
     for (WindowClass& entry : table()) {
         if (sameName(entry.name(), QString::fromLatin1(metaObject.className()))) {
             entry.metaObject = &metaObject;
@@ -47,8 +42,7 @@ void add(const QMetaObject& metaObject, std::function<ChildWindow*()> create)
     table().push_back(WindowClass{&metaObject, std::move(create)});
 }
 
-bool remove(const QString& name)
-{
+bool remove(const QString& name) {
     auto& entries = table();
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (sameName(it->name(), name)) {
@@ -61,28 +55,24 @@ bool remove(const QString& name)
 
 void clear() { table().clear(); }
 
-const WindowClass* find(const QString& name)
-{
+const WindowClass* find(const QString& name) {
     for (const WindowClass& entry : table())
         if (sameName(entry.name(), name)) return &entry;
     return nullptr;
 }
 
-const WindowClass* find(const QMetaObject& metaObject)
-{
+const WindowClass* find(const QMetaObject& metaObject) {
     for (const WindowClass& entry : table())
         if (entry.metaObject == &metaObject) return &entry;
     return nullptr;
 }
 
-const WindowClass& get(const QString& name)
-{
+const WindowClass& get(const QString& name) {
     if (const WindowClass* entry = find(name)) return *entry;
     throw ClassNotFound(name);
 }
 
-QStringList names()
-{
+QStringList names() {
     QStringList result;
     for (const WindowClass& entry : table()) result << entry.name();
     return result;

@@ -55,13 +55,11 @@ bool sameName(const QString& a, const QString& b);
 // Registers T (a ChildWindow subclass with Q_OBJECT and a constructor callable without
 // arguments) under T::staticMetaObject.className().
 template <typename T>
-void registerWindowClass()
-{
+void registerWindowClass() {
     WindowRegistry::add(T::staticMetaObject, [] { return static_cast<ChildWindow*>(new T()); });
 }
 
 template <typename T>
-bool unregisterWindowClass()
-{
+bool unregisterWindowClass() {
     return WindowRegistry::remove(QString::fromLatin1(T::staticMetaObject.className()));
 }

@@ -64,6 +64,7 @@ struct TableCursor::Data {
     int cur = -1;                 // the current row among those shown
     int insertPos = -1;           // where a new row is shown while inserting
     int beforeInsert = -1;        // the row to return to when an insert is cancelled
+    bool bofBeforeInsert = true, eofBeforeInsert = true;
     Row buffer;                   // values of the row being edited or inserted
     std::vector<bool> changed;    // fields written since the edit or insert began
     QVector<QVariant> linkValues; // what a detail is restricted to
@@ -548,9 +549,13 @@ void TableCursor::MoveBy(int distance)
     if (distance == 0) return;
     const int wanted = d->cur + distance;
     const int target = std::clamp(wanted, 0, count - 1);
+    const bool wasBof = m_bof, wasEof = m_eof;
     m_bof = wanted < 0;
     m_eof = wanted > count - 1;
-    if (target != d->cur) moveTo(target);
+    if (target != d->cur)
+        moveTo(target);
+    else if (m_bof != wasBof || m_eof != wasEof)
+        notifyScrolled(0);  // still on the same row, but now at an end: navigators follow
 }
 
 bool TableCursor::Locate(const QString& keyFields, const QVariant& keyValue,
@@ -633,6 +638,8 @@ void TableCursor::startInsert(bool append)
     requireActive();
     requireModifiable();
     d->beforeInsert = d->cur;
+    d->bofBeforeInsert = m_bof;
+    d->eofBeforeInsert = m_eof;
     d->insertPos = append || d->cur < 0 ? int(d->shown()) : d->cur;
     d->buffer = Row(qsizetype(m_fields.size()));
     d->changed.assign(m_fields.size(), false);
@@ -709,6 +716,7 @@ void TableCursor::Post()
     Engine& engine = connection()->engine();
     const QString table = m_tableName;
     Row posted = d->buffer;
+    const bool wasEdit = m_state == DataSetState::Edit;
     qsizetype at;
     if (m_state == DataSetState::Insert) {
         const qint64 key = engine.insert(table, columns, values);
@@ -727,11 +735,17 @@ void TableCursor::Post()
         d->store.setRow(d->order[size_t(at)], posted);
         at = resortRow(at);
     }
+    const bool bof = m_bof, eof = m_eof;
     m_state = DataSetState::Browse;
     m_modified = false;
     d->buffer.clear();
     d->insertPos = d->beforeInsert = -1;
     standOn(at);
+    // Storing is no move: an edited row keeps its place at either end.
+    if (!IsEmpty() && wasEdit) {
+        m_bof = bof;
+        m_eof = eof;
+    }
     notifyChanged();
     notifyState();
     if (AfterPost) AfterPost(this);
@@ -813,7 +827,11 @@ void TableCursor::Cancel()
     const quint64 generation = m_generation;
     settleDetails();
     if (generation != m_generation || !editing()) return;
-    if (m_state == DataSetState::Insert) d->cur = d->beforeInsert;
+    if (m_state == DataSetState::Insert) {
+        d->cur = d->beforeInsert;
+        m_bof = d->bofBeforeInsert;
+        m_eof = d->eofBeforeInsert;
+    }
     m_state = DataSetState::Browse;
     m_modified = false;
     d->buffer.clear();
@@ -838,6 +856,7 @@ void TableCursor::Delete()
     if (d->shown() == 0)
         failState(QStringLiteral("Cannot perform this operation on an empty dataset"));
     requireModifiable();
+    if (d->keyColumn < 0) throw DbError(QStringLiteral("The table has no key"));
     const quint64 generation = m_generation;
     settleDetails();
     if (generation != m_generation || !Active() || d->shown() == 0) return;

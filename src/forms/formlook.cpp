@@ -8,14 +8,14 @@
 
 namespace paper {
 
-void applyFormLook(QWidget* window)
+void applyFormLook(QWidget* client)
 {
-    window->setFont(uiFont(QStringLiteral("新細明體"), 16));
-    QPalette palette = window->palette();
+    client->setFont(uiFont(QStringLiteral("新細明體"), 16));
+    QPalette palette = client->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
-    window->setPalette(palette);
-    window->setBackgroundRole(QPalette::Window);
-    window->setAutoFillBackground(true);
+    client->setPalette(palette);
+    client->setBackgroundRole(QPalette::Window);
+    client->setAutoFillBackground(true);
 }
 
 QRect centredRect(const QSize& size, const QRect& area)

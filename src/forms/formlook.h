@@ -7,9 +7,10 @@ class QWidget;
 
 namespace paper {
 
-// The look that the reference data windows share: "新細明體" 16 px (with the installed CJK
-// face as fallback), inherited by every control inside, on the button-face colour.
-void applyFormLook(QWidget* window);
+// The look that the reference data windows share, given to a window's client area: "新細明體"
+// 16 px (with the installed CJK face as fallback), inherited by every control inside, on the
+// button-face colour. The caption bar keeps the system's font.
+void applyFormLook(QWidget* client);
 
 // A window of the given outer size centred in an area: left = area left + (area width − width)
 // / 2, top likewise, each half truncated toward zero and the sum raised to 0 when negative.

@@ -181,6 +181,39 @@ private slots:
         QCOMPARE(r.dt1.Eof(), eof);
     }
 
+    void storingIsNoMove_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("bof");
+        QTest::addColumn<bool>("eof");
+        QTest::newRow("post an edit on the first row") << "first edit post" << true << false;
+        QTest::newRow("cancel an edit on the last row") << "last edit cancel" << false << true;
+        QTest::newRow("cancel an append after last") << "last append cancel" << false << true;
+        QTest::newRow("cancel an insert on the first row") << "first insert cancel" << true << false;
+    }
+    void storingIsNoMove()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, bof);
+        QFETCH(bool, eof);
+        Register r;
+        r.openAll();
+        const QStringList steps = how.split(' ');
+        if (steps.at(0) == "last") r.dt1.Last();
+        if (steps.at(1) == "edit") {
+            r.dt1.Edit();
+            r.dt1.FieldByName("depname")->setAsString("x");
+        } else if (steps.at(1) == "append") {
+            r.dt1.Append();
+        } else {
+            r.dt1.Insert();
+        }
+        if (steps.at(2) == "post") r.dt1.Post();
+        else r.dt1.Cancel();
+        QCOMPARE(r.dt1.Bof(), bof);
+        QCOMPARE(r.dt1.Eof(), eof);
+    }
+
     void emptyCursorIsAtBothEnds()
     {
         Register r;

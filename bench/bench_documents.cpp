@@ -1,0 +1,91 @@
+#include "bench_documents.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTextStream>
+#include <algorithm>
+#include <memory>
+
+#include "documenttree.h"
+#include "noderecord.h"
+#include "tablecursor.h"
+#include "udm1.h"
+#include "ufmpaper.h"
+
+namespace {
+
+constexpr int kRuns = 5;
+
+double elapsedMs(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
+
+void printLine(QTextStream& out, const QString& what, double ms, double bare)
+{
+    out << qSetFieldWidth(44) << Qt::left << what << qSetFieldWidth(0) << Qt::right
+        << QString::number(ms, 'f', 3) << " ms   " << QString::number(ms / bare, 'f', 4)
+        << " x bare read\n";
+}
+
+// A category node in the middle of the tree (the tree keeps departments collapsed).
+QTreeWidgetItem* middleCategory(paper::DocumentTree* tree, int offset)
+{
+    QTreeWidgetItem* dep = tree->topLevelItem(tree->topLevelItemCount() / 2);
+    if (!dep || dep->childCount() == 0) return nullptr;
+    return dep->child((dep->childCount() / 2 + offset) % dep->childCount());
+}
+
+}  // namespace
+
+void benchDocumentWindow(const QString& dbPath, QTextStream& out, double bareReadMs)
+{
+    Tdm1* previous = dm1;
+    Tdm1 module;
+    module.con1->setConnectionString(Tdm1::connectionStringFor(QFileInfo(dbPath).absolutePath()));
+    dm1 = &module;
+
+    double open = 1e300, post = 1e300, click = 1e300;
+    for (int run = 0; run < kRuns; ++run) {
+        auto window = std::make_unique<Tfmpaper>();
+        window->resize(1024, 700);
+        window->show();
+        QApplication::processEvents();
+
+        QElapsedTimer timer;
+        timer.start();
+        window->create();
+        open = std::min(open, elapsedMs(timer));
+
+        auto* tv = window->findChild<paper::DocumentTree*>(QStringLiteral("tv"));
+        auto* dt3 = window->findChild<paper::TableCursor*>(QStringLiteral("dt3"));
+        QTreeWidgetItem* first = middleCategory(tv, 0);
+        if (!first) {
+            out << "document window: the register has no category to click\n";
+            dm1 = previous;
+            return;
+        }
+
+        // A click on a category: LocateNode moves the department and category cursors.
+        tv->setCurrentItem(first);
+        window->tvClick();
+        QTreeWidgetItem* other = middleCategory(tv, 1);
+        tv->setCurrentItem(other);
+        timer.restart();
+        window->tvClick();
+        click = std::min(click, elapsedMs(timer));
+
+        // Posting a changed document: stored, tree rebuilt, category selected again.
+        if (dt3->IsEmpty()) continue;
+        dt3->Edit();
+        dt3->FieldByName(QStringLiteral("filename"))
+            ->setAsString(QStringLiteral("改過的文件 %1").arg(run));
+        timer.restart();
+        dt3->Post();
+        post = std::min(post, elapsedMs(timer));
+        QApplication::processEvents();
+    }
+
+    printLine(out, QStringLiteral("document window: open (first tree)"), open, bareReadMs);
+    printLine(out, QStringLiteral("document window: post a document"), post, bareReadMs);
+    printLine(out, QStringLiteral("document window: click a category"), click, bareReadMs);
+    dm1 = previous;
+}

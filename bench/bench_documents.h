@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+class QTextStream;
+
+// Figures of the document window over the register in dbPath: opening the window (its first
+// tree), posting a changed document (post, rebuild, reselect) and a click on a category.
+// Each is printed in ms and as a ratio to bareReadMs. Needs a QApplication.
+void benchDocumentWindow(const QString& dbPath, QTextStream& out, double bareReadMs);

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QTableView>
+#include <memory>
+
+#include "databound.h"
+#include "dbgridmodel.h"
+
+namespace paper {
+
+class DbGrid;
+class TableCursor;
+
+// The in-place editor of a grid cell. It belongs to the grid: the keys that leave the cell
+// go to the grid, and through it to the grid's cursor.
+class DbGridCellEditor : public QLineEdit, public DataBoundControl {
+    Q_OBJECT
+public:
+    DbGridCellEditor(DbGrid* grid, QWidget* parent);
+
+    DataSource* dataSource() const override;
+    // The user changed the text since the editor opened or last wrote into the field.
+    bool isModified() const { return m_modified; }
+    void setModified(bool modified) { m_modified = modified; }
+    // Shows a text; not a change by the user. A field's declared width stops typing.
+    void showText(const QString& text, int width);
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+private:
+    void guardChange(const std::function<void()>& apply);
+    void fitLimit();
+
+    DbGrid* m_grid;
+    int m_width = 0;
+    bool m_modified = false;
+};
+
+// A table of the rows of its data source's cursor, edited in place. The grid's current row
+// always is the cursor's current row: the grid moves the cursor (which settles first), and
+// follows it when it moves for any other reason.
+class DbGrid : public QTableView, public DataBoundControl {
+    Q_OBJECT
+public:
+    explicit DbGrid(QWidget* parent = nullptr);
+    ~DbGrid() override;
+
+    DataSource* dataSource() const override;
+    void setDataSource(DataSource* source);
+    void setColumns(const QList<DbGridColumn>& columns);
+    QList<DbGridColumn> columns() const { return m_model->columns(); }
+    // A read-only grid moves the current row but changes nothing.
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+
+    DbGridModel* gridModel() const { return m_model; }
+    // The open cell editor, or null.
+    DbGridCellEditor* cellEditor() const { return m_editor; }
+    // Rows that PgUp and PgDn move by.
+    int pageRows() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    friend class DbGridCellEditor;
+    class Link;
+    class Delegate;
+
+    TableCursor* cursor() const;
+    bool active() const;
+    bool canChange() const;
+    bool canChangeColumn(int column) const;
+    bool untouchedNewRow() const;
+    bool newRowAtEnd() const;
+    int currentColumn() const;
+    void setCurrentColumn(int column);
+
+    // Keys common to the grid and its editor; true when the key was taken.
+    bool handleKey(QKeyEvent* event, bool fromEditor);
+    void tab(bool forward);
+    void up();
+    void down();
+    void moveRows(int distance);
+    void typeCharacter(const QString& text);
+    void openEditor(const QString* typed);
+    void commitEditor();
+    void dropEditor();
+    void escape();
+    void deleteRow();
+    // The cell of the open editor may take changes (grid, field and cursor allow them).
+    bool cellChangeable() const;
+    bool editing() const;
+    // Before the editor's first change: starts an edit; false when nothing may change.
+    bool beginCellChange();
+    void editorFocusOut(QFocusEvent* event);
+    bool leavesGrid(const QFocusEvent* event) const;
+    void exitGrid();
+    void refocus();
+    void followCursor();
+    void applyWidths();
+
+    DbGridModel* m_model;
+    std::unique_ptr<Link> m_link;
+    Delegate* m_delegate;
+    QPointer<DbGridCellEditor> m_editor;
+    QPersistentModelIndex m_editorIndex;
+    bool m_readOnly = false;
+    bool m_following = false;
+    bool m_closingEditor = false;
+    bool m_openingEditor = false;
+    int m_column = 0;
+};
+
+}  // namespace paper

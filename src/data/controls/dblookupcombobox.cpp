@@ -1,0 +1,135 @@
+#include "dblookupcombobox.h"
+
+#include <QScopedValueRollback>
+#include <QWheelEvent>
+
+#include "field.h"
+#include "lookuplistmodel.h"
+#include "tablecursor.h"
+
+namespace paper {
+
+namespace {
+constexpr int kDropDownRows = 7;
+}
+
+DbLookupComboBox::DbLookupComboBox(QWidget* parent)
+    : QComboBox(parent), m_list(new LookupListModel(this))
+{
+    setEditable(false);
+    setMaxVisibleItems(kDropDownRows);
+    setModel(m_list);
+    m_dataLink.onDataChange = [this] { readKey(); };
+    connect(m_list, &LookupListModel::listActiveChanged, this, &DbLookupComboBox::keyChanged);
+    connect(m_list, &QAbstractItemModel::modelReset, this, &DbLookupComboBox::showKey);
+    connect(this, &QComboBox::activated, this, &DbLookupComboBox::choose);
+    connect(this, &QComboBox::highlighted, this, &DbLookupComboBox::highlight);
+    showKey();
+}
+
+DbLookupComboBox::~DbLookupComboBox()
+{
+    m_dataLink.onDataChange = nullptr;
+    disconnect(m_list, nullptr, this, nullptr);
+}
+
+void DbLookupComboBox::setDataSource(DataSource* source) { m_dataLink.attach(source); }
+
+void DbLookupComboBox::setDataField(const QString& name) { m_dataLink.setFieldName(name); }
+
+DataSource* DbLookupComboBox::listSource() const { return m_list->listSource(); }
+
+void DbLookupComboBox::setListSource(DataSource* source) { m_list->setListSource(source); }
+
+QString DbLookupComboBox::listField() const { return m_list->listField(); }
+
+void DbLookupComboBox::setListField(const QString& name) { m_list->setListField(name); }
+
+QString DbLookupComboBox::keyField() const { return m_list->keyField(); }
+
+void DbLookupComboBox::setKeyField(const QString& name) { m_list->setKeyField(name); }
+
+void DbLookupComboBox::readKey()
+{
+    const TableCursor* c = m_dataLink.dataSet();
+    const Field* field = m_dataLink.field();
+    QVariant key;
+    if (c && c->Active() && field && c->RecNo() >= 0) key = field->Value();
+    if (LookupListModel::sameKey(key, m_key)) {
+        showKey();
+        return;
+    }
+    m_key = key;
+    keyChanged();
+}
+
+void DbLookupComboBox::keyChanged()
+{
+    if (m_key.isValid() && !m_key.isNull()) locate(m_key);
+    showKey();
+}
+
+void DbLookupComboBox::locate(const QVariant& key)
+{
+    TableCursor* list = m_list->cursor();
+    if (!m_list->active() || !key.isValid() || key.isNull()) return;
+    // The list cursor only follows the box: whatever its Locate runs into is not the user's
+    // concern here.
+    try {
+        list->Locate(m_list->keyField(), key);
+    } catch (...) {
+    }
+}
+
+void DbLookupComboBox::showKey()
+{
+    const QScopedValueRollback guard(m_showing, true);
+    const int row = m_dataLink.active() ? m_list->rowOf(m_key) : -1;
+    if (currentIndex() != row) setCurrentIndex(row);
+}
+
+void DbLookupComboBox::choose(int row)
+{
+    if (m_showing) return;
+    const QVariant key = m_list->keyAt(row);
+    try {
+        if (!key.isValid() || !m_dataLink.edit()) {
+            showKey();
+            return;
+        }
+        m_dataLink.field()->setValue(key);
+    } catch (...) {
+        showKey();
+        throw;
+    }
+    readKey();
+}
+
+void DbLookupComboBox::highlight(int row)
+{
+    // Moving through the open list moves the list cursor along.
+    if (m_popupOpen) locate(m_list->keyAt(row));
+}
+
+void DbLookupComboBox::showPopup()
+{
+    m_popupOpen = true;
+    QComboBox::showPopup();
+}
+
+void DbLookupComboBox::hidePopup()
+{
+    QComboBox::hidePopup();
+    if (!m_popupOpen) return;
+    m_popupOpen = false;
+    // Back on the row's own key; a choice that follows locates its key in turn.
+    locate(m_key);
+}
+
+void DbLookupComboBox::wheelEvent(QWheelEvent* event)
+{
+    // Scrolling past the box must not change a document's type.
+    event->ignore();
+}
+
+}  // namespace paper

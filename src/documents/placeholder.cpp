@@ -1,1 +1,0 @@
-namespace paper { int documentsPlaceholder = 0; }

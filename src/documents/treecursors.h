@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+class QTreeWidgetItem;
+
+namespace paper {
+
+class Field;
+class TableCursor;
+
+// What positioning needs of a node, copied out of the node records before any cursor moves:
+// a move may post a pending document, and that post rebuilds the tree and frees every node.
+struct NodePosition {
+    QString kind;
+    QVariant id;
+    QVariant parentid;
+    // For a document node: its category node's id and parentid.
+    QVariant parentNodeId;
+    QVariant parentNodeParentid;
+
+    // Null when item carries no record.
+    static std::optional<NodePosition> of(const QTreeWidgetItem* item);
+};
+
+// The walk of the document window's department, category and document cursors (dt1, dt2 as
+// detail of dt1, dt3 as detail of dt2): building the tree from them, and positioning them on
+// the rows that a node stands for.
+class TreeCursors {
+public:
+    TreeCursors(TableCursor* dt1, TableCursor* dt2, TableCursor* dt3);
+
+    // Opens dt1 and dt2 if they are closed and reads the documents afresh.
+    void openForRebuild();
+    // Adds a node for every department, its categories and their documents, in the cursors'
+    // order, with the document images by type. Top-level nodes go to topLevel; the walk leaves
+    // each cursor past its last row.
+    void build(QList<QTreeWidgetItem*>& topLevel);
+    // Moves the cursors onto the rows of the node; a department closes dt3. Locates that find
+    // nothing leave their cursor where it was.
+    void position(const NodePosition& node);
+
+    // The image of a document of the given type: 1 → the W, 2 → the X, else the folder.
+    static int imageForType(int filetypeid);
+
+private:
+    TableCursor* m_dt1;
+    TableCursor* m_dt2;
+    TableCursor* m_dt3;
+};
+
+}  // namespace paper

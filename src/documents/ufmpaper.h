@@ -1,0 +1,109 @@
+#pragma once
+
+#include "childwindow.h"
+#include "launcher.h"
+#include "treecursors.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QTreeWidgetItem;
+
+namespace paper {
+class DataSource;
+class DbEdit;
+class DbGrid;
+class DbLookupComboBox;
+class DbMemo;
+class DocumentFileDialog;
+class DocumentTree;
+class Field;
+class TableCursor;
+class TreeImages;
+}  // namespace paper
+
+// The document window "文件管理": the tree of departments, categories and documents on the
+// left; on the right the grid of the current category's documents and the detail pane of the
+// current document. The tree is rebuilt from the cursors after every post and delete of a
+// document. Components carry their names as objectNames.
+class Tfmpaper : public ChildWindow {
+    Q_OBJECT
+public:
+    explicit Tfmpaper(QWidget* parent = nullptr);
+    ~Tfmpaper() override;
+
+    // Rebuilds the tree; with a node of the current tree given, selects the node of the new
+    // tree with the same key and positions the cursors for it.
+    void LoadTree(QTreeWidgetItem* node);
+    // Moves dt1, dt2 and dt3 onto the rows of the selected node (a department closes dt3).
+    void LocateNode();
+
+    void tvClick();
+    void Button1Click();
+    void Button2Click();
+    void dt3AfterPost(paper::TableCursor* dataSet);
+    void dt3AfterDelete(paper::TableCursor* dataSet);
+    void acrunExecute();
+
+    // What opens documents; tests give it their own starter.
+    paper::DocumentLauncher& launcher() { return m_launcher; }
+
+protected:
+    void FormCreate() override;
+    void FormClose(CloseAction& action) override;
+
+private:
+    void buildCursors();
+    void buildLayout();
+    void buildDetailPane(QWidget* pane);
+    // The opener program of the current document's type; empty when there is none.
+    QString openerProgram();
+
+    // Layout.
+    QWidget* m_client = nullptr;
+    QFrame* Panel1 = nullptr;
+    paper::DocumentTree* tv = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QScrollArea* ScrollBox1 = nullptr;
+    paper::DbGrid* DBGrid1 = nullptr;
+    QSplitter* Splitter2 = nullptr;
+    QScrollArea* dt311 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    paper::DbEdit* ed1 = nullptr;
+    paper::DbEdit* ed2 = nullptr;
+    paper::DbLookupComboBox* ed4 = nullptr;
+    paper::DbEdit* DBEdit1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    paper::DbMemo* ed7 = nullptr;
+    QPushButton* Button1 = nullptr;
+
+    // Non-visual components.
+    paper::TreeImages* ImageList1 = nullptr;
+    paper::DataSource* DataSource1 = nullptr;
+    paper::DataSource* DataSource2 = nullptr;
+    paper::DataSource* DataSource3 = nullptr;
+    paper::DataSource* DataSource4 = nullptr;
+    paper::TableCursor* dt1 = nullptr;
+    paper::TableCursor* dt2 = nullptr;
+    paper::TableCursor* dt3 = nullptr;
+    paper::TableCursor* dt4 = nullptr;
+    paper::DocumentFileDialog* OpenDialog1 = nullptr;
+    QObject* ActionList1 = nullptr;
+    QAction* acrun = nullptr;
+
+    // Fields the handlers read.
+    paper::Field* dt3filetypeid = nullptr;
+    paper::Field* dt3filepath = nullptr;
+    paper::Field* dt4filetypeid = nullptr;
+    paper::Field* dt4exename = nullptr;
+
+    std::unique_ptr<paper::TreeCursors> m_treeCursors;
+    paper::DocumentLauncher m_launcher;
+};

@@ -1,0 +1,71 @@
+#include "ufmdep.h"
+
+#include <QFrame>
+#include <QVBoxLayout>
+
+#include "datasource.h"
+#include "dbgrid.h"
+#include "formlook.h"
+#include "tablecursor.h"
+
+using namespace paper;
+
+QPointer<Tfmdep> fmdep;
+
+Tfmdep::Tfmdep(QWidget* parent) : ChildWindow(parent)
+{
+    setObjectName(QStringLiteral("fmdep"));
+    setWindowTitle(QStringLiteral("部門資料設定"));
+    resize(DesignSize);
+    // A click on a panel or a label leaves the focus where it is, as it would in a dialog:
+    // the window taking it for a moment would make a grid drop its untouched new row.
+    setFocusPolicy(Qt::NoFocus);
+
+    m_dt1 = new TableCursor(this);
+    m_dt1->setObjectName(QStringLiteral("dt1"));
+    m_dt1->setTableName(QStringLiteral("dep"));
+    m_dt1depid = m_dt1->addField(QStringLiteral("depid"), ColumnKind::AutoKey);
+    m_dt1depname = m_dt1->addField(QStringLiteral("depname"), ColumnKind::Text, 50,
+                                   QStringLiteral("部門"));
+
+    m_dataSource1 = new DataSource(this);
+    m_dataSource1->setObjectName(QStringLiteral("DataSource1"));
+    m_dataSource1->setDataSet(m_dt1);
+
+    auto* client = new QWidget;
+    applyFormLook(client);
+    auto* clientLayout = new QVBoxLayout(client);
+    clientLayout->setContentsMargins(0, 0, 0, 0);
+    clientLayout->setSpacing(0);
+
+    m_panel2 = new QFrame(client);
+    m_panel2->setObjectName(QStringLiteral("Panel2"));
+    m_panel2->setFrameShape(QFrame::NoFrame);
+    clientLayout->addWidget(m_panel2);
+    auto* panelLayout = new QVBoxLayout(m_panel2);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(0);
+
+    m_dbGrid1 = new DbGrid(m_panel2);
+    m_dbGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    m_dbGrid1->setDataSource(m_dataSource1);
+    m_dbGrid1->setColumns({DbGridColumn{QStringLiteral("depname"), 269}});
+    panelLayout->addWidget(m_dbGrid1);
+
+    setWidget(client);
+    // The grid, the only control that takes the focus, has it from the first activation.
+    m_dbGrid1->setFocus();
+    fmdep = this;
+}
+
+Tfmdep::~Tfmdep() = default;
+
+QRect Tfmdep::initialGeometry(const QSize& clientSize, const QRect& mainFrame) const
+{
+    Q_UNUSED(mainFrame);
+    return centredRect(DesignSize, QRect(QPoint(0, 0), clientSize));
+}
+
+void Tfmdep::FormCreate() { m_dt1->Open(); }
+
+void Tfmdep::FormClose(CloseAction& action) { action = CloseAction::Free; }

@@ -1,0 +1,144 @@
+#include "ufmfiletype.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "application.h"
+#include "datasource.h"
+#include "dberror.h"
+#include "dbedit.h"
+#include "dbgrid.h"
+#include "dbnavigator.h"
+#include "formlook.h"
+#include "opendialog.h"
+#include "pickedpath.h"
+#include "tablecursor.h"
+
+using namespace paper;
+
+QPointer<Tfmfiletype> fmfiletype;
+
+Tfmfiletype::Tfmfiletype(QWidget* parent) : ChildWindow(parent)
+{
+    setObjectName(QStringLiteral("fmfiletype"));
+    setWindowTitle(QStringLiteral("文件開啟程式設定"));
+    resize(DesignSize);
+    // A click on a panel or a label leaves the focus where it is, as it would in a dialog:
+    // the window taking it for a moment would make a grid drop its untouched new row.
+    setFocusPolicy(Qt::NoFocus);
+
+    m_dt1 = new TableCursor(this);
+    m_dt1->setObjectName(QStringLiteral("dt1"));
+    m_dt1->setTableName(QStringLiteral("filetype"));
+    m_dt1filetypeid = m_dt1->addField(QStringLiteral("filetypeid"), ColumnKind::AutoKey);
+    m_dt1filetypename = m_dt1->addField(QStringLiteral("filetypename"), ColumnKind::Text, 50,
+                                        QStringLiteral("檔案類別"));
+    // Paths are never stored cut: the field takes the column's full width.
+    m_dt1exename = m_dt1->addField(QStringLiteral("exename"), ColumnKind::Text, 255,
+                                   QStringLiteral("開啟程式名稱"));
+    m_dt1ico = m_dt1->addField(QStringLiteral("ico"), ColumnKind::Binary);
+
+    m_dataSource1 = new DataSource(this);
+    m_dataSource1->setObjectName(QStringLiteral("DataSource1"));
+    m_dataSource1->setDataSet(m_dt1);
+
+    m_openDialog1 = new OpenDialog(this);
+    m_openDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    m_openDialog1->setDefaultExt(QStringLiteral("exe"));
+    m_openDialog1->setFilter(QStringLiteral("exe|*.exe"));
+    m_openDialog1->setInitialDir(OpenDialog::systemRootFolder());
+
+    auto* client = new QWidget;
+    applyFormLook(client);
+    auto* clientLayout = new QVBoxLayout(client);
+    clientLayout->setContentsMargins(0, 0, 0, 0);
+    clientLayout->setSpacing(0);
+
+    m_panel2 = new QFrame(client);
+    m_panel2->setObjectName(QStringLiteral("Panel2"));
+    m_panel2->setFrameShape(QFrame::NoFrame);
+    clientLayout->addWidget(m_panel2);
+    auto* row = new QHBoxLayout(m_panel2);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_dbGrid1 = new DbGrid(m_panel2);
+    m_dbGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    m_dbGrid1->setDataSource(m_dataSource1);
+    m_dbGrid1->setColumns({DbGridColumn{QStringLiteral("filetypename"), 109}});
+    m_dbGrid1->setFixedWidth(201);
+    row->addWidget(m_dbGrid1);
+
+    m_panel3 = new QFrame(m_panel2);
+    m_panel3->setObjectName(QStringLiteral("Panel3"));
+    m_panel3->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_panel3->setLineWidth(1);
+    row->addWidget(m_panel3, 1);
+
+    m_dbNavigator1 = new DbNavigator(m_panel3);
+    m_dbNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    m_dbNavigator1->setDataSource(m_dataSource1);
+    m_dbNavigator1->setGeometry(16, 8, 300, 41);
+    m_dbNavigator1->setFocusPolicy(Qt::NoFocus);
+
+    m_label1 = new QLabel(QStringLiteral("開啟程式名稱"), m_panel3);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setGeometry(21, 79, 114, 19);
+
+    m_dbEdit1 = new DbEdit(m_panel3);
+    m_dbEdit1->setObjectName(QStringLiteral("DBEdit1"));
+    m_dbEdit1->setDataSource(m_dataSource1);
+    m_dbEdit1->setDataField(QStringLiteral("filetypename"));
+    m_dbEdit1->setGeometry(21, 102, 263, 27);
+    m_label1->setBuddy(m_dbEdit1);
+
+    m_button1 = new QPushButton(QStringLiteral("執行檔(&e)"), m_panel3);
+    m_button1->setObjectName(QStringLiteral("Button1"));
+    m_button1->setGeometry(21, 140, 96, 30);
+    // Reached with Tab, but a click leaves the focus where it is: a grid that lost it would
+    // drop an untouched new row, and the picked path would land in the row before it.
+    m_button1->setFocusPolicy(Qt::TabFocus);
+    connect(m_button1, &QPushButton::clicked, this,
+            [this] { Application::guarded([this] { Button1Click(); }); });
+
+    m_dbEdit2 = new DbEdit(m_panel3);
+    m_dbEdit2->setObjectName(QStringLiteral("DBEdit2"));
+    m_dbEdit2->setDataSource(m_dataSource1);
+    m_dbEdit2->setDataField(QStringLiteral("exename"));
+    m_dbEdit2->setGeometry(21, 169, 485, 27);
+
+    QWidget::setTabOrder(m_dbGrid1, m_dbEdit1);
+    QWidget::setTabOrder(m_dbEdit1, m_dbEdit2);
+    QWidget::setTabOrder(m_dbEdit2, m_button1);
+
+    setWidget(client);
+    // The grid comes first in tab order and has the focus from the first activation.
+    m_dbGrid1->setFocus();
+    fmfiletype = this;
+}
+
+Tfmfiletype::~Tfmfiletype() = default;
+
+QRect Tfmfiletype::initialGeometry(const QSize& clientSize, const QRect& mainFrame) const
+{
+    Q_UNUSED(clientSize);
+    return centredRect(DesignSize, mainFrame);
+}
+
+void Tfmfiletype::FormCreate() { m_dt1->Open(); }
+
+void Tfmfiletype::FormClose(CloseAction& action) { action = CloseAction::Free; }
+
+void Tfmfiletype::Button1Click()
+{
+    if (!m_openDialog1->Execute(this)) return;
+    const QString path = m_openDialog1->FileName();
+    if (putPickedPath(*m_dt1exename, path) == PickedPath::TooLong)
+        throw DbError(QStringLiteral("The path of %1 characters does not fit field '%2' of %3")
+                          .arg(path.size())
+                          .arg(m_dt1exename->DisplayLabel())
+                          .arg(m_dt1exename->Size()));
+}

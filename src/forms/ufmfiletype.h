@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QPointer>
+
+#include "childwindow.h"
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace paper {
+class DataSource;
+class DbEdit;
+class DbGrid;
+class DbNavigator;
+class Field;
+class OpenDialog;
+class TableCursor;
+}  // namespace paper
+
+// The opener program window: the document types in a grid, with a navigator, the type's name
+// and the path of the program that opens its documents, picked with a file dialog.
+class Tfmfiletype : public ChildWindow {
+    Q_OBJECT
+public:
+    static constexpr QSize DesignSize{779, 574};
+
+    explicit Tfmfiletype(QWidget* parent = nullptr);
+    ~Tfmfiletype() override;
+
+    // Centred on the main window's outer rectangle.
+    QRect initialGeometry(const QSize& clientSize, const QRect& mainFrame) const override;
+
+    // Lets the user pick the opener program and puts its full path into the current row,
+    // without storing the row. A path that does not fit the field is refused.
+    void Button1Click();
+
+protected:
+    void FormCreate() override;
+    void FormClose(CloseAction& action) override;
+
+private:
+    QFrame* m_panel2;
+    paper::DbGrid* m_dbGrid1;
+    QFrame* m_panel3;
+    paper::DbNavigator* m_dbNavigator1;
+    QLabel* m_label1;
+    paper::DbEdit* m_dbEdit1;
+    QPushButton* m_button1;
+    paper::DbEdit* m_dbEdit2;
+    paper::DataSource* m_dataSource1;
+    paper::OpenDialog* m_openDialog1;
+    paper::TableCursor* m_dt1;
+    paper::Field* m_dt1filetypeid;
+    paper::Field* m_dt1filetypename;
+    paper::Field* m_dt1exename;
+    paper::Field* m_dt1ico;
+};
+
+// The opener program window while one is open (the last one made).
+extern QPointer<Tfmfiletype> fmfiletype;

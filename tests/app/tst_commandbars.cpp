@@ -1,0 +1,666 @@
+// The frame command bars (Part 1.3): the enabling rules against cursor states (without
+// widgets), the finding of the target cursor from the keyboard focus, and the bars themselves
+// in the main window: what a click does, refresh on idle, no key binding, no focus change.
+
+#include <QEventLoop>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
+#include <QtTest>
+
+#include "Main.h"
+#include "activation.h"
+#include "appmain.h"
+#include "commandbars.h"
+#include "databound.h"
+#include "datasource.h"
+#include "mdiarea.h"
+#include "recordcommands.h"
+#include "tablecursor.h"
+#include "testdb.h"
+#include "testwindows.h"
+#include "windowregistry.h"
+
+using paper::CursorFacts;
+using paper::DataSetState;
+using paper::RecordCommand;
+using paper::RecordCommandRules;
+using paper::TableCursor;
+
+Q_DECLARE_METATYPE(paper::RecordCommand)
+Q_DECLARE_METATYPE(paper::DataSetState)
+
+// A tiny data-bound control: a line edit over a data source.
+class BoundEdit : public QLineEdit, public paper::DataBoundControl {
+    Q_OBJECT
+public:
+    BoundEdit(const QString& name, paper::DataSource* source, QWidget* parent)
+        : QLineEdit(parent), m_source(source) {
+        setObjectName(name);
+    }
+    paper::DataSource* dataSource() const override { return m_source; }
+
+private:
+    paper::DataSource* m_source;
+};
+
+// A record navigator stands for the controls that are never targets.
+class NotBound : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+};
+
+static paper::TableCursor* makeDepCursor(const QString& name, QObject* parent) {
+    auto* cursor = new TableCursor(parent);
+    cursor->setObjectName(name);
+    cursor->setTableName(QStringLiteral("dep"));
+    cursor->addField(QStringLiteral("depid"), paper::ColumnKind::AutoKey);
+    cursor->addField(QStringLiteral("depname"), paper::ColumnKind::Text, 50);
+    return cursor;
+}
+
+// A child window whose controls, in order, are: a plain edit; a hidden container holding a
+// bound edit; a bound edit that is itself hidden; a bound edit whose data source has no
+// cursor; the bound edit "first" on dt1; a container with the bound edit "second" on dt2.
+class TfmRecords : public ChildWindow {
+    Q_OBJECT
+public:
+    explicit TfmRecords(QWidget* parent = nullptr) : ChildWindow(parent) {
+        setWindowTitle(QStringLiteral("TfmRecords"));
+        dt1 = makeDepCursor(QStringLiteral("dt1"), this);
+        dt2 = makeDepCursor(QStringLiteral("dt2"), this);
+        dtHidden = makeDepCursor(QStringLiteral("dtHidden"), this);
+        ds1.setDataSet(dt1);
+        ds2.setDataSet(dt2);
+        dsHidden.setDataSet(dtHidden);
+
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        plain = new NotBound(content);
+        plain->setObjectName(QStringLiteral("plain"));
+        layout->addWidget(plain);
+        hiddenBox = new QWidget(content);
+        hiddenBox->setObjectName(QStringLiteral("hiddenBox"));
+        auto* boxLayout = new QVBoxLayout(hiddenBox);
+        hiddenBound = new BoundEdit(QStringLiteral("hiddenBound"), &dsHidden, hiddenBox);
+        boxLayout->addWidget(hiddenBound);
+        layout->addWidget(hiddenBox);
+        hiddenBox->hide();
+        invisible = new BoundEdit(QStringLiteral("invisible"), &dsHidden, content);
+        layout->addWidget(invisible);
+        invisible->hide();
+        noCursor = new BoundEdit(QStringLiteral("noCursor"), &dsEmpty, content);
+        layout->addWidget(noCursor);
+        first = new BoundEdit(QStringLiteral("first"), &ds1, content);
+        layout->addWidget(first);
+        auto* box = new QWidget(content);
+        auto* inner = new QVBoxLayout(box);
+        second = new BoundEdit(QStringLiteral("second"), &ds2, box);
+        inner->addWidget(second);
+        layout->addWidget(box);
+        setWidget(content);
+        resize(400, 300);
+    }
+
+    paper::DataSource ds1, ds2, dsHidden, dsEmpty;
+    TableCursor* dt1;
+    TableCursor* dt2;
+    TableCursor* dtHidden;
+    NotBound* plain;
+    QWidget* hiddenBox;
+    BoundEdit* hiddenBound;
+    BoundEdit* invisible;
+    BoundEdit* noCursor;
+    BoundEdit* first;
+    BoundEdit* second;
+    int formCloses = 0;
+
+protected:
+    void FormCreate() override {
+        dt1->Open();
+        dt2->Open();
+        dtHidden->Open();
+    }
+    void FormClose(CloseAction& action) override {
+        ++formCloses;
+        action = CloseAction::Free;
+    }
+};
+
+class TestCommandBars : public QObject {
+    Q_OBJECT
+
+private slots:
+    // ---- rules, no widgets ----
+    void rules_data();
+    void rules();
+    void rulesOnRealCursorStates();
+
+    // ---- target ----
+    void targetIsFocusedBoundControl();
+    void targetSkipsHiddenFallsToFirstBound();
+    void targetFromControlWithoutCursorFallsThrough();
+    void targetInsideBoundControl();
+    void closedTargetStopsTheSearch();
+    void mainWindowHasNoTarget();
+    void searchBeforeShownAndWhenMinimized();
+
+    // ---- bars ----
+    void barsHoldTheCommands();
+    void everythingDisabledWithoutChildWindow();
+    void refreshOnIdle();
+    void clickRunsOnFocusedCursorKeepingFocus();
+    void deleteAsksNothing();
+    void clickReevaluatesFirst();
+    void failureGoesToHandlerAndStateStays();
+    void captionLetterIsNoKey();
+    void closeCommandClosesActiveWindow();
+    void closeCommandDropsEdit();
+
+    void init();
+    void cleanup();
+
+private:
+    void idle(int ms = 30);
+    TfmRecords* openRecords();
+    void focus(QWidget* w);
+    bool enabled(const char* command) const;
+    CommandButton* button(const char* command) const;
+
+    std::unique_ptr<paper::test::TestDb> m_db;
+    TfmMain* m_main = nullptr;
+};
+
+// ---- rules ----
+
+void TestCommandBars::rules_data() {
+    QTest::addColumn<RecordCommand>("command");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<bool>("bof");
+    QTest::addColumn<bool>("eof");
+    QTest::addColumn<bool>("canModify");
+    QTest::addColumn<DataSetState>("state");
+    QTest::addColumn<bool>("expected");
+
+    using C = RecordCommand;
+    using S = DataSetState;
+    const struct {
+        const char* name;
+        C c;
+        bool active, bof, eof, canModify;
+        S s;
+        bool expected;
+    } rows[] = {
+        // Closed: nothing.
+        {"insert closed", C::Insert, false, true, true, true, S::Inactive, false},
+        {"first closed", C::First, false, false, false, true, S::Inactive, false},
+        {"next closed", C::Next, false, false, false, true, S::Inactive, false},
+        {"edit closed", C::Edit, false, false, false, true, S::Inactive, false},
+        {"delete closed", C::Delete, false, false, false, true, S::Inactive, false},
+        // First, Prior: Active and not Bof.
+        {"first middle", C::First, true, false, false, true, S::Browse, true},
+        {"first at bof", C::First, true, true, false, true, S::Browse, false},
+        {"prior middle", C::Prior, true, false, false, false, S::Browse, true},
+        {"prior at bof", C::Prior, true, true, false, true, S::Browse, false},
+        {"first at eof", C::First, true, false, true, true, S::Browse, true},
+        // Next, Last: Active and not Eof.
+        {"next middle", C::Next, true, false, false, true, S::Browse, true},
+        {"next at eof", C::Next, true, false, true, true, S::Browse, false},
+        {"last read-only", C::Last, true, false, false, false, S::Browse, true},
+        {"last at eof", C::Last, true, false, true, true, S::Browse, false},
+        {"next in edit", C::Next, true, false, false, true, S::Edit, true},
+        // Insert, Refresh: Active and CanModify.
+        {"insert", C::Insert, true, false, false, true, S::Browse, true},
+        {"insert empty", C::Insert, true, true, true, true, S::Browse, true},
+        {"insert read-only", C::Insert, true, false, false, false, S::Browse, false},
+        {"insert while inserting", C::Insert, true, false, false, true, S::Insert, true},
+        {"refresh", C::Refresh, true, true, true, true, S::Browse, true},
+        {"refresh read-only", C::Refresh, true, false, false, false, S::Browse, false},
+        {"refresh in edit", C::Refresh, true, false, false, true, S::Edit, true},
+        // Edit: Active, CanModify, neither edit nor insert.
+        {"edit browse", C::Edit, true, false, false, true, S::Browse, true},
+        {"edit empty", C::Edit, true, true, true, true, S::Browse, true},
+        {"edit in edit", C::Edit, true, false, false, true, S::Edit, false},
+        {"edit in insert", C::Edit, true, false, false, true, S::Insert, false},
+        {"edit read-only", C::Edit, true, false, false, false, S::Browse, false},
+        // Post, Cancel: Active, CanModify, edit or insert.
+        {"post browse", C::Post, true, false, false, true, S::Browse, false},
+        {"post in edit", C::Post, true, false, false, true, S::Edit, true},
+        {"post in insert", C::Post, true, true, true, true, S::Insert, true},
+        {"post read-only edit", C::Post, true, false, false, false, S::Edit, false},
+        {"cancel browse", C::Cancel, true, false, false, true, S::Browse, false},
+        {"cancel in edit", C::Cancel, true, false, false, true, S::Edit, true},
+        {"cancel in insert", C::Cancel, true, false, false, true, S::Insert, true},
+        // Delete: Active, CanModify, not both Bof and Eof.
+        {"delete", C::Delete, true, false, false, true, S::Browse, true},
+        {"delete at bof", C::Delete, true, true, false, true, S::Browse, true},
+        {"delete at eof", C::Delete, true, false, true, true, S::Browse, true},
+        {"delete empty", C::Delete, true, true, true, true, S::Browse, false},
+        {"delete read-only", C::Delete, true, false, false, false, S::Browse, false},
+        {"delete in edit", C::Delete, true, false, false, true, S::Edit, true},
+    };
+    for (const auto& r : rows)
+        QTest::newRow(r.name) << r.c << r.active << r.bof << r.eof << r.canModify << r.s
+                              << r.expected;
+}
+
+void TestCommandBars::rules() {
+    QFETCH(RecordCommand, command);
+    QFETCH(bool, active);
+    QFETCH(bool, bof);
+    QFETCH(bool, eof);
+    QFETCH(bool, canModify);
+    QFETCH(DataSetState, state);
+    QFETCH(bool, expected);
+    CursorFacts facts;
+    facts.active = active;
+    facts.bof = bof;
+    facts.eof = eof;
+    facts.canModify = canModify;
+    facts.state = state;
+    QCOMPARE(RecordCommandRules::enabled(command, facts), expected);
+    QVERIFY(!RecordCommandRules::enabled(command, static_cast<const TableCursor*>(nullptr)));
+}
+
+void TestCommandBars::rulesOnRealCursorStates() {
+    // The same rules read from a real cursor, as the edge cases of Part 1.3 give them.
+    using C = RecordCommand;
+    const QList<C> all = {C::Insert,  C::Delete, C::Edit,  C::Post, C::Cancel,
+                          C::Refresh, C::First,  C::Prior, C::Next, C::Last};
+    const auto enabledSet = [&](const TableCursor& c) {
+        QList<C> on;
+        for (C command : all)
+            if (RecordCommandRules::enabled(command, &c)) on << command;
+        return on;
+    };
+    std::unique_ptr<TableCursor> cursor(makeDepCursor(QStringLiteral("dt1"), nullptr));
+    QCOMPARE(enabledSet(*cursor), QList<C>{});  // closed
+
+    // Without rows: First, Prior, Next, Last and Delete off; Insert, Edit, Refresh on.
+    cursor->Open();
+    QVERIFY(cursor->CanModify());
+    QCOMPARE(enabledSet(*cursor), (QList<C>{C::Insert, C::Edit, C::Refresh}));
+    // Edit on an empty cursor starts a new row.
+    RecordCommandRules::run(C::Edit, *cursor);
+    QCOMPARE(cursor->State(), DataSetState::Insert);
+    QVERIFY(RecordCommandRules::enabled(C::Post, cursor.get()));
+    QVERIFY(RecordCommandRules::enabled(C::Cancel, cursor.get()));
+    QVERIFY(!RecordCommandRules::enabled(C::Edit, cursor.get()));
+    RecordCommandRules::run(C::Cancel, *cursor);
+
+    m_db->exec(QStringLiteral("INSERT INTO dep (depname) VALUES ('a'), ('b'), ('c')"));
+    cursor->Close();
+    cursor->Open();
+    QCOMPARE(enabledSet(*cursor),
+             (QList<C>{C::Insert, C::Delete, C::Edit, C::Refresh, C::Next, C::Last}));
+    RecordCommandRules::run(C::Next, *cursor);
+    QCOMPARE(enabledSet(*cursor), (QList<C>{C::Insert, C::Delete, C::Edit, C::Refresh, C::First,
+                                            C::Prior, C::Next, C::Last}));
+    RecordCommandRules::run(C::Last, *cursor);
+    QCOMPARE(enabledSet(*cursor),
+             (QList<C>{C::Insert, C::Delete, C::Edit, C::Refresh, C::First, C::Prior}));
+    // While a row is edited: Edit off, Post and Cancel on.
+    RecordCommandRules::run(C::Edit, *cursor);
+    QCOMPARE(cursor->State(), DataSetState::Edit);
+    QVERIFY(!RecordCommandRules::enabled(C::Edit, cursor.get()));
+    QVERIFY(RecordCommandRules::enabled(C::Post, cursor.get()));
+    QVERIFY(RecordCommandRules::enabled(C::Cancel, cursor.get()));
+    cursor->FieldByName(QStringLiteral("depname"))->setAsString(QStringLiteral("c2"));
+    RecordCommandRules::run(C::Post, *cursor);
+    QCOMPARE(m_db->value(QStringLiteral("SELECT depname FROM dep ORDER BY depid DESC LIMIT 1"))
+                 .toString(),
+             QStringLiteral("c2"));
+    // Delete deletes at once.
+    RecordCommandRules::run(C::Delete, *cursor);
+    QCOMPARE(m_db->count(QStringLiteral("dep")), 2);
+    QCOMPARE(AskConfirmHook::questionCount(), 0);
+    cursor->Close();
+    QCOMPARE(enabledSet(*cursor), QList<C>{});
+}
+
+// ---- fixture ----
+
+void TestCommandBars::init() {
+    AskConfirmHook::reset();
+    m_db = std::make_unique<paper::test::TestDb>();
+    m_db->exec(
+        QStringLiteral("INSERT INTO dep (depname) VALUES ('總務部'), ('人事部'), ('資訊部')"));
+    registerWindowClass<TfmRecords>();
+    registerWindowClass<TfmAlpha>();
+    if (QByteArray(QTest::currentTestFunction()).startsWith("rules")) {
+        m_db->exec(QStringLiteral("DELETE FROM dep"));
+        return;
+    }
+    m_main = new TfmMain;
+    m_main->resize(1000, 700);
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    m_main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_main));
+}
+
+void TestCommandBars::cleanup() {
+    delete m_main;
+    m_main = nullptr;
+    WindowRegistry::clear();
+    m_db.reset();
+}
+
+void TestCommandBars::idle(int ms) {
+    // A real event loop that waits: the application becomes idle and the bars refresh.
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+TfmRecords* TestCommandBars::openRecords() {
+    ShowFormByName(QStringLiteral("TfmRecords"));
+    auto* w = qobject_cast<TfmRecords*>(m_main->mdiArea()->currentSubWindow());
+    return w;
+}
+
+void TestCommandBars::focus(QWidget* w) {
+    w->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), w);
+}
+
+bool TestCommandBars::enabled(const char* command) const {
+    return m_main->actionManager()->command(QLatin1String(command))->isEnabled();
+}
+
+CommandButton* TestCommandBars::button(const char* command) const {
+    for (ActionToolBar* bar : m_main->actionManager()->bars())
+        if (CommandButton* b = bar->button(QLatin1String(command))) return b;
+    return nullptr;
+}
+
+// ---- target ----
+
+void TestCommandBars::targetIsFocusedBoundControl() {
+    TfmRecords* w = openRecords();
+    QVERIFY(w);
+    focus(w->second);
+    QCOMPARE(paper::CommandTarget::find(m_main), w->dt2);
+    const auto f = paper::CommandTarget::focusOf(m_main);
+    QCOMPARE(f.window, w);
+    QCOMPARE(f.focused, w->second);
+    // A read-only edit box is a target all the same.
+    w->second->setReadOnly(true);
+    QCOMPARE(paper::CommandTarget::find(m_main), w->dt2);
+}
+
+void TestCommandBars::targetSkipsHiddenFallsToFirstBound() {
+    TfmRecords* w = openRecords();
+    focus(w->plain);
+    // The hidden container and the hidden control come first in order, but are skipped; the
+    // control without a cursor is passed over; "first" gives the target.
+    QCOMPARE(paper::CommandTarget::search(w), w->dt1);
+    QCOMPARE(paper::CommandTarget::find(m_main), w->dt1);
+    // Shown again, the container's control comes first.
+    w->hiddenBox->show();
+    QCOMPARE(paper::CommandTarget::find(m_main), w->dtHidden);
+    w->hiddenBox->hide();
+    w->invisible->show();
+    QCOMPARE(paper::CommandTarget::find(m_main), w->dtHidden);
+}
+
+void TestCommandBars::targetFromControlWithoutCursorFallsThrough() {
+    TfmRecords* w = openRecords();
+    focus(w->noCursor);
+    QCOMPARE(paper::CommandTarget::find(m_main), w->dt1);
+}
+
+void TestCommandBars::targetInsideBoundControl() {
+    // The focus on a part of a bound control (an editor inside a grid) counts as the control.
+    TfmRecords* w = openRecords();
+    auto* part = new QLineEdit(w->second);
+    part->show();
+    focus(part);
+    QCOMPARE(paper::CommandTarget::find(m_main), w->dt2);
+}
+
+void TestCommandBars::closedTargetStopsTheSearch() {
+    TfmRecords* w = openRecords();
+    focus(w->plain);
+    w->dt1->Close();
+    // Found all the same (the search goes no further), so every record command is disabled.
+    QCOMPARE(paper::CommandTarget::find(m_main), w->dt1);
+    QVERIFY(w->dt2->Active());
+    idle();
+    for (const char* name :
+         {"DataSetInsert1", "DataSetDelete1", "DataSetEdit1", "DataSetPost1", "DataSetCancel1",
+          "DataSetRefresh1", "DataSetFirst1", "DataSetPrior1", "DataSetNext1", "DataSetLast1"})
+        QVERIFY2(!enabled(name), name);
+    QVERIFY(enabled("WindowClose1"));
+    // The focused control's open cursor still wins over the closed first one.
+    focus(w->second);
+    idle();
+    QVERIFY(enabled("DataSetInsert1"));
+}
+
+void TestCommandBars::mainWindowHasNoTarget() {
+    // Child windows are not part of the main window's search.
+    TfmRecords* w = openRecords();
+    QVERIFY(w);
+    QCOMPARE(paper::CommandTarget::search(m_main), nullptr);
+    QCOMPARE(paper::CommandTarget::find(m_main, m_main, nullptr), nullptr);
+}
+
+void TestCommandBars::searchBeforeShownAndWhenMinimized() {
+    // Before the window is shown its controls count as they will show.
+    {
+        TfmRecords unshown;
+        QCOMPARE(paper::CommandTarget::search(&unshown), unshown.dt1);
+        unshown.hiddenBox->show();
+        QCOMPARE(paper::CommandTarget::search(&unshown), unshown.dtHidden);
+    }
+    // A minimized child window keeps its controls: the commands still find the cursor.
+    TfmRecords* w = openRecords();
+    QVERIFY(w);
+    focus(w->first);
+    w->showMinimized();
+    QVERIFY(w->isMinimized());
+    QCOMPARE(paper::CommandTarget::search(w), w->dt1);
+    QCOMPARE(paper::CommandTarget::find(m_main), w->dt1);
+}
+
+// ---- bars ----
+
+void TestCommandBars::barsHoldTheCommands() {
+    auto* bar2 = m_main->findChild<ActionToolBar*>(QStringLiteral("ActionToolBar2"));
+    auto* bar1 = m_main->findChild<ActionToolBar*>(QStringLiteral("ActionToolBar1"));
+    QStringList names2, captions2, names1;
+    for (CommandButton* b : bar2->buttons()) {
+        names2 << b->command()->objectName();
+        captions2 << b->command()->text();
+        QVERIFY(b->showsCaption());
+    }
+    for (CommandButton* b : bar1->buttons()) {
+        names1 << b->command()->objectName();
+        QVERIFY(!b->showsCaption());
+    }
+    QCOMPARE(names2,
+             (QStringList{"DataSetInsert1", "DataSetDelete1", "DataSetEdit1", "DataSetPost1",
+                          "DataSetCancel1", "DataSetRefresh1", "WindowClose1"}));
+    QCOMPARE(captions2, (QStringList{"新增(&Z)", "刪除(&Y)", "編輯(&X)", "存檔(&W)", "復原(&V)",
+                                     "更新(&U)", "關閉(&T)"}));
+    QCOMPARE(names1,
+             (QStringList{"DataSetFirst1", "DataSetPrior1", "DataSetNext1", "DataSetLast1"}));
+    QCOMPARE(button("DataSetInsert1")->shownCaption(), QStringLiteral("新增(Z)"));
+    // Margins 50 and 250, no space between buttons.
+    QCOMPARE(bar2->buttons().first()->x(), 50);
+    QCOMPARE(bar1->buttons().first()->x(), 250);
+    for (ActionToolBar* bar : {bar2, bar1})
+        for (int i = 1; i < bar->buttons().size(); ++i)
+            QCOMPARE(bar->buttons().at(i)->x(), bar->buttons().at(i - 1)->geometry().right() + 1);
+    // Pictures of ImageList1.
+    const QMap<QString, int> images = {
+        {"DataSetInsert1", 22},     {"DataSetDelete1", 19}, {"DataSetEdit1", 20},
+        {"DataSetPost1", 25},       {"DataSetCancel1", 18}, {"DataSetRefresh1", 27},
+        {"WindowClose1", 43},       {"DataSetFirst1", 21},  {"DataSetPrior1", 26},
+        {"DataSetNext1", 24},       {"DataSetLast1", 23},   {"WindowTileHorizontal1", 15},
+        {"WindowTileVertical1", 16}};
+    for (auto it = images.cbegin(); it != images.cend(); ++it) {
+        FrameCommand* c = m_main->actionManager()->command(it.key());
+        QVERIFY(c);
+        QCOMPARE(c->imageIndex(), it.value());
+        QVERIFY(!c->icon().isNull());
+        QVERIFY(c->shortcut().isEmpty());
+    }
+    for (CommandButton* b : bar2->buttons() + bar1->buttons())
+        QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(bar2->highlightColor(), QColor(208, 208, 208));
+}
+
+void TestCommandBars::everythingDisabledWithoutChildWindow() {
+    idle();
+    for (FrameCommand* c : m_main->actionManager()->commands())
+        QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
+    for (ActionToolBar* bar : m_main->actionManager()->bars())
+        for (CommandButton* b : bar->buttons()) QVERIFY(!b->isEnabled());
+}
+
+void TestCommandBars::refreshOnIdle() {
+    TfmRecords* w = openRecords();
+    focus(w->first);
+    idle();
+    QVERIFY(enabled("DataSetInsert1"));
+    QVERIFY(enabled("DataSetEdit1"));
+    QVERIFY(!enabled("DataSetPost1"));
+    QVERIFY(enabled("WindowClose1"));
+    QVERIFY(!enabled("DataSetFirst1"));
+    QVERIFY(enabled("DataSetLast1"));
+    // A change of the cursor shows at the next idle moment.
+    w->dt1->Edit();
+    idle();
+    QVERIFY(!enabled("DataSetEdit1"));
+    QVERIFY(enabled("DataSetPost1"));
+    QVERIFY(enabled("DataSetCancel1"));
+    QVERIFY(button("DataSetPost1")->isEnabled());
+    w->dt1->Cancel();
+    w->dt1->Last();
+    idle();
+    QVERIFY(enabled("DataSetFirst1"));
+    QVERIFY(!enabled("DataSetNext1"));
+}
+
+void TestCommandBars::clickRunsOnFocusedCursorKeepingFocus() {
+    TfmRecords* w = openRecords();
+    focus(w->second);
+    idle();
+    QTest::mouseClick(button("DataSetNext1"), Qt::LeftButton);
+    QCOMPARE(w->dt2->RecNo(), 1);
+    QCOMPARE(w->dt1->RecNo(), 0);
+    QCOMPARE(QApplication::focusWidget(), w->second);
+    idle();
+    QTest::mouseClick(button("DataSetInsert1"), Qt::LeftButton);
+    QCOMPARE(w->dt2->State(), DataSetState::Insert);
+    QCOMPARE(QApplication::focusWidget(), w->second);
+    w->dt2->FieldByName(QStringLiteral("depname"))->setAsString(QStringLiteral("新部門"));
+    idle();
+    QTest::mouseClick(button("DataSetPost1"), Qt::LeftButton);
+    QCOMPARE(w->dt2->State(), DataSetState::Browse);
+    QCOMPARE(m_db->count(QStringLiteral("dep")), 4);
+    // Focus in the plain edit: the first bound control's cursor is the target.
+    focus(w->plain);
+    idle();
+    QTest::mouseClick(button("DataSetLast1"), Qt::LeftButton);
+    QVERIFY(w->dt1->Eof());
+    QCOMPARE(QApplication::focusWidget(), w->plain);
+}
+
+void TestCommandBars::deleteAsksNothing() {
+    TfmRecords* w = openRecords();
+    focus(w->first);
+    idle();
+    QVERIFY(enabled("DataSetDelete1"));
+    QTest::mouseClick(button("DataSetDelete1"), Qt::LeftButton);
+    QCOMPARE(AskConfirmHook::questionCount(), 0);
+    QCOMPARE(m_db->count(QStringLiteral("dep")), 2);
+    QCOMPARE(w->dt1->RecordCount(), 2);
+}
+
+void TestCommandBars::clickReevaluatesFirst() {
+    TfmRecords* w = openRecords();
+    focus(w->first);
+    idle();
+    QVERIFY(button("DataSetDelete1")->isEnabled());
+    // The cursor closes before the next refresh: the click finds the command disabled now.
+    w->dt1->Close();
+    const int failures = Application::failureCount();
+    m_main->actionManager()->setIdleRefresh(false);
+    QTest::mouseClick(button("DataSetDelete1"), Qt::LeftButton);
+    QVERIFY(!enabled("DataSetDelete1"));
+    QCOMPARE(Application::failureCount(), failures);
+    QCOMPARE(m_db->count(QStringLiteral("dep")), 3);
+    // The command runs once per click.
+    w->dt1->Open();
+    m_main->actionManager()->refresh();
+    QTest::mouseClick(button("DataSetNext1"), Qt::LeftButton);
+    QCOMPARE(w->dt1->RecNo(), 1);
+    m_main->actionManager()->setIdleRefresh(true);
+}
+
+void TestCommandBars::failureGoesToHandlerAndStateStays() {
+    m_db->exec(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON dep BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    TfmRecords* w = openRecords();
+    focus(w->first);
+    w->dt1->Edit();
+    w->dt1->FieldByName(QStringLiteral("depname"))->setAsString(QStringLiteral("改名"));
+    idle();
+    const int failures = Application::failureCount();
+    QTest::mouseClick(button("DataSetPost1"), Qt::LeftButton);
+    QCOMPARE(Application::failureCount(), failures + 1);
+    QVERIFY(!QApplication::activeModalWidget());
+    // The row stays in edit with the entered value: Post and Cancel stay enabled.
+    QCOMPARE(w->dt1->State(), DataSetState::Edit);
+    QCOMPARE(w->dt1->FieldByName(QStringLiteral("depname"))->AsString(), QStringLiteral("改名"));
+    idle();
+    QVERIFY(enabled("DataSetPost1"));
+    QVERIFY(enabled("DataSetCancel1"));
+}
+
+void TestCommandBars::captionLetterIsNoKey() {
+    TfmRecords* w = openRecords();
+    focus(w->first);
+    idle();
+    for (Qt::Key key : {Qt::Key_Z, Qt::Key_Y, Qt::Key_X, Qt::Key_U, Qt::Key_T})
+        QTest::keyClick(w->first, key, Qt::AltModifier);
+    idle();
+    QCOMPARE(w->dt1->State(), DataSetState::Browse);
+    QCOMPARE(m_db->count(QStringLiteral("dep")), 3);
+    QCOMPARE(m_main->mdiArea()->currentSubWindow(), w);
+    QVERIFY(w->isVisible());
+}
+
+void TestCommandBars::closeCommandClosesActiveWindow() {
+    ShowFormByName(QStringLiteral("tfmalpha"));
+    QPointer<TfmAlpha> alpha = qobject_cast<TfmAlpha*>(m_main->mdiArea()->currentSubWindow());
+    QVERIFY(alpha);
+    idle();
+    QVERIFY(enabled("WindowClose1"));
+    QTest::mouseClick(button("WindowClose1"), Qt::LeftButton);
+    QCOMPARE(alpha->formCloses, 1);
+    QTRY_VERIFY(alpha.isNull());
+    idle();
+    QVERIFY(!enabled("WindowClose1"));
+}
+
+void TestCommandBars::closeCommandDropsEdit() {
+    TfmRecords* w = openRecords();
+    focus(w->first);
+    w->dt1->Edit();
+    w->dt1->FieldByName(QStringLiteral("depname"))->setAsString(QStringLiteral("不存"));
+    idle();
+    QPointer<TfmRecords> guard(w);
+    QTest::mouseClick(button("WindowClose1"), Qt::LeftButton);
+    QCOMPARE(w->formCloses, 1);
+    QTRY_VERIFY(guard.isNull());
+    QCOMPARE(m_db->value(QStringLiteral("SELECT depname FROM dep WHERE depid = 1")).toString(),
+             QStringLiteral("總務部"));
+}
+
+PAPER_TEST_MAIN(TestCommandBars)
+#include "tst_commandbars.moc"

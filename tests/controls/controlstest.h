@@ -1,0 +1,200 @@
+#pragma once
+
+// Shared by the controls tests: an application object that keeps failures thrown out of event
+// handlers (as the program's own handler does, but recording them for the test), the
+// confirmation answer, and small helpers to drive the widgets with real keys.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QStringList>
+#include <QWidget>
+#include <QtTest>
+#include <exception>
+#include <memory>
+
+#include "confirm.h"
+#include "datasource.h"
+#include "field.h"
+#include "sqliteengine.h"
+#include "tablecursor.h"
+#include "testdb.h"
+#include "udm1.h"
+
+namespace paper::test {
+
+// Failures that reach the top of an event handler end there, as in the program.
+class ControlsTestApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& failure) {
+            m_failures << QString::fromUtf8(failure.what());
+            return false;
+        }
+    }
+
+    static ControlsTestApplication* instance()
+    {
+        return static_cast<ControlsTestApplication*>(QCoreApplication::instance());
+    }
+    QStringList takeFailures() { return std::exchange(m_failures, {}); }
+
+private:
+    QStringList m_failures;
+};
+
+inline QStringList takeFailures() { return ControlsTestApplication::instance()->takeFailures(); }
+
+// Answers "Delete record?" and remembers what was asked.
+struct ConfirmRecorder {
+    bool answer = true;
+    QStringList asked;
+
+    void install()
+    {
+        setConfirmFunction([this](const QString& text) {
+            asked << text;
+            return answer;
+        });
+    }
+    ~ConfirmRecorder() { setConfirmFunction(nullptr); }
+};
+
+// A file whose writes the engine refuses: CanModify is false on its cursors.
+class ReadOnlyEngine : public SqliteEngine {
+public:
+    bool canWrite() const override { return false; }
+};
+
+// The document type cursor as the opener program window declares it.
+inline std::unique_ptr<TableCursor> makeTypeCursor(const QString& name = QStringLiteral("dt1"))
+{
+    auto cursor = std::make_unique<TableCursor>();
+    cursor->setObjectName(name);
+    cursor->setTableName(QStringLiteral("filetype"));
+    cursor->addField(QStringLiteral("filetypeid"), ColumnKind::AutoKey);
+    cursor->addField(QStringLiteral("filetypename"), ColumnKind::Text, 50,
+                     QStringLiteral("檔案類別"));
+    cursor->addField(QStringLiteral("exename"), ColumnKind::Text, 100,
+                     QStringLiteral("開啟程式名稱"));
+    cursor->addField(QStringLiteral("ico"), ColumnKind::Binary);
+    return cursor;
+}
+
+inline void addTypes(const TestDb& db, const QStringList& names)
+{
+    for (const QString& name : names)
+        db.insert(QStringLiteral("INSERT INTO filetype (filetypename, exename) VALUES (?, ?)"),
+                  {name, QStringLiteral("/usr/bin/") + name});
+}
+
+// The type names as stored in the file, in the order they were added.
+inline QStringList storedTypes(const TestDb& db)
+{
+    QStringList names;
+    for (const auto& row :
+         db.rows(QStringLiteral("SELECT filetypename FROM filetype ORDER BY filetypeid")))
+        names << row.value(0).toString();
+    return names;
+}
+
+// The document cursor's fields as the document window declares them.
+inline std::unique_ptr<TableCursor> makeFileCursor(const QString& name = QStringLiteral("dt3"))
+{
+    auto cursor = std::make_unique<TableCursor>();
+    cursor->setObjectName(name);
+    cursor->setTableName(QStringLiteral("file"));
+    cursor->addField(QStringLiteral("depid"), ColumnKind::Integer);
+    cursor->addField(QStringLiteral("catid"), ColumnKind::Integer);
+    cursor->addField(QStringLiteral("fileid"), ColumnKind::AutoKey);
+    cursor->addField(QStringLiteral("fileno"), ColumnKind::Text, 50, QStringLiteral("文件編號"));
+    cursor->addField(QStringLiteral("filename"), ColumnKind::Text, 100, QStringLiteral("檔案名稱"));
+    cursor->addField(QStringLiteral("filememo"), ColumnKind::Memo);
+    cursor->addField(QStringLiteral("filetypeid"), ColumnKind::Integer);
+    cursor->addField(QStringLiteral("filepath"), ColumnKind::Text, 100);
+    return cursor;
+}
+
+inline QString stateName(const TableCursor& cursor)
+{
+    switch (cursor.State()) {
+        case DataSetState::Inactive:
+            return QStringLiteral("inactive");
+        case DataSetState::Browse:
+            return QStringLiteral("browse");
+        case DataSetState::Edit:
+            return QStringLiteral("edit");
+        case DataSetState::Insert:
+            return QStringLiteral("insert");
+    }
+    return QString();
+}
+
+// Presses one key, named as in the tests' tables, on the widget that has the focus:
+// "Down", "Up", "PgDn", "PgUp", "Home", "End", "^Home", "^End", "Left", "Right", "Tab",
+// "BackTab", "Esc", "Enter", "F2", "Ins", "Del", "^Del", "Bksp", "^V", "^X", "^A", "+Ins";
+// anything else is typed as text.
+inline void press(const QString& key, QWidget* fallback)
+{
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : fallback;
+    struct Named {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    };
+    static const Named named[] = {
+        {"Down", Qt::Key_Down, Qt::NoModifier},       {"Up", Qt::Key_Up, Qt::NoModifier},
+        {"PgDn", Qt::Key_PageDown, Qt::NoModifier},   {"PgUp", Qt::Key_PageUp, Qt::NoModifier},
+        {"Home", Qt::Key_Home, Qt::NoModifier},       {"End", Qt::Key_End, Qt::NoModifier},
+        {"^Home", Qt::Key_Home, Qt::ControlModifier}, {"^End", Qt::Key_End, Qt::ControlModifier},
+        {"Left", Qt::Key_Left, Qt::NoModifier},       {"Right", Qt::Key_Right, Qt::NoModifier},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier},         {"BackTab", Qt::Key_Tab, Qt::ShiftModifier},
+        {"Esc", Qt::Key_Escape, Qt::NoModifier},      {"Enter", Qt::Key_Return, Qt::NoModifier},
+        {"F2", Qt::Key_F2, Qt::NoModifier},           {"Ins", Qt::Key_Insert, Qt::NoModifier},
+        {"Del", Qt::Key_Delete, Qt::NoModifier},      {"^Del", Qt::Key_Delete, Qt::ControlModifier},
+        {"Bksp", Qt::Key_Backspace, Qt::NoModifier},  {"^V", Qt::Key_V, Qt::ControlModifier},
+        {"^X", Qt::Key_X, Qt::ControlModifier},       {"^A", Qt::Key_A, Qt::ControlModifier},
+        {"+Ins", Qt::Key_Insert, Qt::ShiftModifier},
+    };
+    for (const Named& n : named) {
+        if (key == QLatin1String(n.name)) {
+            QTest::keyClick(target, n.key, n.mods);
+            return;
+        }
+    }
+    // Typed one character at a time: the first one may open an editor that takes the rest.
+    for (const QChar c : key) {
+        target = QApplication::focusWidget() ? QApplication::focusWidget() : fallback;
+        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+inline void pressAll(const QStringList& keys, QWidget* fallback)
+{
+    for (const QString& key : keys) press(key, fallback);
+}
+
+// Shows a window and makes it the active one, so that focus changes happen as for a user.
+inline bool showActive(QWidget& window)
+{
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+}  // namespace paper::test
+
+#define CONTROLS_TEST_MAIN(TestObject)                        \
+    int main(int argc, char** argv)                           \
+    {                                                         \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))   \
+            qputenv("QT_QPA_PLATFORM", "offscreen");          \
+        paper::test::ControlsTestApplication app(argc, argv); \
+        QTEST_SET_MAIN_SOURCE_PATH                            \
+        TestObject tc;                                        \
+        return QTest::qExec(&tc, argc, argv);                 \
+    }

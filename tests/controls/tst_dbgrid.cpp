@@ -1,0 +1,707 @@
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+#include "controlstest.h"
+#include "dbgrid.h"
+
+using namespace paper;
+using namespace paper::test;
+
+Q_DECLARE_METATYPE(QList<DbGridColumn>)
+
+class TestDbGrid : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void keys_data();
+    void keys();
+
+    void deleteAsksFirst_data();
+    void deleteAsksFirst();
+    void oneColumnGrid_data();
+    void oneColumnGrid();
+    void readOnlyCursorTakesNoChange();
+    void widthLimitsTyping();
+    void longStoredValueShownWhole();
+    void focusLossDropsUntouchedNewRow();
+    void focusLossWritesEditorText();
+    void focusLossKeepsTypedNewRow();
+    void failedWriteKeepsEditorAndRow();
+    void clickOnRowMovesCursorAndStores();
+    void gridFollowsCursor();
+    void indicatorShowsState();
+    void columnsTitledByDisplayLabel();
+    void modelPassesTester();
+    void takesPartInRecordCommands();
+
+private:
+    void open(const QStringList& names, int startRow = 0);
+    QString fieldText(const char* name) const
+    {
+        return m_cursor->FieldByName(QLatin1String(name))->AsString();
+    }
+    void checkFollows();
+
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<TableCursor> m_cursor;
+    std::unique_ptr<DataSource> m_source;
+    std::unique_ptr<QWidget> m_window;
+    DbGrid* m_grid = nullptr;
+    QLineEdit* m_other = nullptr;
+    std::unique_ptr<ConfirmRecorder> m_confirm;
+};
+
+void TestDbGrid::init()
+{
+    m_db = std::make_unique<TestDb>();
+    m_cursor = makeTypeCursor();
+    m_source = std::make_unique<DataSource>();
+    m_source->setDataSet(m_cursor.get());
+    m_window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(m_window.get());
+    m_grid = new DbGrid(m_window.get());
+    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid->setDataSource(m_source.get());
+    m_grid->setColumns({DbGridColumn{QStringLiteral("filetypename"), 109},
+                        DbGridColumn{QStringLiteral("exename"), 150}});
+    m_other = new QLineEdit(m_window.get());
+    layout->addWidget(m_grid);
+    layout->addWidget(m_other);
+    m_window->resize(400, 400);
+    m_confirm = std::make_unique<ConfirmRecorder>();
+    m_confirm->install();
+    QVERIFY(showActive(*m_window));
+    takeFailures();
+}
+
+void TestDbGrid::cleanup()
+{
+    m_confirm.reset();
+    m_window.reset();
+    m_source.reset();
+    m_cursor.reset();
+    m_db.reset();
+    QCOMPARE(takeFailures(), QStringList());
+}
+
+void TestDbGrid::open(const QStringList& names, int startRow)
+{
+    addTypes(*m_db, names);
+    m_cursor->Open();
+    m_cursor->MoveBy(startRow);
+    m_grid->setFocus();
+    QVERIFY(m_grid->hasFocus());
+}
+
+void TestDbGrid::checkFollows()
+{
+    const int recNo = m_cursor->RecNo();
+    if (recNo < 0)
+        QVERIFY(!m_grid->currentIndex().isValid());
+    else
+        QCOMPARE(m_grid->currentIndex().row(), recNo);
+}
+
+// ------------------------------------------------------------------ the key table
+
+void TestDbGrid::keys_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("edited");  // the row is in edit state with its name set to "e"
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("recNo");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("name");    // the current row's filetypename, as the cursor has it
+    QTest::addColumn<QString>("editor");  // the open editor's text; "-" when it is closed
+    QTest::addColumn<int>("column");
+
+    const QStringList abc = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    const QStringList none;
+    const QString browse = QStringLiteral("browse"), edit = QStringLiteral("edit"),
+                  insert = QStringLiteral("insert");
+    const QString closed = QStringLiteral("-");
+    auto keys = [](const char* text) { return QString::fromLatin1(text).split(QLatin1Char(' ')); };
+    auto names = [](const char* text) {
+        return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    };
+
+    // clang-format off: one row per line reads as a table
+    // typing and the editor, on a browsed row
+    QTest::newRow("char opens editor and starts edit")
+        << abc << 0 << false << false << keys("x") << abc << edit << 0 << 3 << "a"
+        << "x" << 0;
+    QTest::newRow("Enter writes field, stores nothing")
+        << abc << 0 << false << false << keys("x Enter") << abc << edit << 0 << 3 << "x" << closed
+        << 0;
+    QTest::newRow("Enter then Down stores")
+        << abc << 0 << false << false << keys("x Enter Down") << names("x b c") << browse << 1 << 3
+        << "b" << closed << 0;
+    QTest::newRow("Down from editor stores")
+        << abc << 0 << false << false << keys("x Down") << names("x b c") << browse << 1 << 3 << "b"
+        << closed << 0;
+    QTest::newRow("Up on first row stores, stays")
+        << abc << 0 << false << false << keys("x Up") << names("x b c") << browse << 0 << 3 << "x"
+        << closed << 0;
+    QTest::newRow("Esc drops typed text") << abc << 0 << false << false << keys("x Esc") << abc
+                                          << browse << 0 << 3 << "a" << closed << 0;
+    QTest::newRow("Esc after Enter cancels the row")
+        << abc << 0 << false << false << keys("x Enter Esc") << abc << browse << 0 << 3 << "a"
+        << closed << 0;
+    QTest::newRow("F2 opens editor on text")
+        << abc << 0 << false << false << keys("F2") << abc << browse << 0 << 3 << "a"
+        << "a" << 0;
+    QTest::newRow("F2, typing replaces, Enter writes")
+        << abc << 0 << false << false << keys("F2 z Enter") << abc << edit << 0 << 3 << "z"
+        << closed << 0;
+    QTest::newRow("Enter opens, Enter closes unchanged")
+        << abc << 0 << false << false << keys("Enter Enter") << abc << browse << 0 << 3 << "a"
+        << closed << 0;
+    QTest::newRow("Backspace in editor starts edit")
+        << abc << 1 << false << false << keys("F2 Right Bksp Enter") << abc << edit << 1 << 3 << ""
+        << closed << 0;
+    QTest::newRow("Esc on browsed row") << abc << 0 << false << false << keys("Esc") << abc
+                                        << browse << 0 << 3 << "a" << closed << 0;
+    QTest::newRow("Ctrl+End from editor stores")
+        << abc << 0 << false << false << keys("x ^End") << names("x b c") << browse << 2 << 3 << "c"
+        << closed << 0;
+    QTest::newRow("Tab from editor writes field and moves on")
+        << abc << 0 << false << false << keys("x Tab") << abc << edit << 0 << 3 << "x" << closed
+        << 1;
+
+    // moving
+    QTest::newRow("Down moves") << abc << 0 << false << false << keys("Down") << abc << browse << 1
+                                << 3 << "b" << closed << 0;
+    QTest::newRow("Up moves") << abc << 2 << false << false << keys("Up") << abc << browse << 1 << 3
+                              << "b" << closed << 0;
+    QTest::newRow("PgDn goes a page down") << abc << 0 << false << false << keys("PgDn") << abc
+                                           << browse << 2 << 3 << "c" << closed << 0;
+    QTest::newRow("PgUp goes a page up") << abc << 2 << false << false << keys("PgUp") << abc
+                                         << browse << 0 << 3 << "a" << closed << 0;
+    QTest::newRow("Ctrl+End goes last") << abc << 0 << false << false << keys("^End") << abc
+                                        << browse << 2 << 3 << "c" << closed << 0;
+    QTest::newRow("Ctrl+Home goes first") << abc << 2 << false << false << keys("^Home") << abc
+                                          << browse << 0 << 3 << "a" << closed << 0;
+    QTest::newRow("End goes to last column") << abc << 1 << false << false << keys("End") << abc
+                                             << browse << 1 << 3 << "b" << closed << 1;
+    QTest::newRow("Home goes to first column") << abc << 1 << false << false << keys("End Home")
+                                               << abc << browse << 1 << 3 << "b" << closed << 0;
+    QTest::newRow("Right and Left move by columns")
+        << abc << 0 << false << false << keys("Right Right Left Right") << abc << browse << 0 << 3
+        << "a" << closed << 1;
+    QTest::newRow("Tab goes to next column") << abc << 0 << false << false << keys("Tab") << abc
+                                             << browse << 0 << 3 << "a" << closed << 1;
+    QTest::newRow("Tab past last column goes to next row")
+        << abc << 0 << false << false << keys("Tab Tab") << abc << browse << 1 << 3 << "b" << closed
+        << 0;
+    QTest::newRow("Shift+Tab past first column goes to previous row")
+        << abc << 1 << false << false << keys("BackTab") << abc << browse << 0 << 3 << "a" << closed
+        << 1;
+    QTest::newRow("Shift+Tab on first cell stays") << abc << 0 << false << false << keys("BackTab")
+                                                   << abc << browse << 0 << 3 << "a" << closed << 0;
+    QTest::newRow("Tab past last cell appends") << abc << 2 << false << false << keys("Tab Tab")
+                                                << abc << insert << 3 << 4 << "" << closed << 0;
+
+    // appending at the end
+    QTest::newRow("Down on last row appends") << abc << 2 << false << false << keys("Down") << abc
+                                              << insert << 3 << 4 << "" << closed << 0;
+    QTest::newRow("Up off untouched appended row drops it")
+        << abc << 2 << false << false << keys("Down Up") << abc << browse << 2 << 3 << "c" << closed
+        << 0;
+    QTest::newRow("Down on untouched appended row does nothing")
+        << abc << 2 << false << false << keys("Down Down") << abc << insert << 3 << 4 << ""
+        << closed << 0;
+    QTest::newRow("PgUp off untouched appended row drops it")
+        << abc << 2 << false << false << keys("Down PgUp") << abc << browse << 0 << 3 << "a"
+        << closed << 0;
+    QTest::newRow("Esc drops appended row") << abc << 2 << false << false << keys("Down Esc") << abc
+                                            << browse << 2 << 3 << "c" << closed << 0;
+    QTest::newRow("typed appended row stored by Up")
+        << abc << 2 << false << false << keys("Down d Up") << names("a b c d") << browse << 2 << 4
+        << "c" << closed << 0;
+    QTest::newRow("typed appended row stored by Down, next one appended")
+        << abc << 2 << false << false << keys("Down d Down") << names("a b c d") << insert << 4 << 5
+        << "" << closed << 0;
+
+    // inserting
+    QTest::newRow("Insert key inserts at current row")
+        << abc << 1 << false << false << keys("Ins") << abc << insert << 1 << 4 << "" << closed
+        << 0;
+    QTest::newRow("Down off untouched inserted row drops it")
+        << abc << 1 << false << false << keys("Ins Down") << abc << browse << 1 << 3 << "b"
+        << closed << 0;
+    QTest::newRow("Up off untouched inserted row drops it")
+        << abc << 1 << false << false << keys("Ins Up") << abc << browse << 0 << 3 << "a" << closed
+        << 0;
+    QTest::newRow("Esc drops inserted row") << abc << 1 << false << false << keys("Ins Esc") << abc
+                                            << browse << 1 << 3 << "b" << closed << 0;
+    QTest::newRow("typed inserted row stored by Up")
+        << abc << 1 << false << false << keys("Ins n Up") << names("a b c n") << browse << 0 << 4
+        << "a" << closed << 0;
+    QTest::newRow("Insert while editing stores the edit first")
+        << abc << 0 << false << false << keys("x Ins") << names("x b c") << insert << 0 << 4 << ""
+        << closed << 0;
+
+    QTest::newRow("PgDn stores the edit")
+        << abc << 0 << false << false << keys("x PgDn") << names("x b c") << browse << 2 << 3 << "c" << closed << 0;
+    QTest::newRow("Ctrl+Home off untouched appended row drops it")
+        << abc << 2 << false << false << keys("Down ^Home") << abc << browse << 0 << 3 << "a" << closed << 0;
+    QTest::newRow("Tab within an inserted row keeps it")
+        << abc << 1 << false << false << keys("Ins Tab") << abc << insert << 1 << 4 << "" << closed << 1;
+    QTest::newRow("Tab past last cell of untouched inserted row drops it")
+        << abc << 1 << false << false << keys("Ins Tab Tab") << abc << browse << 1 << 3 << "b" << closed << 0;
+    QTest::newRow("F2 on inserted row, typed text kept in the new row")
+        << abc << 1 << false << false << keys("Ins F2 n Enter") << abc << insert << 1 << 4 << "n" << closed << 0;
+
+    // a row put into edit from outside the grid
+    QTest::newRow("edited: Esc cancels") << abc << 0 << false << true << keys("Esc") << abc
+                                         << browse << 0 << 3 << "a" << closed << 0;
+    QTest::newRow("edited: Down stores")
+        << abc << 0 << false << true << keys("Down") << names("e b c") << browse << 1 << 3 << "b"
+        << closed << 0;
+    QTest::newRow("edited: Tab stays in the row")
+        << abc << 0 << false << true << keys("Tab") << abc << edit << 0 << 3 << "e" << closed << 1;
+
+    // an empty table
+    QTest::newRow("empty: char starts a new row")
+        << none << 0 << false << false << keys("q") << none << insert << 0 << 1 << ""
+        << "q" << 0;
+    QTest::newRow("empty: new row stored by Enter and Up")
+        << none << 0 << false << false << keys("q Enter Up") << names("q") << browse << 0 << 1
+        << "q" << closed << 0;
+    QTest::newRow("empty: Down appends") << none << 0 << false << false << keys("Down") << none
+                                         << insert << 0 << 1 << "" << closed << 0;
+    QTest::newRow("empty: Insert then Esc") << none << 0 << false << false << keys("Ins Esc")
+                                            << none << browse << -1 << 0 << "" << closed << 0;
+    QTest::newRow("empty: F2 opens nothing") << none << 0 << false << false << keys("F2") << none
+                                             << browse << -1 << 0 << "" << closed << 0;
+    QTest::newRow("empty: Up and Tab stay") << none << 0 << false << false << keys("Up BackTab")
+                                            << none << browse << -1 << 0 << "" << closed << 0;
+
+    // a read-only grid moves but changes nothing
+    QTest::newRow("read-only: typing")
+        << abc << 0 << true << false << keys("x") << abc << browse << 0 << 3 << "a" << closed << 0;
+    QTest::newRow("read-only: Insert key") << abc << 1 << true << false << keys("Ins") << abc
+                                           << browse << 1 << 3 << "b" << closed << 0;
+    QTest::newRow("read-only: Down on last row") << abc << 2 << true << false << keys("Down") << abc
+                                                 << browse << 2 << 3 << "c" << closed << 0;
+    QTest::newRow("read-only: Down moves") << abc << 0 << true << false << keys("Down") << abc
+                                           << browse << 1 << 3 << "b" << closed << 0;
+    QTest::newRow("read-only: Tab past last cell moves, no append")
+        << abc << 2 << true << false << keys("Tab Tab") << abc << browse << 2 << 3 << "c" << closed
+        << 1;
+    QTest::newRow("read-only: editor takes no keys")
+        << abc << 0 << true << false << keys("F2 z Bksp") << abc << browse << 0 << 3 << "a"
+        << "a" << 0;
+    QTest::newRow("read-only: Enter writes nothing")
+        << abc << 0 << true << false << keys("F2 z Enter") << abc << browse << 0 << 3 << "a"
+        << closed << 0;
+    QTest::newRow("read-only: Esc does not cancel")
+        << abc << 0 << true << true << keys("Esc") << abc << edit << 0 << 3 << "e" << closed << 0;
+    QTest::newRow("read-only: moving still stores an outside edit")
+        << abc << 0 << true << true << keys("Down") << names("e b c") << browse << 1 << 3 << "b"
+        << closed << 0;
+    // clang-format on
+}
+
+void TestDbGrid::keys()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(int, start);
+    QFETCH(bool, readOnly);
+    QFETCH(bool, edited);
+    QFETCH(QStringList, keys);
+
+    m_grid->setReadOnly(readOnly);
+    open(rows, start);
+    if (edited) {
+        m_cursor->Edit();
+        m_cursor->FieldByName(QStringLiteral("filetypename"))->setAsString(QStringLiteral("e"));
+    }
+    pressAll(keys, m_grid);
+
+    QTEST(storedTypes(*m_db), "stored");
+    QTEST(stateName(*m_cursor), "state");
+    QTEST(m_cursor->RecNo(), "recNo");
+    QTEST(m_cursor->RecordCount(), "count");
+    QTEST(fieldText("filetypename"), "name");
+    QTEST(m_grid->cellEditor() ? m_grid->cellEditor()->text() : QStringLiteral("-"), "editor");
+    checkFollows();
+    if (m_cursor->RecNo() >= 0) QTEST(m_grid->currentIndex().column(), "column");
+    QCOMPARE(m_grid->gridModel()->rowCount(), m_cursor->RecordCount());
+    // Whatever the keys did, the focus stayed in the grid.
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus == m_grid || m_grid->isAncestorOf(focus));
+    QVERIFY(m_confirm->asked.isEmpty());
+}
+
+// ------------------------------------------------------------------ delete
+
+void TestDbGrid::deleteAsksFirst_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<int>("recNo");
+    QTest::addColumn<QString>("state");
+
+    const QStringList abc = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    QTest::newRow("OK deletes the current row")
+        << QStringList() << true << QStringList{"a", "c"} << 1 << "browse";
+    QTest::newRow("Cancel keeps it") << QStringList() << false << abc << 1 << "browse";
+    QTest::newRow("OK in edit state drops the change and deletes")
+        << QStringList{"x"} << true << QStringList{"a", "c"} << 1 << "browse";
+    QTest::newRow("Cancel in edit state keeps editing")
+        << QStringList{"x", "Enter"} << false << abc << 1 << "edit";
+    QTest::newRow("OK on an inserted row drops it only")
+        << QStringList{"Ins"} << true << abc << 1 << "browse";
+}
+
+void TestDbGrid::deleteAsksFirst()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(bool, answer);
+    open({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, 1);
+    pressAll(setup, m_grid);
+    m_confirm->answer = answer;
+    press(QStringLiteral("^Del"), m_grid);
+    QCOMPARE(m_confirm->asked, QStringList{QStringLiteral("Delete record?")});
+    QTEST(storedTypes(*m_db), "stored");
+    QTEST(m_cursor->RecNo(), "recNo");
+    QTEST(stateName(*m_cursor), "state");
+    checkFollows();
+}
+
+void TestDbGrid::readOnlyCursorTakesNoChange()
+{
+    // A file that cannot be written: the grid changes nothing and asks nothing.
+    m_db->module()->con1->setEngineForTesting(std::make_unique<ReadOnlyEngine>());
+    open({QStringLiteral("a"), QStringLiteral("b")}, 1);
+    QVERIFY(!m_cursor->CanModify());
+    pressAll({QStringLiteral("x"), QStringLiteral("Ins"), QStringLiteral("^Del"),
+              QStringLiteral("Down")},
+             m_grid);
+    QVERIFY(m_confirm->asked.isEmpty());
+    QCOMPARE(stateName(*m_cursor), QStringLiteral("browse"));
+    QCOMPARE(m_cursor->RecordCount(), 2);
+    QCOMPARE(m_cursor->RecNo(), 1);
+    QCOMPARE(takeFailures(), QStringList());
+}
+
+// ------------------------------------------------------------------ one column
+
+void TestDbGrid::oneColumnGrid_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<int>("recNo");
+    QTest::addColumn<QString>("state");
+
+    QTest::newRow("Tab moves to next row") << 0 << QStringList{"Tab"} << 1 << "browse";
+    QTest::newRow("Shift+Tab moves to previous row")
+        << 2 << QStringList{"BackTab"} << 1 << "browse";
+    QTest::newRow("Tab on last row appends") << 2 << QStringList{"Tab"} << 3 << "insert";
+    QTest::newRow("Shift+Tab off appended row drops it")
+        << 2 << QStringList{"Tab", "BackTab"} << 2 << "browse";
+    QTest::newRow("End goes last") << 0 << QStringList{"End"} << 2 << "browse";
+    QTest::newRow("Home goes first") << 2 << QStringList{"Home"} << 0 << "browse";
+}
+
+void TestDbGrid::oneColumnGrid()
+{
+    QFETCH(int, start);
+    QFETCH(QStringList, keys);
+    m_grid->setColumns({DbGridColumn{QStringLiteral("filetypename"), 109}});
+    open({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, start);
+    pressAll(keys, m_grid);
+    QTEST(m_cursor->RecNo(), "recNo");
+    QTEST(stateName(*m_cursor), "state");
+    QCOMPARE(QApplication::focusWidget(), m_grid);
+    checkFollows();
+}
+
+// ------------------------------------------------------------------ width
+
+void TestDbGrid::widthLimitsTyping()
+{
+    open({QStringLiteral("a")});
+    press(QString(60, QLatin1Char('w')), m_grid);
+    QVERIFY(m_grid->cellEditor());
+    QCOMPARE(m_grid->cellEditor()->maxLength(), 50);
+    QCOMPARE(m_grid->cellEditor()->text(), QString(50, QLatin1Char('w')));
+    press(QStringLiteral("Enter"), m_grid);
+    QCOMPARE(fieldText("filetypename"), QString(50, QLatin1Char('w')));
+
+    // The path column is declared wider.
+    press(QStringLiteral("Tab"), m_grid);
+    press(QString(120, QLatin1Char('p')), m_grid);
+    QCOMPARE(m_grid->cellEditor()->maxLength(), 100);
+    QCOMPARE(m_grid->cellEditor()->text().size(), 100);
+}
+
+void TestDbGrid::longStoredValueShownWhole()
+{
+    const QString longName(60, QLatin1Char('L'));
+    open({longName});
+    QCOMPARE(m_grid->gridModel()->index(0, 0).data().toString(), longName);
+    press(QStringLiteral("F2"), m_grid);
+    QCOMPARE(m_grid->cellEditor()->text(), longName);
+    // A longer stored value takes no more characters.
+    press(QStringLiteral("End"), m_grid);
+    press(QStringLiteral("x"), m_grid);
+    QCOMPARE(m_grid->cellEditor()->text(), longName);
+}
+
+// ------------------------------------------------------------------ focus
+
+void TestDbGrid::focusLossDropsUntouchedNewRow()
+{
+    open({QStringLiteral("a"), QStringLiteral("b")}, 1);
+    press(QStringLiteral("Down"), m_grid);
+    QCOMPARE(stateName(*m_cursor), QStringLiteral("insert"));
+    m_other->setFocus();
+    QCOMPARE(stateName(*m_cursor), QStringLiteral("browse"));
+    QCOMPARE(m_cursor->RecordCount(), 2);
+    QCOMPARE(m_cursor->RecNo(), 1);
+    checkFollows();
+}
+
+void TestDbGrid::focusLossWritesEditorText()
+{
+    open({QStringLiteral("a"), QStringLiteral("b")});
+    press(QStringLiteral("x"), m_grid);
+    QVERIFY(m_grid->cellEditor());
+    m_other->setFocus();
+    QVERIFY(!m_grid->cellEditor());
+    QCOMPARE(stateName(*m_cursor), QStringLiteral("edit"));
+    QCOMPARE(fieldText("filetypename"), QStringLiteral("x"));
+    QCOMPARE(storedTypes(*m_db), (QStringList{"a", "b"}));
+    m_cursor->Post();
+    QCOMPARE(storedTypes(*m_db), (QStringList{"x", "b"}));
+}
+
+void TestDbGrid::focusLossKeepsTypedNewRow()
+{
+    open({});
+    press(QStringLiteral("q"), m_grid);
+    m_other->setFocus();
+    QCOMPARE(stateName(*m_cursor), QStringLiteral("insert"));
+    QCOMPARE(fieldText("filetypename"), QStringLiteral("q"));
+    QCOMPARE(m_db->count(QStringLiteral("filetype")), 0);
+}
+
+void TestDbGrid::failedWriteKeepsEditorAndRow()
+{
+    // A category grid showing the integer department key: "x" cannot be written.
+    TableCursor cats;
+    cats.setObjectName(QStringLiteral("dt2"));
+    cats.setTableName(QStringLiteral("cat"));
+    cats.addField(QStringLiteral("catid"), ColumnKind::AutoKey);
+    cats.addField(QStringLiteral("depid"), ColumnKind::Integer);
+    cats.addField(QStringLiteral("catname"), ColumnKind::Text, 50);
+    m_db->exec(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (1, 'one'), (1, 'two')"));
+    DataSource source;
+    source.setDataSet(&cats);
+    m_grid->setDataSource(&source);
+    m_grid->setColumns({DbGridColumn{QStringLiteral("depid"), 60}});
+    cats.Open();
+    m_grid->setFocus();
+
+    press(QStringLiteral("x"), m_grid);
+    press(QStringLiteral("Enter"), m_grid);
+    QCOMPARE(takeFailures().size(), 1);
+    QVERIFY(m_grid->cellEditor());
+    QCOMPARE(m_grid->cellEditor()->text(), QStringLiteral("x"));
+
+    press(QStringLiteral("Down"), m_grid);
+    QCOMPARE(takeFailures().size(), 1);
+    QCOMPARE(cats.RecNo(), 0);
+    QCOMPARE(m_grid->currentIndex().row(), 0);
+
+    m_other->setFocus();
+    QCOMPARE(takeFailures().size(), 1);
+    QCOMPARE(QApplication::focusWidget(), m_grid->cellEditor());
+
+    press(QStringLiteral("Esc"), m_grid);
+    QCOMPARE(stateName(cats), QStringLiteral("browse"));
+    m_grid->setDataSource(nullptr);
+}
+
+// ------------------------------------------------------------------ mouse and following
+
+void TestDbGrid::clickOnRowMovesCursorAndStores()
+{
+    open({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    press(QStringLiteral("x"), m_grid);
+    const QRect cell = m_grid->visualRect(m_grid->gridModel()->index(2, 1));
+    QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(m_cursor->RecNo(), 2);
+    QCOMPARE(m_grid->currentIndex(), m_grid->gridModel()->index(2, 1));
+    QCOMPARE(storedTypes(*m_db), (QStringList{"x", "b", "c"}));
+    QVERIFY(!m_grid->cellEditor());
+
+    // An untouched appended row goes when another row is clicked.
+    press(QStringLiteral("Down"), m_grid);
+    QCOMPARE(m_cursor->RecordCount(), 4);
+    const QRect first = m_grid->visualRect(m_grid->gridModel()->index(0, 0));
+    QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, first.center());
+    QCOMPARE(m_cursor->RecordCount(), 3);
+    QCOMPARE(m_cursor->RecNo(), 0);
+    checkFollows();
+
+    QTest::mouseDClick(m_grid->viewport(), Qt::LeftButton, {}, first.center());
+    QVERIFY(m_grid->cellEditor());
+    QCOMPARE(m_grid->cellEditor()->text(), QStringLiteral("x"));
+}
+
+void TestDbGrid::gridFollowsCursor()
+{
+    open({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    m_cursor->Last();
+    checkFollows();
+    m_cursor->Prior();
+    checkFollows();
+    m_cursor->Insert();
+    checkFollows();
+    QCOMPARE(m_grid->gridModel()->rowCount(), 4);
+    m_cursor->Cancel();
+    checkFollows();
+    m_cursor->Close();
+    QVERIFY(!m_grid->currentIndex().isValid());
+    QCOMPARE(m_grid->gridModel()->rowCount(), 0);
+    m_cursor->Open();
+    QCOMPARE(m_grid->currentIndex().row(), 0);
+}
+
+void TestDbGrid::indicatorShowsState()
+{
+    open({QStringLiteral("a"), QStringLiteral("b")});
+    QAbstractItemModel* model = m_grid->gridModel();
+    auto mark = [model](int row) { return model->headerData(row, Qt::Vertical).toString(); };
+    QCOMPARE(mark(0), QStringLiteral("\u25B6"));
+    QCOMPARE(mark(1), QString());
+    press(QStringLiteral("Down"), m_grid);
+    QCOMPARE(mark(0), QString());
+    QCOMPARE(mark(1), QStringLiteral("\u25B6"));
+    press(QStringLiteral("x"), m_grid);
+    QCOMPARE(mark(1), QStringLiteral("I"));
+    press(QStringLiteral("Esc"), m_grid);
+    press(QStringLiteral("Ins"), m_grid);
+    QCOMPARE(mark(1), QStringLiteral("*"));
+    QCOMPARE(mark(2), QString());
+}
+
+void TestDbGrid::columnsTitledByDisplayLabel()
+{
+    open({QStringLiteral("a")});
+    QAbstractItemModel* model = m_grid->gridModel();
+    QCOMPARE(model->columnCount(), 2);
+    QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("檔案類別"));
+    QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("開啟程式名稱"));
+    QCOMPARE(m_grid->columnWidth(0), 109);
+    QCOMPARE(m_grid->columnWidth(1), 150);
+    QVERIFY(m_grid->verticalHeader()->isVisible());
+    QVERIFY(m_grid->horizontalHeader()->isVisible());
+    QCOMPARE(m_grid->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(m_grid->selectionBehavior(), QAbstractItemView::SelectItems);
+}
+
+void TestDbGrid::modelPassesTester()
+{
+    // A department grid and a category grid that follows it.
+    TableCursor deps;
+    deps.setObjectName(QStringLiteral("dt1"));
+    deps.setTableName(QStringLiteral("dep"));
+    deps.addField(QStringLiteral("depid"), ColumnKind::AutoKey);
+    deps.addField(QStringLiteral("depname"), ColumnKind::Text, 50);
+    TableCursor cats;
+    cats.setObjectName(QStringLiteral("dt2"));
+    cats.setTableName(QStringLiteral("cat"));
+    cats.addField(QStringLiteral("catid"), ColumnKind::AutoKey);
+    cats.addField(QStringLiteral("depid"), ColumnKind::Integer);
+    cats.addField(QStringLiteral("catname"), ColumnKind::Text, 50);
+    cats.setIndexFieldNames(QStringLiteral("depid"));
+    DataSource depSource, catSource;
+    depSource.setDataSet(&deps);
+    catSource.setDataSet(&cats);
+    cats.setMasterSource(&depSource);
+    cats.setMasterFields(QStringLiteral("depid"));
+    for (int dep = 1; dep <= 3; ++dep) {
+        m_db->insert(QStringLiteral("INSERT INTO dep (depname) VALUES (?)"),
+                     {QStringLiteral("dep%1").arg(dep)});
+        for (int cat = 0; cat < dep; ++cat)
+            m_db->insert(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (?, ?)"),
+                         {dep, QStringLiteral("cat%1.%2").arg(dep).arg(cat)});
+    }
+
+    DbGridModel depModel, catModel;
+    QAbstractItemModelTester depTester(&depModel,
+                                       QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester catTester(&catModel,
+                                       QAbstractItemModelTester::FailureReportingMode::QtTest);
+    depModel.setDataSource(&depSource);
+    catModel.setDataSource(&catSource);
+    catModel.setColumns({DbGridColumn{QStringLiteral("catname"), 80}});
+
+    deps.Open();
+    cats.Open();
+    QCOMPARE(catModel.rowCount(), 1);
+    deps.Next();
+    QCOMPARE(catModel.rowCount(), 2);
+    deps.Last();
+    QCOMPARE(catModel.rowCount(), 3);
+    QCOMPARE(catModel.index(2, 0).data().toString(), QStringLiteral("cat3.2"));
+
+    cats.Next();
+    cats.Insert();
+    QCOMPARE(catModel.rowCount(), 4);
+    QCOMPARE(catModel.index(1, 0).data().toString(), QString());
+    QCOMPARE(catModel.index(2, 0).data().toString(), QStringLiteral("cat3.1"));
+    cats.Cancel();
+    cats.Append();
+    cats.FieldByName(QStringLiteral("catname"))->setAsString(QStringLiteral("new"));
+    QCOMPARE(catModel.index(3, 0).data().toString(), QStringLiteral("new"));
+    cats.Post();
+    cats.First();
+    cats.Delete();
+    QCOMPARE(catModel.rowCount(), 3);
+    QCOMPARE(catModel.index(0, 0).data().toString(), QStringLiteral("cat3.1"));
+    deps.First();
+    QCOMPARE(catModel.rowCount(), 1);
+    deps.Insert();
+    QCOMPARE(depModel.rowCount(), 4);
+    QCOMPARE(catModel.rowCount(), 0);
+    deps.Cancel();
+    cats.Refresh();
+    deps.DisableControls();
+    deps.Last();
+    deps.EnableControls();
+    QCOMPARE(catModel.rowCount(), 3);
+    cats.Close();
+    QCOMPARE(catModel.rowCount(), 0);
+    deps.Close();
+    QCOMPARE(depModel.rowCount(), 0);
+}
+
+void TestDbGrid::takesPartInRecordCommands()
+{
+    open({QStringLiteral("a")});
+    auto* bound = dynamic_cast<DataBoundControl*>(static_cast<QWidget*>(m_grid));
+    QVERIFY(bound);
+    QCOMPARE(bound->dataSource(), m_source.get());
+    // While the cell editor has the focus, the grid's cursor is still found from it.
+    press(QStringLiteral("F2"), m_grid);
+    auto* fromEditor = dynamic_cast<DataBoundControl*>(QApplication::focusWidget());
+    QVERIFY(fromEditor);
+    QCOMPARE(fromEditor->dataSource(), m_source.get());
+}
+
+CONTROLS_TEST_MAIN(TestDbGrid)
+#include "tst_dbgrid.moc"

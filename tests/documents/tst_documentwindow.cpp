@@ -1,0 +1,1200 @@
+#include <QtTest>
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <memory>
+
+#include "application.h"
+#include "datasource.h"
+#include "dbedit.h"
+#include "dbgrid.h"
+#include "dblookupcombobox.h"
+#include "dbmemo.h"
+#include "documentfiledialog.h"
+#include "documenttree.h"
+#include "launcher.h"
+#include "tablecursor.h"
+#include "testdb.h"
+#include "treeimages.h"
+#include "ufmpaper.h"
+
+using namespace paper;
+
+namespace {
+
+// The register of every test:
+//   總務部 (1): 公文 (1): a1 (type 1), a2 (type 2); 財產 (2): b1 (no type)
+//   資訊部 (2): no categories
+//   人事部 (3): 規章 (3): p1 (type 3, empty opener), p2 (type 9, no such type), p3 (type 1)
+// and rows shown nowhere: a document whose depid differs from its category's, and an orphan
+// category (department 99) with a document.
+void fill(const test::TestDb& db)
+{
+    db.exec("INSERT INTO filetype (filetypeid, filetypename, exename) VALUES "
+            "(1, '文書檔', '/usr/bin/writer'), (2, '試算表', '/usr/bin/calc'), (3, '純文字', '')");
+    db.exec("INSERT INTO dep (depid, depname) VALUES (1, '總務部'), (2, '資訊部'), (3, '人事部')");
+    db.exec("INSERT INTO cat (catid, depid, catname) VALUES (1, 1, '公文'), (2, 1, '財產'), "
+            "(3, 3, '規章'), (4, 99, '孤兒類別')");
+    db.exec("INSERT INTO file (fileid, depid, catid, fileno, filename, filetypeid, filepath) VALUES "
+            "(1, 1, 1, 'A-1', 'a1', 1, '/srv/docs/a1.odt'),"
+            "(2, 1, 1, 'A-2', 'a2', 2, '/srv/my docs/a 2.ods'),"
+            "(3, 1, 2, 'B-1', 'b1', NULL, '/srv/docs/b1.txt'),"
+            "(4, 3, 3, 'P-1', 'p1', 3, '/srv/docs/p1.txt'),"
+            "(5, 3, 1, 'X-1', 'mismatch', 1, '/srv/docs/x.odt'),"
+            "(6, 99, 4, 'O-1', 'orphan', 1, '/srv/docs/o.odt'),"
+            "(7, 3, 3, 'P-2', 'p2', 9, '/srv/docs/p2.txt'),"
+            "(8, 3, 3, 'P-3', 'p3', 1, 'D:\\docs\\p3.doc')");
+}
+
+QString describe(const QTreeWidgetItem* item, int depth)
+{
+    const tp* r = NodeItem::recordOf(item);
+    const auto* node = static_cast<const NodeItem*>(item);
+    const auto variant = [](const QVariant& v) {
+        if (!v.isValid()) return QStringLiteral("unassigned");
+        return QStringLiteral("%1'%2'").arg(QString::fromLatin1(v.typeName()), v.toString());
+    };
+    return QString(depth * 2, QLatin1Char(' ')) +
+           QStringLiteral("%1 [%2 %3 %4 id=%5 parentid=%6 name=%7] image %8/%9")
+               .arg(item->text(0), r->kind)
+               .arg(r->level)
+               .arg(r->tablename, variant(r->id), variant(r->parentid), r->name)
+               .arg(node->imageIndex())
+               .arg(node->selectedIndex());
+}
+
+// Types text of any script, one key event per character, as a keyboard with an input method
+// would deliver it.
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        const Qt::Key key = c.unicode() < 0x80 && c.isLetterOrNumber()
+                                ? Qt::Key(c.toUpper().unicode())
+                                : (c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown);
+        QTest::sendKeyEvent(QTest::Click, widget, key, QString(c), Qt::NoModifier);
+    }
+}
+
+void dump(const QTreeWidgetItem* item, int depth, QStringList& lines)
+{
+    lines << describe(item, depth);
+    for (int i = 0; i < item->childCount(); ++i) dump(item->child(i), depth + 1, lines);
+}
+
+}  // namespace
+
+class TestDocumentWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void components();
+    void tabOrder();
+    void treeForFixture();
+    void treeNodesAreCollapsedAndNothingSelected();
+    void cursorsAfterRebuildWithoutNode_data();
+    void cursorsAfterRebuildWithoutNode();
+    void failedRebuildKeepsNodesAndResumesControls();
+    void createWithoutDatabaseFile();
+    void rebuildFindsNodeAgain_data();
+    void rebuildFindsNodeAgain();
+    void rebuildForDeletedRowSelectsNothing();
+    void clickPositions_data();
+    void clickPositions();
+    void clickCategoryAfterDepartmentReopensDocuments();
+    void clickSameCategoryKeepsDocument();
+    void clickOnEmptySpacePositionsAgain();
+    void clickOnEmptyTreeDoesNothing();
+    void keyboardSelectionDoesNotPosition();
+    void postAfterKeyboardSelectionPositionsForIt();
+    void postWithoutSelection();
+    void postNewDocumentUnderSelectedCategory();
+    void deleteSelects_data();
+    void deleteSelects();
+    void pendingEditThenClickOnAnotherCategory_data();
+    void pendingEditThenClickOnAnotherCategory();
+    void pendingEditThenClickOnDepartmentDiscards();
+    void failedPostKeepsEditAndTree();
+    void browse_data();
+    void browse();
+    void browseOffersLastChosenFile();
+    void browseOnEmptyCategoryStartsNewDocument();
+    void open_data();
+    void open();
+    void openAfterListBrowsedUsesDocumentType();
+    void openWithoutCurrentDocumentDoesNothing();
+    void openUsesPendingBrowsedPath();
+    void lookupBoxKeepsTypeCursorOnDocumentType();
+    void captionEditChangesOnlyDisplay();
+    void closeDiscardsPendingEdit();
+    void wholeScenario();
+
+private:
+    void makeWindow();
+    DocumentTree* tree() const { return m_window->findChild<DocumentTree*>("tv"); }
+    TableCursor* cursor(const char* name) const
+    {
+        return m_window->findChild<TableCursor*>(QString::fromLatin1(name));
+    }
+    QString current(const char* cursorName, const char* field) const
+    {
+        TableCursor* c = cursor(cursorName);
+        return c->Active() && c->RecNo() >= 0 ? c->FieldByName(field)->AsString() : QString();
+    }
+    QTreeWidgetItem* node(const QStringList& captions) const;
+    void click(QTreeWidgetItem* item);
+    void clickEmptySpace();
+    const tp* selectedRecord() const { return NodeItem::recordOf(tree()->selectedNode()); }
+    QStringList expandedCaptions() const;
+
+    std::unique_ptr<test::TestDb> m_db;
+    std::unique_ptr<QMdiArea> m_area;
+    QPointer<Tfmpaper> m_window;
+    QList<LaunchCommand> m_started;
+    int m_failures = 0;
+    QString m_extraSql;
+};
+
+void TestDocumentWindow::init()
+{
+    m_db = std::make_unique<test::TestDb>();
+    fill(*m_db);
+    m_started.clear();
+    DocumentFileDialog::clearNextFileName();
+    m_failures = Application::failureCount();
+    m_area = std::make_unique<QMdiArea>();
+    m_area->resize(1000, 700);
+    m_area->show();
+    m_area->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_area.get()));
+}
+
+void TestDocumentWindow::makeWindow()
+{
+    m_window = new Tfmpaper;
+    m_area->addSubWindow(m_window);
+    m_window->show();
+    m_window->create();
+    m_window->launcher().setStarter([this](const LaunchCommand& c) { m_started << c; });
+}
+
+void TestDocumentWindow::cleanup()
+{
+    delete m_window;
+    m_area.reset();
+    m_db.reset();
+    DocumentFileDialog::clearNextFileName();
+    // No failure may have reached the application's handler unnoticed.
+    QCOMPARE(Application::failureCount(), m_failures);
+}
+
+QTreeWidgetItem* TestDocumentWindow::node(const QStringList& captions) const
+{
+    QTreeWidgetItem* at = nullptr;
+    for (const QString& caption : captions) {
+        QTreeWidgetItem* found = nullptr;
+        const int count = at ? at->childCount() : tree()->topLevelItemCount();
+        for (int i = 0; i < count && !found; ++i) {
+            QTreeWidgetItem* item = at ? at->child(i) : tree()->topLevelItem(i);
+            if (item->text(0) == caption) found = item;
+        }
+        if (!found) return nullptr;
+        at = found;
+    }
+    return at;
+}
+
+void TestDocumentWindow::click(QTreeWidgetItem* item)
+{
+    // The user opens the nodes above first; opening positions nothing.
+    for (QTreeWidgetItem* above = item->parent(); above; above = above->parent())
+        above->setExpanded(true);
+    tree()->scrollToItem(item);
+    const QRect rect = tree()->visualItemRect(item);
+    QVERIFY(rect.isValid());
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+void TestDocumentWindow::clickEmptySpace()
+{
+    QWidget* viewport = tree()->viewport();
+    const QPoint below(viewport->width() / 2, viewport->height() - 4);
+    QVERIFY(!tree()->itemAt(below));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, below);
+}
+
+QStringList TestDocumentWindow::expandedCaptions() const
+{
+    QStringList result;
+    for (QTreeWidgetItemIterator it(tree()); *it; ++it)
+        if ((*it)->isExpanded()) result << (*it)->text(0);
+    return result;
+}
+
+// ---------------------------------------------------------------- layout
+
+void TestDocumentWindow::components()
+{
+    makeWindow();
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("文件管理"));
+    QVERIFY(m_window->isMaximized());
+
+    for (const char* name : {"Panel1", "tv", "Splitter1", "ScrollBox1", "DBGrid1", "Splitter2",
+                             "dt311", "Label1", "Label2", "Label3", "Label4", "Label5", "ed1",
+                             "ed2", "ed4", "DBEdit1", "Button2", "ed7", "Button1", "ImageList1",
+                             "DataSource1", "DataSource2", "DataSource3", "DataSource4", "dt1",
+                             "dt2", "dt3", "dt4", "OpenDialog1", "ActionList1", "acrun"})
+        QVERIFY2(m_window->findChild<QObject*>(QString::fromLatin1(name)), name);
+
+    DocumentTree* tv = tree();
+    QCOMPARE(tv->indentation(), 19);
+    QVERIFY(tv->rootIsDecorated());
+    QVERIFY(tv->itemsExpandable());
+    QVERIFY(!tv->isSortingEnabled());
+    QVERIFY(tv->editTriggers() & QAbstractItemView::EditKeyPressed);
+    QCOMPARE(tv->palette().color(QPalette::Base), QColor(Qt::white));
+    QVERIFY(tv->font().families().contains(QStringLiteral("細明體")));
+    QCOMPARE(tv->font().pixelSize(), 16);
+
+    auto* panel = m_window->findChild<QWidget*>("Panel1");
+    QCOMPARE(panel->width(), 169);
+    auto* splitter = m_window->findChild<QSplitter*>("Splitter1");
+    QCOMPARE(splitter->handleWidth(), 7);
+    auto* splitter2 = m_window->findChild<QSplitter*>("Splitter2");
+    QCOMPARE(splitter2->handleWidth(), 7);
+    QCOMPARE(splitter2->orientation(), Qt::Vertical);
+    QCOMPARE(splitter2->handle(1)->cursor().shape(), Qt::SplitVCursor);
+    for (QSplitter* s : {splitter, splitter2}) {
+        const QImage handle = s->handle(1)->grab().toImage();
+        QCOMPARE(handle.pixelColor(handle.width() / 2, handle.height() / 2), QColor(0xC0, 0xC0, 0xC0));
+    }
+    // Dragging Splitter1 resizes the tree's panel.
+    QSplitterHandle* handle = splitter->handle(1);
+    const QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip + QPoint(60, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(60, 0));
+    QCOMPARE(panel->width(), 229);
+
+    auto* grid = m_window->findChild<DbGrid*>("DBGrid1");
+    QCOMPARE(grid->height(), 96);
+    QCOMPARE(grid->dataSource(), m_window->findChild<DataSource*>("DataSource3"));
+    QCOMPARE(grid->columns().size(), 2);
+    QCOMPARE(grid->columns().at(0).fieldName, QStringLiteral("fileno"));
+    QCOMPARE(grid->columns().at(0).width, 117);
+    QCOMPARE(grid->columns().at(1).fieldName, QStringLiteral("filename"));
+    QCOMPARE(grid->columns().at(1).width, 97);
+    QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("文件編號"));
+    QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("檔案名稱"));
+
+    const QList<std::pair<const char*, QString>> labels = {
+        {"Label1", QStringLiteral("文件編號")}, {"Label2", QStringLiteral("檔案名稱")},
+        {"Label3", QStringLiteral("文件類型")}, {"Label4", QStringLiteral("檔案路徑")},
+        {"Label5", QStringLiteral("備註")}};
+    for (const auto& [name, text] : labels) {
+        auto* label = m_window->findChild<QLabel*>(name);
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->size(), QSize(73, 16));
+    }
+    const QList<std::pair<const char*, QRect>> places = {
+        {"ed1", QRect(99, 14, 188, 24)},   {"ed2", QRect(99, 46, 188, 24)},
+        {"ed4", QRect(99, 77, 188, 24)},   {"DBEdit1", QRect(99, 110, 430, 24)},
+        {"Button2", QRect(544, 112, 25, 25)}, {"ed7", QRect(99, 155, 334, 199)},
+        {"Button1", QRect(304, 8, 113, 33)}};
+    for (const auto& [name, place] : places)
+        QCOMPARE(m_window->findChild<QWidget*>(name)->geometry(), place);
+
+    auto* ed1 = m_window->findChild<DbEdit*>("ed1");
+    QVERIFY(ed1->field());
+    QCOMPARE(ed1->field()->FieldName(), QStringLiteral("fileno"));
+    QCOMPARE(ed1->text(), QStringLiteral("P-3"));
+    QCOMPARE(m_window->findChild<DbEdit*>("ed2")->field()->FieldName(), QStringLiteral("filename"));
+    QCOMPARE(m_window->findChild<DbEdit*>("DBEdit1")->field()->FieldName(),
+             QStringLiteral("filepath"));
+    QCOMPARE(m_window->findChild<DbMemo*>("ed7")->field()->FieldName(), QStringLiteral("filememo"));
+    auto* ed4 = m_window->findChild<DbLookupComboBox*>("ed4");
+    QCOMPARE(ed4->dataField(), QStringLiteral("filetypeid"));
+    QCOMPARE(ed4->listSource(), m_window->findChild<DataSource*>("DataSource4"));
+    QCOMPARE(ed4->listField(), QStringLiteral("filetypename"));
+    QCOMPARE(ed4->keyField(), QStringLiteral("filetypeid"));
+    QCOMPARE(ed4->maxVisibleItems(), 7);
+    QCOMPARE(m_window->findChild<QPushButton*>("Button1")->text(), QStringLiteral("開啟檔案"));
+    QCOMPARE(m_window->findChild<QPushButton*>("Button2")->text(), QStringLiteral("..."));
+    auto* acrun = m_window->findChild<QAction*>("acrun");
+    QCOMPARE(acrun->text(), QStringLiteral("開啟檔案"));
+    QVERIFY(acrun->shortcut().isEmpty());
+    QCOMPARE(acrun->parent(), m_window->findChild<QObject*>("ActionList1"));
+
+    // The cursors as declared: links, order and the fields' widths.
+    TableCursor* dt3 = cursor("dt3");
+    QCOMPARE(dt3->TableName(), QStringLiteral("file"));
+    QCOMPARE(dt3->MasterFields(), QStringLiteral("depid;catid"));
+    QCOMPARE(dt3->IndexFieldNames(), QStringLiteral("depid;catid"));
+    QCOMPARE(dt3->MasterSource(), m_window->findChild<DataSource*>("DataSource2"));
+    QCOMPARE(dt3->cursorType(), CursorType::Static);
+    QCOMPARE(dt3->FieldByName("filepath")->Size(), 255);
+    QCOMPARE(dt3->FieldByName("filename")->DisplayWidth(), 100);
+    QVERIFY(dt3->FieldByName("fileid")->ReadOnly());
+    QStringList dt3Fields;
+    for (Field* f : dt3->Fields()) dt3Fields << f->FieldName();
+    QCOMPARE(dt3Fields, QStringList({"depid", "catid", "fileid", "fileno", "filename", "filememo",
+                                     "filetypeid", "createday", "editday", "bmp", "filepath"}));
+    QCOMPARE(cursor("dt2")->MasterSource(), m_window->findChild<DataSource*>("DataSource1"));
+    QCOMPARE(cursor("dt2")->MasterFields(), QStringLiteral("depid"));
+    QVERIFY(cursor("dt4")->Active());
+    QVERIFY(cursor("dt4")->FieldByName("filetypeid")->ReadOnly());
+
+    // ImageList1: four 16×16 pictures.
+    for (int i = 0; i < TreeImages::Count; ++i) {
+        const QIcon icon = TreeImages::icon(i);
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.pixmap(QSize(16, 16)).size(), QSize(16, 16));
+    }
+    QVERIFY(TreeImages::icon(4).isNull());
+}
+
+void TestDocumentWindow::tabOrder()
+{
+    makeWindow();
+    QStringList order;
+    QWidget* start = m_window->findChild<QWidget*>("ed1");
+    start->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), start);
+    for (int i = 0; i < 7; ++i) {
+        order << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(order, QStringList({"ed1", "ed2", "ed7", "ed4", "Button1", "DBEdit1", "Button2"}));
+
+    // The tree comes before the grid, the grid before the detail pane.
+    tree()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), tree());
+    QTest::keyClick(tree(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("DBGrid1"));
+}
+
+// ---------------------------------------------------------------- the tree
+
+void TestDocumentWindow::treeForFixture()
+{
+    makeWindow();
+    QStringList lines;
+    for (int i = 0; i < tree()->topLevelItemCount(); ++i) dump(tree()->topLevelItem(i), 0, lines);
+    const QStringList expected = {
+        "總務部 [dep 1 dep id=QString'1' parentid=unassigned name=總務部] image 0/0",
+        "  公文 [cat 2 cat id=QString'1' parentid=QString'1' name=公文] image 0/0",
+        "    a1 [file 3 file id=QString'1' parentid=QString'1' name=a1] image 2/2",
+        "    a2 [file 3 file id=QString'2' parentid=QString'1' name=a2] image 1/1",
+        "  財產 [cat 2 cat id=QString'2' parentid=QString'1' name=財產] image 0/0",
+        "    b1 [file 3 file id=QString'3' parentid=QString'2' name=b1] image 0/0",
+        "資訊部 [dep 1 dep id=QString'2' parentid=unassigned name=資訊部] image 0/0",
+        "人事部 [dep 1 dep id=QString'3' parentid=unassigned name=人事部] image 0/0",
+        "  規章 [cat 2 cat id=QString'3' parentid=QString'3' name=規章] image 0/0",
+        "    p1 [file 3 file id=QString'4' parentid=QString'3' name=p1] image 0/0",
+        "    p2 [file 3 file id=QString'7' parentid=QString'3' name=p2] image 0/0",
+        "    p3 [file 3 file id=QString'8' parentid=QString'3' name=p3] image 2/2",
+    };
+    QCOMPARE(lines, expected);
+
+    // What a node shows: the caption and the picture of its image.
+    const QIcon shown = node({"總務部", "公文", "a1"})->data(0, Qt::DecorationRole).value<QIcon>();
+    QCOMPARE(shown.pixmap(16, 16).toImage(), TreeImages::icon(2).pixmap(16, 16).toImage());
+    QVERIFY(shown.pixmap(16, 16).toImage() != TreeImages::icon(0).pixmap(16, 16).toImage());
+}
+
+void TestDocumentWindow::treeNodesAreCollapsedAndNothingSelected()
+{
+    makeWindow();
+    QCOMPARE(expandedCaptions(), QStringList());
+    QVERIFY(!tree()->selectedNode());
+    QVERIFY(tree()->selectedItems().isEmpty());
+}
+
+void TestDocumentWindow::cursorsAfterRebuildWithoutNode_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("dep");
+    QTest::addColumn<QString>("cat");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("documents");
+
+    QTest::newRow("fixture") << "" << "人事部" << "規章" << "p3" << 3;
+    QTest::newRow("last department without categories")
+        << "INSERT INTO dep (depid, depname) VALUES (4, '空部門')" << "空部門" << "" << "" << 0;
+    QTest::newRow("last category without documents")
+        << "INSERT INTO cat (catid, depid, catname) VALUES (5, 3, '訓練')" << "人事部" << "訓練"
+        << "" << 0;
+    QTest::newRow("empty register") << "DELETE FROM dep" << "" << "" << "" << 0;
+}
+
+void TestDocumentWindow::cursorsAfterRebuildWithoutNode()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, dep);
+    QFETCH(QString, cat);
+    QFETCH(QString, file);
+    QFETCH(int, documents);
+    if (!sql.isEmpty()) m_db->exec(sql);
+    makeWindow();
+
+    QCOMPARE(current("dt1", "depname"), dep);
+    QCOMPARE(current("dt2", "catname"), cat);
+    QCOMPARE(current("dt3", "filename"), file);
+    QVERIFY(cursor("dt3")->Active());
+    QCOMPARE(cursor("dt3")->RecordCount(), documents);
+    QVERIFY(cursor("dt1")->Eof());
+    QVERIFY(cursor("dt3")->Eof());
+    QVERIFY(!tree()->selectedNode());
+    // The grid and the detail pane show where the walk left the documents.
+    QCOMPARE(m_window->findChild<DbEdit*>("ed2")->text(), file);
+    QCOMPARE(m_window->findChild<DbGrid*>("DBGrid1")->model()->rowCount(), documents);
+    if (sql == "DELETE FROM dep") QCOMPARE(tree()->topLevelItemCount(), 0);
+}
+
+void TestDocumentWindow::failedRebuildKeepsNodesAndResumesControls()
+{
+    // A type that is not a number cannot be read as one: the walk stops at that document.
+    m_db->exec("INSERT INTO file (fileid, depid, catid, filename, filetypeid) "
+               "VALUES (9, 1, 2, 'bad', 'abc')");
+    makeWindow();
+    QCOMPARE(Application::failureCount(), m_failures + 1);
+    m_failures = Application::failureCount();
+
+    QStringList captions;
+    for (QTreeWidgetItemIterator it(tree()); *it; ++it) captions << (*it)->text(0);
+    QCOMPARE(captions, QStringList({"總務部", "公文", "a1", "a2", "財產", "b1", "bad"}));
+    TableCursor* dt3 = cursor("dt3");
+    QVERIFY(!dt3->ControlsDisabled());
+    // The rest of FormCreate did not run.
+    QVERIFY(!cursor("dt4")->Active());
+    QVERIFY(!m_window->isMaximized());
+    // The controls show where the walk stopped.
+    QCOMPARE(current("dt3", "filename"), QStringLiteral("bad"));
+    QCOMPARE(m_window->findChild<DbEdit*>("ed2")->text(), QStringLiteral("bad"));
+    QCOMPARE(m_window->findChild<DbGrid*>("DBGrid1")->model()->rowCount(), 2);
+
+    // A later rebuild that fails before the walk leaves an empty tree and working controls.
+    m_db->exec("ALTER TABLE file RENAME TO file_moved");
+    QVERIFY_THROWS_EXCEPTION(std::exception, m_window->LoadTree(nullptr));
+    QCOMPARE(tree()->topLevelItemCount(), 0);
+    QVERIFY(!dt3->Active());
+    QVERIFY(!dt3->ControlsDisabled());
+    QCOMPARE(m_window->findChild<DbGrid*>("DBGrid1")->model()->rowCount(), 0);
+    QCOMPARE(m_window->findChild<DbEdit*>("ed2")->text(), QString());
+}
+
+void TestDocumentWindow::createWithoutDatabaseFile()
+{
+    m_db.reset();
+    m_db = std::make_unique<test::TestDb>(false);
+    makeWindow();
+    QCOMPARE(Application::failureCount(), m_failures + 1);
+    m_failures = Application::failureCount();
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(tree()->topLevelItemCount(), 0);
+    for (const char* name : {"dt1", "dt2", "dt3", "dt4"}) QVERIFY2(!cursor(name)->Active(), name);
+    QVERIFY(!cursor("dt3")->ControlsDisabled());
+    // The buttons do nothing without documents.
+    QTest::mouseClick(m_window->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    DocumentFileDialog::setNextFileName("/srv/x.odt");
+    QTest::mouseClick(m_window->findChild<QPushButton*>("Button2"), Qt::LeftButton);
+    QCOMPARE(m_started.size(), 0);
+    QCOMPARE(Application::failureCount(), m_failures);
+}
+
+void TestDocumentWindow::rebuildFindsNodeAgain_data()
+{
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<bool>("documentsOpen");
+    QTest::addColumn<QString>("dep");
+    QTest::addColumn<QString>("cat");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("expanded");
+
+    QTest::newRow("department") << QStringList{"總務部"} << false << "人事部" << "規章" << ""
+                                << QStringList{};
+    QTest::newRow("category") << QStringList{"總務部", "財產"} << true << "總務部" << "財產" << "b1"
+                              << QStringList{"總務部"};
+    QTest::newRow("document") << QStringList{"總務部", "公文", "a2"} << true << "總務部" << "公文"
+                              << "a2" << QStringList{"總務部", "公文"};
+    QTest::newRow("department with the id of a category")
+        << QStringList{"人事部"} << false << "人事部" << "規章" << "" << QStringList{};
+}
+
+void TestDocumentWindow::rebuildFindsNodeAgain()
+{
+    QFETCH(QStringList, path);
+    QFETCH(bool, documentsOpen);
+    QFETCH(QString, dep);
+    QFETCH(QString, cat);
+    QFETCH(QString, file);
+    QFETCH(QStringList, expanded);
+    makeWindow();
+    // Other nodes opened by the user close with the rebuild.
+    node({"人事部"})->setExpanded(true);
+    node({"人事部", "規章"})->setExpanded(true);
+
+    QTreeWidgetItem* old = node(path);
+    QVERIFY(old);
+    const tp key = *NodeItem::recordOf(old);
+    m_window->LoadTree(old);
+
+    const tp* selected = selectedRecord();
+    QVERIFY(selected);
+    QCOMPARE(selected->kind, key.kind);
+    QCOMPARE(selected->id, key.id);
+    QCOMPARE(selected->parentid, key.parentid);
+    QCOMPARE(tree()->selectedNode()->text(0), path.last());
+    QCOMPARE(expandedCaptions(), expanded);
+    QCOMPARE(cursor("dt3")->Active(), documentsOpen);
+    QCOMPARE(current("dt1", "depname"), dep);
+    QCOMPARE(current("dt2", "catname"), cat);
+    QCOMPARE(current("dt3", "filename"), file);
+    QCOMPARE(m_window->findChild<DbEdit*>("ed2")->text(), file);
+}
+
+void TestDocumentWindow::rebuildForDeletedRowSelectsNothing()
+{
+    makeWindow();
+    QTreeWidgetItem* a2 = node({"總務部", "公文", "a2"});
+    m_db->exec("DELETE FROM file WHERE fileid = 2");
+    m_window->LoadTree(a2);
+    QVERIFY(!tree()->selectedNode());
+    QVERIFY(!node({"總務部", "公文", "a2"}));
+    QCOMPARE(node({"總務部", "公文"})->childCount(), 1);
+    // The cursors stay where the walk left them.
+    QCOMPARE(current("dt2", "catname"), QStringLiteral("規章"));
+    QCOMPARE(current("dt3", "filename"), QStringLiteral("p3"));
+}
+
+// ---------------------------------------------------------------- clicks
+
+void TestDocumentWindow::clickPositions_data()
+{
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<bool>("documentsOpen");
+    QTest::addColumn<QString>("dep");
+    QTest::addColumn<QString>("cat");
+    QTest::addColumn<QString>("file");
+
+    QTest::newRow("department") << QStringList{"總務部"} << false << "人事部" << "規章" << "";
+    QTest::newRow("first category") << QStringList{"總務部", "公文"} << true << "總務部" << "公文"
+                                    << "a1";
+    QTest::newRow("second category") << QStringList{"總務部", "財產"} << true << "總務部"
+                                     << "財產" << "b1";
+    QTest::newRow("document") << QStringList{"總務部", "公文", "a2"} << true << "總務部" << "公文"
+                              << "a2";
+    QTest::newRow("document of the current category")
+        << QStringList{"人事部", "規章", "p2"} << true << "人事部" << "規章" << "p2";
+}
+
+void TestDocumentWindow::clickPositions()
+{
+    QFETCH(QStringList, path);
+    QFETCH(bool, documentsOpen);
+    QFETCH(QString, dep);
+    QFETCH(QString, cat);
+    QFETCH(QString, file);
+    makeWindow();
+    click(node(path));
+    QCOMPARE(tree()->selectedNode(), node(path));
+    QCOMPARE(cursor("dt3")->Active(), documentsOpen);
+    QCOMPARE(current("dt1", "depname"), dep);
+    QCOMPARE(current("dt2", "catname"), cat);
+    QCOMPARE(current("dt3", "filename"), file);
+    QCOMPARE(m_window->findChild<DbEdit*>("ed2")->text(), file);
+    QCOMPARE(m_window->findChild<DbGrid*>("DBGrid1")->model()->rowCount(),
+             documentsOpen ? cursor("dt3")->RecordCount() : 0);
+}
+
+void TestDocumentWindow::clickCategoryAfterDepartmentReopensDocuments()
+{
+    makeWindow();
+    click(node({"總務部"}));
+    QVERIFY(!cursor("dt3")->Active());
+    click(node({"總務部", "財產"}));
+    QVERIFY(cursor("dt3")->Active());
+    QCOMPARE(current("dt3", "filename"), QStringLiteral("b1"));
+    click(node({"總務部"}));
+    // Reopened on the category's first document although the category did not change.
+    click(node({"人事部", "規章"}));
+    click(node({"總務部"}));
+    click(node({"人事部", "規章"}));
+    QCOMPARE(current("dt3", "filename"), QStringLiteral("p1"));
+}
+
+void TestDocumentWindow::clickSameCategoryKeepsDocument()
+{
+    makeWindow();
+    click(node({"總務部", "公文"}));
+    cursor("dt3")->Next();
+    QCOMPARE(current("dt3", "filename"), QStringLiteral("a2"));
+    click(node({"總務部", "公文"}));
+    QCOMPARE(current("dt3", "filename"), QStringLiteral("a2"));
+    // A document node always starts again from the category's first row.
+    click(node({"總務部", "公文", "a2"}));
+    QCOMPARE(current("dt3", "filename"), QStringLiteral("a2"));
+    cursor("dt3")->First();
+    click(node({"總務部", "公文", "a2"}));
+    QCOMPARE(current("dt3", "filename"), QStringLiteral("a2"));
+}
+
+void TestDocumentWindow::clickOnEmptySpacePositionsAgain()
+{
+    makeWindow();
+    click(node({"總務部", "公文", "a1"}));
+    cursor("dt3")->Next();
+    QCOMPARE(current("dt3", "filename"), QStringLiteral("a2"));
+    clickEmptySpace();
+    QCOMPARE(tree()->selectedNode(), node({"總務部", "公文", "a1"}));
+    QCOMPARE(current("dt3", "filename"), QStringLiteral("a1"));
+
+    // Also with a department: the documents close again.
+    click(node({"資訊部"}));
+    cursor("dt3")->Open();
+    clickEmptySpace();
+    QVERIFY(!cursor("dt3")->Active());
+}
+
+void TestDocumentWindow::clickOnEmptyTreeDoesNothing()
+{
+    m_db->exec("DELETE FROM dep");
+    makeWindow();
+    QCOMPARE(tree()->topLevelItemCount(), 0);
+    clickEmptySpace();
+    QVERIFY(cursor("dt3")->Active());
+    QVERIFY(!tree()->selectedNode());
+}
+
+void TestDocumentWindow::keyboardSelectionDoesNotPosition()
+{
+    makeWindow();
+    click(node({"總務部", "公文"}));
+    node({"總務部", "公文"})->setExpanded(false);
+    tree()->setFocus();
+    QTest::keyClick(tree(), Qt::Key_Down);
+    QCOMPARE(tree()->selectedNode(), node({"總務部", "財產"}));
+    QTest::keyClick(tree(), Qt::Key_Down);
+    QCOMPARE(tree()->selectedNode(), node({"資訊部"}));
+    QCOMPARE(current("dt2", "catname"), QStringLiteral("公文"));
+    QCOMPARE(current("dt3", "filename"), QStringLiteral("a1"));
+    QVERIFY(cursor("dt3")->Active());
+    QCOMPARE(m_window->findChild<DbEdit*>("ed2")->text(), QStringLiteral("a1"));
+}
+
+void TestDocumentWindow::postAfterKeyboardSelectionPositionsForIt()
+{
+    makeWindow();
+    click(node({"總務部", "公文"}));
+    tree()->setFocus();
+    QTest::keyClick(tree(), Qt::Key_Up);
+    QCOMPARE(tree()->selectedNode(), node({"總務部"}));
+    TableCursor* dt3 = cursor("dt3");
+    dt3->Edit();
+    dt3->FieldByName("fileno")->setAsString("A-1b");
+    dt3->Post();
+    QCOMPARE(m_db->value("SELECT fileno FROM file WHERE fileid = 1").toString(),
+             QStringLiteral("A-1b"));
+    QCOMPARE(selectedRecord()->kind, QStringLiteral("dep"));
+    QCOMPARE(tree()->selectedNode()->text(0), QStringLiteral("總務部"));
+    QVERIFY(!dt3->Active());
+}
+
+// ---------------------------------------------------------------- posts and deletes
+
+void TestDocumentWindow::postWithoutSelection()
+{
+    makeWindow();
+    TableCursor* dt3 = cursor("dt3");
+    // The frame's commands may work on any row; position on a1 without the tree.
+    QVERIFY(cursor("dt1")->Locate("depid", 1));
+    QVERIFY(cursor("dt2")->Locate("catid", 1));
+    QCOMPARE(current("dt3", "filename"), QStringLiteral("a1"));
+    dt3->Edit();
+    dt3->FieldByName("filename")->setAsString("a1 改");
+    dt3->Post();
+
+    QCOMPARE(m_db->value("SELECT filename FROM file WHERE fileid = 1").toString(),
+             QStringLiteral("a1 改"));
+    QVERIFY(!tree()->selectedNode());
+    QCOMPARE(node({"總務部", "公文"})->child(0)->text(0), QStringLiteral("a1 改"));
+    // Back on the last category of the last department, not on the posted document's.
+    QCOMPARE(current("dt2", "catname"), QStringLiteral("規章"));
+    QCOMPARE(current("dt3", "filename"), QStringLiteral("p3"));
+    QCOMPARE(m_window->findChild<DbEdit*>("ed2")->text(), QStringLiteral("p3"));
+}
+
+void TestDocumentWindow::postNewDocumentUnderSelectedCategory()
+{
+    makeWindow();
+    QAbstractItemModelTester tester(tree()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    click(node({"總務部", "財產"}));
+    TableCursor* dt3 = cursor("dt3");
+    dt3->Append();
+    dt3->FieldByName("fileno")->setAsString("B-2");
+    dt3->FieldByName("filename")->setAsString("b2");
+    dt3->FieldByName("filetypeid")->setAsInteger(2);
+    dt3->Post();
+
+    const auto rows = m_db->rows("SELECT depid, catid, filetypeid FROM file WHERE fileno = 'B-2'");
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().at(0).toInt(), 1);
+    QCOMPARE(rows.first().at(1).toInt(), 2);
+    QCOMPARE(rows.first().at(2).toInt(), 2);
+    // The category stays selected; the new document is a node under it.
+    QCOMPARE(tree()->selectedNode(), node({"總務部", "財產"}));
+    QTreeWidgetItem* added = node({"總務部", "財產", "b2"});
+    QVERIFY(added);
+    QCOMPARE(static_cast<NodeItem*>(added)->imageIndex(), 1);
+    QCOMPARE(current("dt2", "catname"), QStringLiteral("財產"));
+    QCOMPARE(dt3->RecordCount(), 2);
+}
+
+void TestDocumentWindow::deleteSelects_data()
+{
+    QTest::addColumn<QStringList>("clicked");
+    QTest::addColumn<int>("moveDocuments");  // Next() calls on dt3 before the delete
+    QTest::addColumn<int>("deletedId");
+    QTest::addColumn<QStringList>("selected");  // empty: nothing selected
+    QTest::addColumn<bool>("documentsOpen");
+    QTest::addColumn<QString>("file");
+
+    QTest::newRow("selected document: the one before it")
+        << QStringList{"總務部", "公文", "a2"} << 0 << 2 << QStringList{"總務部", "公文", "a1"}
+        << true << "a1";
+    QTest::newRow("first document: its category")
+        << QStringList{"總務部", "公文", "a1"} << 0 << 1 << QStringList{"總務部", "公文"} << true
+        << "a2";
+    QTest::newRow("first category selected: its department, documents closed")
+        << QStringList{"總務部", "公文"} << 0 << 1 << QStringList{"總務部"} << false << "";
+    QTest::newRow("second category selected: last node of the first")
+        << QStringList{"總務部", "財產"} << 0 << 3 << QStringList{"總務部", "公文", "a2"} << true
+        << "a2";
+    QTest::newRow("first category of the last department: the department")
+        << QStringList{"人事部", "規章"} << 0 << 8 << QStringList{"人事部"} << false << "";
+    QTest::newRow("first department selected: nothing")
+        << QStringList{"總務部"} << 0 << 8 << QStringList{} << true << "p2";
+    QTest::newRow("nothing selected: nothing") << QStringList{} << 0 << 8 << QStringList{} << true
+                                               << "p2";
+}
+
+void TestDocumentWindow::deleteSelects()
+{
+    QFETCH(QStringList, clicked);
+    QFETCH(int, moveDocuments);
+    QFETCH(int, deletedId);
+    QFETCH(QStringList, selected);
+    QFETCH(bool, documentsOpen);
+    QFETCH(QString, file);
+    makeWindow();
+    TableCursor* dt3 = cursor("dt3");
+    if (!clicked.isEmpty()) click(node(clicked));
+    if (clicked == QStringList{"總務部"}) {
+        // A department closes the documents; put them back as the last rebuild left them.
+        m_window->LoadTree(nullptr);
+        tree()->setCurrentItem(node({"總務部"}));
+    }
+    for (int i = 0; i < moveDocuments; ++i) dt3->Next();
+    QCOMPARE(dt3->FieldByName("fileid")->AsInteger(), deletedId);
+
+    dt3->Delete();
+    QCOMPARE(m_db->value("SELECT count(*) FROM file WHERE fileid = ?", {deletedId}).toInt(), 0);
+    QCOMPARE(tree()->selectedNode(), selected.isEmpty() ? nullptr : node(selected));
+    QCOMPARE(dt3->Active(), documentsOpen);
+    QCOMPARE(current("dt3", "filename"), file);
+    QCOMPARE(m_window->findChild<DbGrid*>("DBGrid1")->model()->rowCount(),
+             documentsOpen ? dt3->RecordCount() : 0);
+}
+
+// ---------------------------------------------------------------- re-entrancy
+
+void TestDocumentWindow::pendingEditThenClickOnAnotherCategory_data()
+{
+    QTest::addColumn<bool>("newRow");
+    QTest::newRow("changed document") << false;
+    QTest::newRow("new document") << true;
+}
+
+void TestDocumentWindow::pendingEditThenClickOnAnotherCategory()
+{
+    QFETCH(bool, newRow);
+    makeWindow();
+    click(node({"總務部", "公文"}));
+    TableCursor* dt3 = cursor("dt3");
+    auto* ed2 = m_window->findChild<DbEdit*>("ed2");
+    if (newRow) dt3->Append();
+    // The user types into the name box and, without leaving it first, clicks another category.
+    ed2->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), ed2);
+    QTest::keyClick(ed2, Qt::Key_End);
+    typeText(ed2, QStringLiteral("新"));
+    QVERIFY(dt3->State() != DataSetState::Browse);
+
+    QSignalSpy rebuilds(tree()->model(), &QAbstractItemModel::modelReset);
+    click(node({"總務部", "財產"}));
+
+    const QString stored = newRow ? QStringLiteral("新") : QStringLiteral("a1新");
+    const auto rows = m_db->rows("SELECT depid, catid FROM file WHERE filename = ?", {stored});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().at(0).toInt(), 1);  // under its own category
+    QCOMPARE(rows.first().at(1).toInt(), 1);
+    QCOMPARE(rebuilds.size(), 1);
+    QVERIFY(node({"總務部", "公文", stored}));
+    // The clicked node is selected after the rebuild and the cursors are on it.
+    QCOMPARE(tree()->selectedNode(), node({"總務部", "財產"}));
+    QCOMPARE(expandedCaptions(), QStringList{"總務部"});
+    QCOMPARE(current("dt2", "catname"), QStringLiteral("財產"));
+    QCOMPARE(current("dt3", "filename"), QStringLiteral("b1"));
+    QCOMPARE(dt3->State(), DataSetState::Browse);
+    QCOMPARE(ed2->text(), QStringLiteral("b1"));
+}
+
+void TestDocumentWindow::pendingEditThenClickOnDepartmentDiscards()
+{
+    makeWindow();
+    click(node({"總務部", "公文"}));
+    auto* ed2 = m_window->findChild<DbEdit*>("ed2");
+    ed2->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), ed2);
+    typeText(ed2, QStringLiteral("x"));
+    click(node({"人事部"}));
+    QVERIFY(!cursor("dt3")->Active());
+    QCOMPARE(m_db->value("SELECT filename FROM file WHERE fileid = 1").toString(),
+             QStringLiteral("a1"));
+    QCOMPARE(tree()->selectedNode(), node({"人事部"}));
+}
+
+void TestDocumentWindow::failedPostKeepsEditAndTree()
+{
+    makeWindow();
+    click(node({"總務部", "公文"}));
+    TableCursor* dt3 = cursor("dt3");
+    dt3->Edit();
+    dt3->FieldByName("filename")->setAsString("changed");
+    // The file refuses every change to documents from now on.
+    m_db->exec("CREATE TRIGGER refuse BEFORE UPDATE ON file BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    QTreeWidgetItem* before = node({"人事部", "規章"});
+    click(before);
+    QCOMPARE(Application::failureCount(), m_failures + 1);
+    m_failures = Application::failureCount();
+    QCOMPARE(dt3->State(), DataSetState::Edit);
+    QCOMPARE(dt3->FieldByName("filename")->AsString(), QStringLiteral("changed"));
+    QCOMPARE(current("dt2", "catname"), QStringLiteral("公文"));
+    QCOMPARE(node({"人事部", "規章"}), before);  // not rebuilt
+    dt3->Cancel();
+}
+
+// ---------------------------------------------------------------- browse
+
+void TestDocumentWindow::browse_data()
+{
+    QTest::addColumn<QStringList>("clicked");
+    QTest::addColumn<QString>("answer");  // empty: cancelled
+    QTest::addColumn<bool>("taken");
+
+    const QString path = QStringLiteral("/srv/new folder/報告 1.odt");
+    QTest::newRow("chosen") << QStringList{"總務部", "公文", "a2"} << path << true;
+    QTest::newRow("cancelled") << QStringList{"總務部", "公文", "a2"} << "" << false;
+    QTest::newRow("documents closed") << QStringList{"總務部"} << path << false;
+    QTest::newRow("255 characters") << QStringList{"總務部", "公文", "a2"}
+                                    << "/" + QString(254, QLatin1Char('x')) << true;
+    QTest::newRow("256 characters refused") << QStringList{"總務部", "公文", "a2"}
+                                            << "/" + QString(255, QLatin1Char('x')) << false;
+}
+
+void TestDocumentWindow::browse()
+{
+    QFETCH(QStringList, clicked);
+    QFETCH(QString, answer);
+    QFETCH(bool, taken);
+    makeWindow();
+    click(node(clicked));
+    TableCursor* dt3 = cursor("dt3");
+    const QString before = current("dt3", "filepath");
+    const int executed = DocumentFileDialog::executeCount();
+
+    DocumentFileDialog::setNextFileName(answer);
+    QTest::mouseClick(m_window->findChild<QPushButton*>("Button2"), Qt::LeftButton);
+    QCOMPARE(DocumentFileDialog::executeCount(), executed + 1);
+
+    if (taken) {
+        QCOMPARE(dt3->State(), DataSetState::Edit);
+        QCOMPARE(current("dt3", "filepath"), answer);
+        QCOMPARE(m_window->findChild<DbEdit*>("DBEdit1")->text(), answer);
+    } else if (dt3->Active()) {
+        QCOMPARE(dt3->State(), DataSetState::Browse);
+        QCOMPARE(current("dt3", "filepath"), before);
+    }
+    // Nothing is stored until the row is posted.
+    QCOMPARE(m_db->value("SELECT filepath FROM file WHERE fileid = 2").toString(),
+             QStringLiteral("/srv/my docs/a 2.ods"));
+    if (taken) {
+        dt3->Post();
+        QCOMPARE(m_db->value("SELECT filepath FROM file WHERE fileid = 2").toString(), answer);
+    }
+}
+
+void TestDocumentWindow::browseOffersLastChosenFile()
+{
+    makeWindow();
+    click(node({"總務部", "公文", "a1"}));
+    auto* button = m_window->findChild<QPushButton*>("Button2");
+    DocumentFileDialog::setNextFileName("/srv/one.odt");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(DocumentFileDialog::lastOfferedFileName(), QString());
+    cursor("dt3")->Cancel();
+    DocumentFileDialog::setNextFileName("");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(DocumentFileDialog::lastOfferedFileName(), QStringLiteral("/srv/one.odt"));
+    QCOMPARE(cursor("dt3")->State(), DataSetState::Browse);
+}
+
+void TestDocumentWindow::browseOnEmptyCategoryStartsNewDocument()
+{
+    m_db->exec("INSERT INTO cat (catid, depid, catname) VALUES (5, 2, '網路')");
+    makeWindow();
+    click(node({"資訊部", "網路"}));
+    TableCursor* dt3 = cursor("dt3");
+    QVERIFY(dt3->IsEmpty());
+    DocumentFileDialog::setNextFileName("/srv/net.odt");
+    QTest::mouseClick(m_window->findChild<QPushButton*>("Button2"), Qt::LeftButton);
+    QCOMPARE(dt3->State(), DataSetState::Insert);
+    dt3->Post();
+    const auto rows = m_db->rows(
+        "SELECT depid, catid, fileno, filename, filepath FROM file WHERE catid = 5");
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().at(0).toInt(), 2);
+    QCOMPARE(rows.first().at(1).toInt(), 5);
+    QVERIFY(rows.first().at(2).isNull());
+    QVERIFY(rows.first().at(3).isNull());
+    QCOMPARE(rows.first().at(4).toString(), QStringLiteral("/srv/net.odt"));
+    QCOMPARE(tree()->selectedNode(), node({"資訊部", "網路"}));
+    QCOMPARE(node({"資訊部", "網路"})->childCount(), 1);
+}
+
+// ---------------------------------------------------------------- open
+
+void TestDocumentWindow::open_data()
+{
+    QTest::addColumn<QStringList>("clicked");
+    QTest::addColumn<bool>("starts");
+    QTest::addColumn<bool>("defaultApplication");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("url");
+
+    QTest::newRow("type with opener") << QStringList{"總務部", "公文", "a1"} << true << false
+                                      << "/usr/bin/writer" << QStringList{"a1.odt"} << "/srv/docs/"
+                                      << "";
+    QTest::newRow("blanks in folder and name") << QStringList{"總務部", "公文", "a2"} << true
+                                               << false << "/usr/bin/calc"
+                                               << QStringList{"a 2.ods"} << "/srv/my docs/" << "";
+    QTest::newRow("windows path") << QStringList{"人事部", "規章", "p3"} << true << false
+                                  << "/usr/bin/writer" << QStringList{"p3.doc"} << "D:\\docs\\"
+                                  << "";
+    QTest::newRow("no type: default application")
+        << QStringList{"總務部", "財產", "b1"} << true << true << "" << QStringList{} << ""
+        << "file:///srv/docs/b1.txt";
+    QTest::newRow("type with empty opener: default application")
+        << QStringList{"人事部", "規章", "p1"} << true << true << "" << QStringList{} << ""
+        << "file:///srv/docs/p1.txt";
+    QTest::newRow("type without a row: default application")
+        << QStringList{"人事部", "規章", "p2"} << true << true << "" << QStringList{} << ""
+        << "file:///srv/docs/p2.txt";
+    QTest::newRow("department: nothing") << QStringList{"總務部"} << false << false << ""
+                                         << QStringList{} << "" << "";
+}
+
+void TestDocumentWindow::open()
+{
+    QFETCH(QStringList, clicked);
+    QFETCH(bool, starts);
+    QFETCH(bool, defaultApplication);
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, folder);
+    QFETCH(QString, url);
+    makeWindow();
+    click(node(clicked));
+    QTest::mouseClick(m_window->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+
+    QCOMPARE(m_started.size(), starts ? 1 : 0);
+    if (!starts) return;
+    const LaunchCommand& c = m_started.first();
+    if (defaultApplication) {
+        QCOMPARE(c.kind, LaunchCommand::Kind::DefaultApplication);
+        QCOMPARE(c.url, QUrl(url));
+    } else {
+        QCOMPARE(c.kind, LaunchCommand::Kind::Program);
+        QCOMPARE(c.program, program);
+        QCOMPARE(c.arguments, arguments);
+        QCOMPARE(c.workingDirectory, folder);
+    }
+    QCOMPARE(cursor("dt3")->State(), DataSetState::Browse);
+}
+
+void TestDocumentWindow::openAfterListBrowsedUsesDocumentType()
+{
+    makeWindow();
+    click(node({"總務部", "公文", "a1"}));
+    // dt4 left on another type (as a drop-down list browsed and closed without a choice).
+    QVERIFY(cursor("dt4")->Locate("filetypeid", 2));
+    m_window->acrunExecute();
+    QCOMPARE(m_started.size(), 1);
+    QCOMPARE(m_started.first().program, QStringLiteral("/usr/bin/writer"));
+    QCOMPARE(m_started.first().arguments, QStringList{"a1.odt"});
+}
+
+void TestDocumentWindow::openWithoutCurrentDocumentDoesNothing()
+{
+    m_db->exec("INSERT INTO cat (catid, depid, catname) VALUES (5, 2, '網路')");
+    makeWindow();
+    click(node({"資訊部", "網路"}));
+    QVERIFY(cursor("dt3")->Active());
+    QVERIFY(cursor("dt3")->IsEmpty());
+    QTest::mouseClick(m_window->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    QCOMPARE(m_started.size(), 0);
+}
+
+void TestDocumentWindow::openUsesPendingBrowsedPath()
+{
+    makeWindow();
+    click(node({"總務部", "公文", "a1"}));
+    DocumentFileDialog::setNextFileName("/srv/other dir/new; rm -rf ~ $(x).odt");
+    QTest::mouseClick(m_window->findChild<QPushButton*>("Button2"), Qt::LeftButton);
+    QTest::mouseClick(m_window->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    QCOMPARE(m_started.size(), 1);
+    QCOMPARE(m_started.first().program, QStringLiteral("/usr/bin/writer"));
+    QCOMPARE(m_started.first().arguments, QStringList{"new; rm -rf ~ $(x).odt"});
+    QCOMPARE(m_started.first().workingDirectory, QStringLiteral("/srv/other dir/"));
+    QCOMPARE(cursor("dt3")->State(), DataSetState::Edit);
+}
+
+void TestDocumentWindow::lookupBoxKeepsTypeCursorOnDocumentType()
+{
+    makeWindow();
+    auto* ed4 = m_window->findChild<DbLookupComboBox*>("ed4");
+    TableCursor* dt4 = cursor("dt4");
+    // p3 (type 1) is current after opening.
+    QCOMPARE(dt4->FieldByName("filetypeid")->AsInteger(), 1);
+    QCOMPARE(ed4->currentText(), QStringLiteral("文書檔"));
+    click(node({"總務部", "公文", "a2"}));
+    QCOMPARE(dt4->FieldByName("filetypeid")->AsInteger(), 2);
+    QCOMPARE(ed4->currentText(), QStringLiteral("試算表"));
+    click(node({"總務部", "財產", "b1"}));
+    QCOMPARE(ed4->currentText(), QString());
+}
+
+// ---------------------------------------------------------------- the rest
+
+void TestDocumentWindow::captionEditChangesOnlyDisplay()
+{
+    makeWindow();
+    QTreeWidgetItem* a1 = node({"總務部", "公文", "a1"});
+    click(a1);
+    tree()->setFocus();
+    QTest::keyClick(tree(), Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != tree());
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    typeText(editor, QStringLiteral("改名"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(a1->text(0), QStringLiteral("改名"));
+    QCOMPARE(NodeItem::recordOf(a1)->name, QStringLiteral("a1"));
+    QCOMPARE(cursor("dt3")->State(), DataSetState::Browse);
+    QCOMPARE(m_db->value("SELECT filename FROM file WHERE fileid = 1").toString(),
+             QStringLiteral("a1"));
+    m_window->LoadTree(nullptr);
+    QCOMPARE(node({"總務部", "公文"})->child(0)->text(0), QStringLiteral("a1"));
+}
+
+void TestDocumentWindow::closeDiscardsPendingEdit()
+{
+    makeWindow();
+    click(node({"總務部", "公文"}));
+    cursor("dt3")->Edit();
+    cursor("dt3")->FieldByName("filename")->setAsString("never stored");
+    QVERIFY(m_window->close());
+    QTRY_VERIFY(!m_window);
+    QCOMPARE(m_db->value("SELECT filename FROM file WHERE fileid = 1").toString(),
+             QStringLiteral("a1"));
+}
+
+void TestDocumentWindow::wholeScenario()
+{
+    makeWindow();
+    // File a new document under 財產: number and name typed, type chosen, file browsed.
+    click(node({"總務部", "財產"}));
+    auto* ed1 = m_window->findChild<DbEdit*>("ed1");
+    ed1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), ed1);
+    TableCursor* dt3 = cursor("dt3");
+    dt3->Insert();  // the frame's insert command, on the cursor of the focused box
+    QCOMPARE(dt3->State(), DataSetState::Insert);
+    QCOMPARE(ed1->text(), QString());
+    typeText(ed1, QStringLiteral("B-9"));
+    auto* ed2 = m_window->findChild<DbEdit*>("ed2");
+    ed2->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), ed2);
+    typeText(ed2, QStringLiteral("設備 報價單"));
+
+    auto* ed4 = m_window->findChild<DbLookupComboBox*>("ed4");
+    ed4->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), ed4);
+    ed4->showPopup();
+    QAbstractItemView* list = ed4->view();
+    QTRY_VERIFY(list->isVisible());
+    const QModelIndex spreadsheet = list->model()->index(1, 0);
+    QCOMPARE(spreadsheet.data().toString(), QStringLiteral("試算表"));
+    list->setCurrentIndex(spreadsheet);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(dt3->FieldByName("filetypeid")->AsInteger(), 2);
+
+    DocumentFileDialog::setNextFileName("/srv/報價/設備 報價單 (2024).ods");
+    QTest::mouseClick(m_window->findChild<QPushButton*>("Button2"), Qt::LeftButton);
+    QCOMPARE(m_window->findChild<DbEdit*>("DBEdit1")->text(),
+             QStringLiteral("/srv/報價/設備 報價單 (2024).ods"));
+
+    dt3->Post();  // the frame's post command
+    const auto rows = m_db->rows("SELECT depid, catid, fileno, filename, filetypeid, filepath "
+                                 "FROM file WHERE fileno = 'B-9'");
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().at(0).toInt(), 1);
+    QCOMPARE(rows.first().at(1).toInt(), 2);
+    QCOMPARE(rows.first().at(3).toString(), QStringLiteral("設備 報價單"));
+    QCOMPARE(rows.first().at(4).toInt(), 2);
+    QCOMPARE(rows.first().at(5).toString(), QStringLiteral("/srv/報價/設備 報價單 (2024).ods"));
+    QCOMPARE(tree()->selectedNode(), node({"總務部", "財產"}));
+
+    // Its node, then "開啟檔案".
+    QTreeWidgetItem* filed = node({"總務部", "財產", "設備 報價單"});
+    QVERIFY(filed);
+    QCOMPARE(static_cast<NodeItem*>(filed)->imageIndex(), 1);
+    click(filed);
+    QCOMPARE(current("dt3", "fileno"), QStringLiteral("B-9"));
+    QTest::mouseClick(m_window->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    QCOMPARE(m_started.size(), 1);
+    QCOMPARE(m_started.first().program, QStringLiteral("/usr/bin/calc"));
+    QCOMPARE(m_started.first().arguments, QStringList{"設備 報價單 (2024).ods"});
+    QCOMPARE(m_started.first().workingDirectory, QStringLiteral("/srv/報價/"));
+}
+
+int main(int argc, char** argv)
+{
+    Application app(argc, argv);
+    Application::installFailureHandler();
+    TestDocumentWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_documentwindow.moc"

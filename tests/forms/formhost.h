@@ -1,0 +1,102 @@
+#pragma once
+
+// A client area to hold the reference data windows in a test, placed as the activation
+// routines place them, and keyboard helpers that type into whatever has the focus.
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QPointer>
+#include <QtTest>
+#include <optional>
+
+#include "childwindow.h"
+#include "confirm.h"
+
+namespace formtest {
+
+// A main window's client area of a fixed size, shown and active.
+class Host {
+public:
+    static constexpr QSize ClientSize{1000, 700};
+    static inline const QRect MainFrame{40, 30, 1100, 800};
+
+    Host()
+    {
+        m_area.setViewMode(QMdiArea::SubWindowView);
+        m_area.setFrameShape(QFrame::NoFrame);
+        m_area.resize(ClientSize);
+        m_area.show();
+        m_area.activateWindow();
+        if (!QTest::qWaitForWindowActive(&m_area)) qWarning("client area not active");
+    }
+
+    QMdiArea& area() { return m_area; }
+
+    // Makes a window of the class, places it with its restored geometry, shows it, runs its
+    // creation handler and activates it.
+    template <typename T>
+    T* open()
+    {
+        auto* window = new T;
+        m_area.addSubWindow(window);
+        const QRect geometry = window->initialGeometry(m_area.viewport()->size(), MainFrame);
+        if (geometry.isValid()) window->setGeometry(geometry);
+        window->show();
+        window->create();
+        m_area.setActiveSubWindow(window);
+        return window;
+    }
+
+    // Closes the window as its close box does and waits until it is destroyed.
+    static bool close(ChildWindow* window)
+    {
+        QPointer<ChildWindow> guard(window);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return guard.isNull();
+    }
+
+private:
+    QMdiArea m_area;
+};
+
+inline QWidget* focused() { return QApplication::focusWidget(); }
+
+// Types text into the focused widget, one key event per character (CJK included).
+inline void type(const QString& text)
+{
+    for (const QChar c : text) {
+        QWidget* target = focused();
+        QVERIFY2(target, "nothing has the focus");
+        const Qt::Key key = c.isLetterOrNumber() && c.unicode() < 128
+                                ? Qt::Key(c.toUpper().unicode())
+                                : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Click, target, key, QString(c), Qt::NoModifier);
+    }
+}
+
+// Presses a key in the focused widget.
+inline void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* target = focused();
+    QVERIFY2(target, "nothing has the focus");
+    QTest::keyClick(target, key, modifiers);
+}
+
+// Answers the questions of the data-bound controls and records them.
+class Confirmations {
+public:
+    Confirmations()
+    {
+        paper::setConfirmFunction([this](const QString& text) {
+            questions << text;
+            return answer;
+        });
+    }
+    ~Confirmations() { paper::setConfirmFunction(nullptr); }
+
+    bool answer = false;
+    QStringList questions;
+};
+
+}  // namespace formtest

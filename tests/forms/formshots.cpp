@@ -1,0 +1,65 @@
+// Pictures of the three reference data windows for the documentation, taken offscreen:
+//     formshots <folder holding paper.mdb> <output folder>
+// writes depwindow.png, catwindow.png and filetypewindow.png.
+
+#include <QDir>
+#include <QMdiArea>
+#include <QTest>
+#include <cstdio>
+
+#include "application.h"
+#include "childwindow.h"
+#include "fonts.h"
+#include "udm1.h"
+#include "ufmcat.h"
+#include "ufmdep.h"
+#include "ufmfiletype.h"
+
+namespace {
+
+template <typename T>
+bool shoot(QMdiArea& area, const QString& file)
+{
+    auto* window = new T;
+    area.addSubWindow(window);
+    window->setGeometry(QRect(QPoint(0, 0), T::DesignSize));
+    window->show();
+    window->create();
+    area.setActiveSubWindow(window);
+    QTest::qWait(50);
+    const bool saved = window->grab().save(file);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: formshots <folder holding paper.mdb> <output folder>\n");
+        return 2;
+    }
+    Application::setTitle(QStringLiteral("文件管理系統"));
+    Application::installFailureHandler();
+    paper::installFontFallbacks();
+
+    Tdm1 module;
+    dm1 = &module;
+    module.con1->setConnectionString(Tdm1::connectionStringFor(QDir(QString::fromLocal8Bit(argv[1])).absolutePath()));
+
+    QMdiArea area;
+    area.resize(900, 700);
+    area.show();
+    area.activateWindow();
+    const QDir out(QString::fromLocal8Bit(argv[2]));
+    const bool ok = shoot<Tfmdep>(area, out.filePath(QStringLiteral("depwindow.png"))) &&
+                    shoot<Tfmcat>(area, out.filePath(QStringLiteral("catwindow.png"))) &&
+                    shoot<Tfmfiletype>(area, out.filePath(QStringLiteral("filetypewindow.png")));
+    dm1 = nullptr;
+    return ok && Application::failureCount() == 0 ? 0 : 1;
+}

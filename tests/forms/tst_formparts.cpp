@@ -1,0 +1,209 @@
+// The plain pieces of the reference data windows: placement, the open dialog's settings and
+// memory, and putting a picked program path into a row.
+
+#include <QtTest>
+
+#include "datasource.h"
+#include "formlook.h"
+#include "opendialog.h"
+#include "pickedpath.h"
+#include "tablecursor.h"
+#include "testdb.h"
+
+using namespace paper;
+
+Q_DECLARE_METATYPE(paper::DataSetState)
+Q_DECLARE_METATYPE(paper::PickedPath)
+
+namespace {
+
+// The opener program cursor of the type window, over a fresh database.
+struct TypeTable {
+    test::TestDb db;
+    TableCursor dt1;
+    Field* exename;
+    Field* name;
+
+    TypeTable()
+    {
+        dt1.setObjectName(QStringLiteral("dt1"));
+        dt1.setTableName(QStringLiteral("filetype"));
+        dt1.addField(QStringLiteral("filetypeid"), ColumnKind::AutoKey);
+        name = dt1.addField(QStringLiteral("filetypename"), ColumnKind::Text, 50);
+        exename = dt1.addField(QStringLiteral("exename"), ColumnKind::Text, 255);
+    }
+};
+
+}  // namespace
+
+class TestFormParts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { OpenDialog::resetHook(); }
+
+    void centredRect_data();
+    void centredRect();
+
+    void nameFilters_data();
+    void nameFilters();
+    void dialogRemembersTheChosenFile();
+    void cancelledDialogKeepsTheLastChoice();
+
+    void putPickedPath_data();
+    void putPickedPath();
+    void putPickedPathOnClosedCursor();
+};
+
+void TestFormParts::centredRect_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QPoint>("topLeft");
+
+    QTest::newRow("client area, even") << QSize(589, 507) << QRect(0, 0, 1189, 1007) << QPoint(300, 250);
+    QTest::newRow("client area, odd halves truncate") << QSize(589, 507) << QRect(0, 0, 1000, 700) << QPoint(205, 96);
+    QTest::newRow("client area smaller: raised to 0") << QSize(642, 507) << QRect(0, 0, 400, 300) << QPoint(0, 0);
+    QTest::newRow("one side smaller") << QSize(642, 507) << QRect(0, 0, 1000, 501) << QPoint(179, 0);
+    // Truncation toward zero: (639 − 642) / 2 is −1, not −2; still raised to 0.
+    QTest::newRow("negative half") << QSize(642, 507) << QRect(0, 0, 639, 504) << QPoint(0, 0);
+    QTest::newRow("main frame offset") << QSize(779, 574) << QRect(100, 50, 1280, 1024) << QPoint(350, 275);
+    QTest::newRow("main frame offset, smaller than window")
+        << QSize(779, 574) << QRect(100, 50, 700, 500) << QPoint(61, 13);
+    QTest::newRow("main frame at negative position")
+        << QSize(779, 574) << QRect(-8, -8, 800, 600) << QPoint(2, 5);
+    QTest::newRow("sum raised to 0") << QSize(779, 574) << QRect(-100, -100, 779, 574) << QPoint(0, 0);
+}
+
+void TestFormParts::centredRect()
+{
+    QFETCH(QSize, size);
+    QFETCH(QRect, area);
+    QFETCH(QPoint, topLeft);
+    const QRect r = paper::centredRect(size, area);
+    QCOMPARE(r.topLeft(), topLeft);
+    QCOMPARE(r.size(), size);
+}
+
+void TestFormParts::nameFilters_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("one entry") << "exe|*.exe" << QStringList{"exe (*.exe)"};
+    QTest::newRow("two entries") << "exe|*.exe|all|*.*" << QStringList{"exe (*.exe)", "all (*.*)"};
+    QTest::newRow("several patterns") << "programs|*.exe;*.com" << QStringList{"programs (*.exe *.com)"};
+    QTest::newRow("empty") << "" << QStringList{};
+}
+
+void TestFormParts::nameFilters()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, expected);
+    QCOMPARE(OpenDialog::nameFiltersFor(filter), expected);
+}
+
+void TestFormParts::dialogRemembersTheChosenFile()
+{
+    OpenDialog dialog;
+    dialog.setInitialDir(OpenDialog::systemRootFolder());
+    OpenDialog::setNextFileName(QStringLiteral("/opt/office/writer.exe"));
+    QVERIFY(dialog.Execute());
+    QCOMPARE(dialog.FileName(), QStringLiteral("/opt/office/writer.exe"));
+    // The first use starts in the initial folder without a file name.
+    QCOMPARE(OpenDialog::lastOfferedFileName(), QString());
+    QCOMPARE(OpenDialog::lastOfferedFolder(), OpenDialog::systemRootFolder());
+    QVERIFY(!OpenDialog::hasNextFileName());
+
+    OpenDialog::setNextFileName(QStringLiteral("/usr/bin/viewer.exe"));
+    QVERIFY(dialog.Execute());
+    // The next use offers the file chosen before, in its folder.
+    QCOMPARE(OpenDialog::lastOfferedFileName(), QStringLiteral("/opt/office/writer.exe"));
+    QCOMPARE(OpenDialog::lastOfferedFolder(), QDir::toNativeSeparators(QStringLiteral("/opt/office")));
+    QCOMPARE(dialog.FileName(), QStringLiteral("/usr/bin/viewer.exe"));
+    QCOMPARE(OpenDialog::executeCount(), 2);
+
+    // Another dialog (another window) starts afresh.
+    OpenDialog other;
+    other.setInitialDir(OpenDialog::systemRootFolder());
+    OpenDialog::setNextFileName(QString());
+    QVERIFY(!other.Execute());
+    QCOMPARE(OpenDialog::lastOfferedFileName(), QString());
+}
+
+void TestFormParts::cancelledDialogKeepsTheLastChoice()
+{
+    OpenDialog dialog;
+    OpenDialog::setNextFileName(QStringLiteral("/a/b.exe"));
+    QVERIFY(dialog.Execute());
+    OpenDialog::setNextFileName(QString());
+    QVERIFY(!dialog.Execute());
+    QCOMPARE(dialog.FileName(), QStringLiteral("/a/b.exe"));
+}
+
+void TestFormParts::putPickedPath_data()
+{
+    QTest::addColumn<bool>("emptyTable");
+    QTest::addColumn<bool>("inserting");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<paper::PickedPath>("result");
+    QTest::addColumn<paper::DataSetState>("state");
+    QTest::addColumn<QString>("exename");  // the field afterwards
+    QTest::addColumn<QString>("name");
+
+    const QString longest = QStringLiteral("/") + QString(250, QLatin1Char('p')) + QStringLiteral(".exe");
+    QCOMPARE(longest.size(), 255);
+    const QString tooLong = longest + QLatin1Char('x');
+    const QString old = QStringLiteral("/old/word.exe");
+
+    QTest::newRow("browse") << false << false << "/opt/w.exe" << PickedPath::Put << DataSetState::Edit << "/opt/w.exe" << "Word";
+    QTest::newRow("browse, longest path") << false << false << longest << PickedPath::Put << DataSetState::Edit << longest << "Word";
+    QTest::newRow("browse, too long") << false << false << tooLong << PickedPath::TooLong << DataSetState::Browse << old << "Word";
+    QTest::newRow("browse, cancelled") << false << false << "" << PickedPath::Cancelled << DataSetState::Browse << old << "Word";
+    QTest::newRow("insert") << false << true << "/opt/w.exe" << PickedPath::Put << DataSetState::Insert << "/opt/w.exe" << "";
+    QTest::newRow("insert, too long") << false << true << tooLong << PickedPath::TooLong << DataSetState::Insert << "" << "";
+    QTest::newRow("insert, cancelled") << false << true << "" << PickedPath::Cancelled << DataSetState::Insert << "" << "";
+    QTest::newRow("empty table") << true << false << "/opt/w.exe" << PickedPath::Put << DataSetState::Insert << "/opt/w.exe" << "";
+    QTest::newRow("empty table, too long") << true << false << tooLong << PickedPath::TooLong << DataSetState::Browse << "" << "";
+}
+
+void TestFormParts::putPickedPath()
+{
+    QFETCH(bool, emptyTable);
+    QFETCH(bool, inserting);
+    QFETCH(QString, path);
+    QFETCH(paper::PickedPath, result);
+    QFETCH(paper::DataSetState, state);
+    QFETCH(QString, exename);
+    QFETCH(QString, name);
+
+    TypeTable t;
+    if (!emptyTable)
+        t.db.exec("INSERT INTO filetype (filetypename, exename) VALUES ('Word', '/old/word.exe')");
+    t.dt1.Open();
+    if (inserting) t.dt1.Insert();
+
+    QCOMPARE(paper::putPickedPath(*t.exename, path), result);
+    QCOMPARE(t.dt1.State(), state);
+    QCOMPARE(t.exename->AsString(), exename);
+    QCOMPARE(t.name->AsString(), name);
+    // Nothing is stored by the pick itself.
+    QCOMPARE(t.db.count("filetype"), emptyTable ? 0 : 1);
+    if (!emptyTable)
+        QCOMPARE(t.db.value("SELECT exename FROM filetype").toString(), QStringLiteral("/old/word.exe"));
+
+    // A path that was put is stored whole when the row is posted.
+    if (result == PickedPath::Put) {
+        t.dt1.Post();
+        QCOMPARE(t.db.value("SELECT exename FROM filetype ORDER BY filetypeid DESC LIMIT 1").toString(), path);
+    }
+}
+
+void TestFormParts::putPickedPathOnClosedCursor()
+{
+    TypeTable t;
+    QCOMPARE(paper::putPickedPath(*t.exename, QStringLiteral("/opt/w.exe")), PickedPath::Closed);
+    QVERIFY(!t.dt1.Active());
+}
+
+QTEST_GUILESS_MAIN(TestFormParts)
+#include "tst_formparts.moc"

@@ -1,0 +1,42 @@
+#pragma once
+
+// A main() for GUI tests that need the application frame: it builds the program's Application
+// object (so that failures reach its handler, installed as the main window's FormCreate would),
+// sets the title, the font fallbacks and the confirmation box of the data-bound controls, and
+// runs the test object. The platform is offscreen unless QT_QPA_PLATFORM says otherwise.
+// Link the test with paper_app.
+//
+//     PAPER_TEST_MAIN(TestMainWindow)
+//     #include "tst_mainwindow.moc"
+
+#include <QtTest>
+
+#include "application.h"
+#include "askconfirm.h"
+#include "confirm.h"
+#include "fonts.h"
+#include "imagelist.h"
+
+namespace paper::test {
+
+inline void prepareApplication() {
+    Application::setTitle(QStringLiteral("文件管理系統"));
+    Application::installFailureHandler();
+    QApplication::setWindowIcon(paper::pictures::appIcon());
+    paper::installFontFallbacks();
+    paper::setConfirmFunction(AskConfirm);
+}
+
+}  // namespace paper::test
+
+#define PAPER_TEST_MAIN(TestObject)                         \
+    int main(int argc, char** argv) {                       \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) \
+            qputenv("QT_QPA_PLATFORM", "offscreen");        \
+        Application app(argc, argv);                        \
+        app.setAttribute(Qt::AA_Use96Dpi, true);            \
+        paper::test::prepareApplication();                  \
+        QTEST_SET_MAIN_SOURCE_PATH                          \
+        TestObject tc;                                      \
+        return QTest::qExec(&tc, argc, argv);               \
+    }
