@@ -21,7 +21,9 @@ public:
     void create();
 
     // The window's restored position and size inside the main window's client area, taken
-    // before it is first shown. The default keeps what the client area chooses.
+    // before it is first shown. The default keeps what the client area chooses. clientSize is
+    // the size of the client area; mainFrame the main window's outer rectangle (its
+    // frameGeometry(), in screen coordinates).
     virtual QRect initialGeometry(const QSize& clientSize, const QRect& mainFrame) const;
 
     // The owner that the activation routine gave (the main window for OpenChild, the
