@@ -14,11 +14,11 @@ class QSessionManager;
 class QSplitter;
 class QStatusBar;
 
-// The main window (Part 1.1): the multiple-document frame that hosts every child window. Its
-// components carry the names of spec.md as objectNames: ActionToolBar2, ActionToolBar1, Panel1
+// The main window: the multiple-document frame that hosts every child window. Its
+// components carry their names as objectNames: ActionToolBar2, ActionToolBar1, Panel1
 // with the navigation bar rmOutlookControl1, Splitter1, StatusBar, the client area with its
 // background rmMDIBackground1, the menu muMain (N1, N2, w1, ileHorizontally1, ileVertically1),
-// ActionList1 (afiletype, adep, acat, apaper, acexit) and ActionManager1 (Part 1.3).
+// ActionList1 (afiletype, adep, acat, apaper, acexit) and ActionManager1.
 class TfmMain : public QMainWindow {
     Q_OBJECT
 public:

@@ -7,11 +7,11 @@ class QObject;
 class QWidget;
 class ChildWindow;
 
-// The activation routines of Part 1.2. Each first looks for an open window of the wanted class
+// The activation routines. Each first looks for an open window of the wanted class
 // and brings it back; only when there is none does it make one through the window class
 // registry, place it in the main window's client area (its restored geometry from
 // ChildWindow::initialGeometry), show it and run its create(). They differ exactly as the
-// table of Part 1.2 gives:
+// table below gives:
 //
 //                       OpenChild              ShowFormByName          ShowChildByName
 //   identifies by       class, exactly         class name, case ign.   class name, case ign.
@@ -40,7 +40,7 @@ void ShowChildByName(const QString& className, bool maximize);
 
 namespace paper::activation {
 
-// The application window list of Part 1.2, the window that last received the keyboard focus
+// The application window list, the window that last received the keyboard focus
 // first: the child windows, then the other top-level windows.
 QList<QWidget*> applicationWindows();
 // The main window's child windows in the same order.

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The program's one confirmation box (Part 1.2): a modal box captioned "Confirm" with a
+// The program's one confirmation box: a modal box captioned "Confirm" with a
 // question-mark icon, the text word-wrapped to at most half the screen width, and the buttons
 // "OK" (default, Enter) and "Cancel" (Esc, and the box's close button), centred on the screen.
 // Returns true only when OK was chosen.

@@ -33,7 +33,7 @@ public:
     void setOwner(QObject* owner);
 
     // Every child window that exists, the one that last received the keyboard focus first
-    // (the child windows of the application window list of Part 1.2). A window is appended
+    // (the child windows of the application window list). A window is appended
     // when it is made and moves to the front when it is activated.
     static QList<ChildWindow*> windows();
 

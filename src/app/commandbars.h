@@ -11,7 +11,7 @@
 
 class MdiArea;
 
-// One command of the frame (Part 1.3). It keeps no target: evaluate() finds it anew and sets
+// One command of the frame. It keeps no target: evaluate() finds it anew and sets
 // the enabled state; a click (trigger()) evaluates first and runs once only when enabled.
 // A command has no shortcut key; the "&" of its caption only underlines the letter on the bar.
 class FrameCommand : public QAction {

@@ -6,7 +6,7 @@
 namespace paper {
 
 // The CJK font that scripts/setup installs (fonts-arphic-uming): the fallback of every font
-// that spec.md names.
+// that the windows name.
 inline const QString& fallbackFontFamily() {
     static const QString family = QStringLiteral("AR PL UMing TW");
     return family;

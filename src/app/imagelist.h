@@ -3,7 +3,7 @@
 #include <QIcon>
 #include <QString>
 
-// A numbered list of pictures, as ImageList1 and ImageList2 of Part 1.1: index → icon. The
+// A numbered list of pictures, as ImageList1 and ImageList2: index → icon. The
 // pictures are our own SVG files in src/resources (":/imagelist1/<index>.svg"); an index
 // without a picture gives an empty icon.
 class ImageList {

@@ -4,7 +4,7 @@
 #include <QMdiArea>
 #include <QPixmap>
 
-// The painter of the frame's client background (rmMDIBackground1 of Part 1.1): colour teal,
+// The painter of the frame's client background (rmMDIBackground1): colour teal,
 // display style centred, one picture of 240×180.
 class MdiBackground : public QObject {
     Q_OBJECT
@@ -37,7 +37,7 @@ public:
 
     // The child windows that the user sees (not hidden), in creation order.
     QList<QMdiSubWindow*> visibleSubWindows() const;
-    // The tiling of Part 1.3: one above another across the client area, or side by side.
+    // The tiling: one above another across the client area, or side by side.
     void tileHorizontally();
     void tileVertically();
 

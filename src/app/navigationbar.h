@@ -8,7 +8,7 @@
 class QAction;
 class QToolButton;
 
-// An Outlook-style page bar (rmOutlookControl1 of Part 1.1). Its pages are stacked in order,
+// An Outlook-style page bar (rmOutlookControl1). Its pages are stacked in order,
 // each beginning with an 18-pixel header strip that shows its caption. Exactly one page is
 // open: it takes all the height that the other pages' headers leave and shows its button
 // list below its header; a closed page shows only its header. A left mouse press on a header

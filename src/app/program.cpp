@@ -1,4 +1,4 @@
-// Program entry (Part 1.1). Takes no arguments and reads no command line.
+// Program entry. Takes no arguments and reads no command line.
 #include <QApplication>
 
 #include "Main.h"

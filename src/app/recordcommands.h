@@ -6,10 +6,10 @@ class QWidget;
 
 namespace paper {
 
-// The ten record commands of the frame's command bars (Part 1.3).
+// The ten record commands of the frame's command bars.
 enum class RecordCommand { Insert, Delete, Edit, Post, Cancel, Refresh, First, Prior, Next, Last };
 
-// What the enabling rules read from a target cursor (the queries of Part 2.2).
+// What the enabling rules read from a target cursor.
 struct CursorFacts {
     bool active = false;
     bool bof = true;
@@ -21,7 +21,7 @@ struct CursorFacts {
     static CursorFacts of(const TableCursor& cursor);
 };
 
-// The enabling rules of Part 1.3 and what each record command does. No widgets involved.
+// The enabling rules and what each record command does. No widgets involved.
 class RecordCommandRules {
 public:
     // First, Prior: Active and not Bof. Next, Last: Active and not Eof. Insert, Refresh: Active
@@ -34,7 +34,7 @@ public:
     static void run(RecordCommand command, TableCursor& target);
 };
 
-// Finding the target cursor of a record command (Part 1.3, "Finding the target cursor").
+// Finding the target cursor of a record command.
 class CommandTarget {
 public:
     // The window that holds the keyboard focus and its focused control: the active child

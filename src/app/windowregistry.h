@@ -7,7 +7,7 @@
 
 class ChildWindow;
 
-// The window class registry of Part 1.2: a process-wide table from class name to child window
+// The window class registry: a process-wide table from class name to child window
 // class, filled at start-up before any window exists. Lookup by name ignores the letter case
 // of ASCII letters ("tfmdep" finds Tfmdep).
 struct WindowClass {

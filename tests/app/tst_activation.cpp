@@ -1,4 +1,4 @@
-// The window class registry and the three activation routines (Part 1.2), with every
+// The window class registry and the three activation routines, with every
 // difference of their table: exact class against name with case ignored, all windows against
 // the main window's children, and what each does to a window it finds.
 

@@ -1,4 +1,4 @@
-// The frame command bars (Part 1.3): the enabling rules against cursor states (without
+// The frame command bars: the enabling rules against cursor states (without
 // widgets), the finding of the target cursor from the keyboard focus, and the bars themselves
 // in the main window: what a click does, refresh on idle, no key binding, no focus change.
 
@@ -264,7 +264,7 @@ void TestCommandBars::rules() {
 }
 
 void TestCommandBars::rulesOnRealCursorStates() {
-    // The same rules read from a real cursor, as the edge cases of Part 1.3 give them.
+    // The same rules read from a real cursor, at the cases that matter.
     using C = RecordCommand;
     const QList<C> all = {C::Insert,  C::Delete, C::Edit,  C::Post, C::Cancel,
                           C::Refresh, C::First,  C::Prior, C::Next, C::Last};

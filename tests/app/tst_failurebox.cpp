@@ -1,4 +1,4 @@
-// The failure handler before and after the main window installs it (Part 1.1): before, a
+// The failure handler before and after the main window installs it: before, a
 // failure is shown in an error box captioned with the title; from the main window's FormCreate
 // on, it is discarded without a box. Runs without PAPER_TEST_MAIN, which would install it.
 

@@ -1,6 +1,6 @@
-// The main window (Part 1.1): its components and their settings, the navigation actions, the
+// The main window: its components and their settings, the navigation actions, the
 // window menu, the painted background, the exit question on every close request, the failure
-// handler, and the confirmation box (Part 1.2).
+// handler, and the confirmation box.
 
 #include <QAbstractButton>
 #include <QDialog>

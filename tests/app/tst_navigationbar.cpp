@@ -1,4 +1,4 @@
-// The navigation bar (Part 1.1): 18-pixel headers in page order, exactly one open page that
+// The navigation bar: 18-pixel headers in page order, exactly one open page that
 // takes the remaining height, a mouse press on a header opens its page, large-icon buttons run
 // their actions, and small arrows scroll a list that does not fit.
 
