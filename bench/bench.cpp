@@ -149,6 +149,8 @@ void line(QTextStream& out, const QString& what, double ms, double bare)
 int main(int argc, char* argv[])
 {
 #ifdef PAPER_BENCH_DOCUMENTS
+    // The window is measured, never shown: no display is needed.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 #else
     QCoreApplication app(argc, argv);

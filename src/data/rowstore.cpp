@@ -11,8 +11,8 @@ QVariant RowStore::value(int row, int column) const
     case Cell::Integer: return QVariant(c.integer);
     case Cell::Real: return QVariant(c.real);
     case Cell::Text:
-        return QVariant(QString::fromUtf8(m_bytes.constData() + c.offset, qsizetype(c.length)));
-    case Cell::Blob: return QVariant(QByteArray(m_bytes.constData() + c.offset, qsizetype(c.length)));
+        return QVariant(QString::fromUtf8(m_bytes.data() + c.offset, qsizetype(c.length)));
+    case Cell::Blob: return QVariant(QByteArray(m_bytes.data() + c.offset, qsizetype(c.length)));
     case Cell::Null: break;
     }
     return QVariant();
@@ -55,7 +55,7 @@ void RowStore::putText(const char* utf8, int bytes)
     c.type = Cell::Text;
     c.length = quint32(bytes);
     c.offset = quint64(m_bytes.size());
-    m_bytes.append(utf8, bytes);
+    m_bytes.append(utf8, size_t(bytes));
 }
 
 void RowStore::putBlob(const void* data, int bytes)
@@ -64,7 +64,7 @@ void RowStore::putBlob(const void* data, int bytes)
     c.type = Cell::Blob;
     c.length = quint32(bytes);
     c.offset = quint64(m_bytes.size());
-    m_bytes.append(static_cast<const char*>(data), bytes);
+    m_bytes.append(static_cast<const char*>(data), size_t(bytes));
 }
 
 void RowStore::put(const QVariant& v)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <string>
 #include <QVariant>
 #include <QVector>
 #include <vector>
@@ -30,8 +31,8 @@ public:
     int columnCount() const { return m_columns; }
     int rowCount() const { return m_columns ? int(m_cells.size() / size_t(m_columns)) : 0; }
     void reserveRows(int rows) { m_cells.reserve(size_t(rows) * size_t(m_columns)); }
-    void reserveBytes(qsizetype bytes) { m_bytes.reserve(bytes); }
-    qsizetype byteCount() const { return m_bytes.size(); }
+    void reserveBytes(qsizetype bytes) { m_bytes.reserve(size_t(bytes)); }
+    qsizetype byteCount() const { return qsizetype(m_bytes.size()); }
 
     const Cell& cell(int row, int column) const
     {
@@ -61,7 +62,7 @@ private:
 
     int m_columns;
     std::vector<Cell> m_cells;
-    QByteArray m_bytes;
+    std::string m_bytes;
 };
 
 }  // namespace paper
