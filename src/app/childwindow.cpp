@@ -14,6 +14,9 @@ QList<ChildWindow*>& windowList() {
 }  // namespace
 
 ChildWindow::ChildWindow(QWidget* parent) : QMdiSubWindow(parent) {
+    // A click on a panel or a label leaves the focus where it is, as it would in a dialog:
+    // the window taking it for a moment would make a grid drop its untouched new row.
+    setFocusPolicy(Qt::NoFocus);
     windowList().append(this);
     connect(this, &QMdiSubWindow::aboutToActivate, this, &ChildWindow::moveToFront);
 }

@@ -33,9 +33,6 @@ Tfmcat::Tfmcat(QWidget* parent) : ChildWindow(parent)
     setObjectName(QStringLiteral("fmcat"));
     setWindowTitle(QStringLiteral("文件類別設定"));
     resize(DesignSize);
-    // A click on a panel or a label leaves the focus where it is, as it would in a dialog:
-    // the window taking it for a moment would make a grid drop its untouched new row.
-    setFocusPolicy(Qt::NoFocus);
 
     m_dt1 = new TableCursor(this);
     m_dt1->setObjectName(QStringLiteral("dt1"));

@@ -17,9 +17,6 @@ Tfmdep::Tfmdep(QWidget* parent) : ChildWindow(parent)
     setObjectName(QStringLiteral("fmdep"));
     setWindowTitle(QStringLiteral("部門資料設定"));
     resize(DesignSize);
-    // A click on a panel or a label leaves the focus where it is, as it would in a dialog:
-    // the window taking it for a moment would make a grid drop its untouched new row.
-    setFocusPolicy(Qt::NoFocus);
 
     m_dt1 = new TableCursor(this);
     m_dt1->setObjectName(QStringLiteral("dt1"));

@@ -26,9 +26,6 @@ Tfmfiletype::Tfmfiletype(QWidget* parent) : ChildWindow(parent)
     setObjectName(QStringLiteral("fmfiletype"));
     setWindowTitle(QStringLiteral("文件開啟程式設定"));
     resize(DesignSize);
-    // A click on a panel or a label leaves the focus where it is, as it would in a dialog:
-    // the window taking it for a moment would make a grid drop its untouched new row.
-    setFocusPolicy(Qt::NoFocus);
 
     m_dt1 = new TableCursor(this);
     m_dt1->setObjectName(QStringLiteral("dt1"));
