@@ -118,7 +118,7 @@ void addDemoRows(const QString& path)
     engine.insert(QStringLiteral("filetype"), {QStringLiteral("filetypename"), QStringLiteral("exename")},
                   {QStringLiteral("試算表"), opener});
     engine.insert(QStringLiteral("filetype"), {QStringLiteral("filetypename"), QStringLiteral("exename")},
-                  {QStringLiteral("純文字"), QStringLiteral("/usr/bin/less")});
+                  {QStringLiteral("純文字"), opener});
 
     struct Doc {
         const char* no;
