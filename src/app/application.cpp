@@ -1,5 +1,9 @@
 #include "application.h"
 
+#include "askconfirm.h"
+#include "confirm.h"
+#include "failure.h"
+
 #include <QMessageBox>
 #include <cstdio>
 
@@ -37,6 +41,13 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 void Application::installFailureHandler() { g_handlerInstalled = true; }
+
+void Application::connectControls() {
+    paper::setConfirmFunction(AskConfirm);
+    paper::setFailureFunction([](std::exception_ptr failure) {
+        guarded([&] { std::rethrow_exception(failure); });
+    });
+}
 
 bool Application::failureHandlerInstalled() { return g_handlerInstalled; }
 

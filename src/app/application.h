@@ -18,6 +18,9 @@ public:
 
     // Installed by the main window's FormCreate.
     static void installFailureHandler();
+    // Lets the data-bound controls ask through the confirmation box and hand their failures
+    // to this handler.
+    static void connectControls();
     static bool failureHandlerInstalled();
     // What happens to a failure that reached the top: see the class comment.
     static void handleFailure(const std::exception& failure);

@@ -4,7 +4,6 @@
 #include "Main.h"
 #include "application.h"
 #include "askconfirm.h"
-#include "confirm.h"
 #include "fonts.h"
 #include "imagelist.h"
 #include "udm1.h"
@@ -54,7 +53,7 @@ int main(int argc, char* argv[]) {
     Application app(argc, argv);
     QApplication::setWindowIcon(paper::pictures::appIcon());
     paper::installFontFallbacks();
-    paper::setConfirmFunction(AskConfirm);
+    Application::connectControls();
 
     // 3. The title.
     Application::setTitle(QStringLiteral("文件管理系統"));

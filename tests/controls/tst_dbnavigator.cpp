@@ -5,6 +5,7 @@
 #include "controlstest.h"
 #include "dbedit.h"
 #include "dbnavigator.h"
+#include "failure.h"
 
 using namespace paper;
 using namespace paper::test;
@@ -25,6 +26,7 @@ private slots:
     void deleteAsksFirst();
     void postTakesTypedTextAndLeavesFocus();
     void notATargetOfRecordCommands();
+    void refusedPostGoesToTheFailureFunction();
 
 private:
     QString pattern() const;
@@ -261,6 +263,31 @@ void TestDbNavigator::postTakesTypedTextAndLeavesFocus()
 void TestDbNavigator::notATargetOfRecordCommands()
 {
     QVERIFY(!dynamic_cast<DataBoundControl*>(static_cast<QWidget*>(m_navigator)));
+}
+
+// A click is handled inside Qt's signal code: its failure goes to the failure function there
+// and then, and never unwinds through Qt.
+void TestDbNavigator::refusedPostGoesToTheFailureFunction()
+{
+    addTypes(*m_db, {"a"});
+    m_db->exec(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON filetype BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    m_cursor->Open();
+    QStringList seen;
+    setFailureFunction([&](std::exception_ptr failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            seen << QString::fromUtf8(e.what());
+        }
+    });
+    m_edit->setFocus();
+    press(QStringLiteral("x"), m_edit);
+    click(NavigatorButton::Post);
+    setFailureFunction({});
+    QCOMPARE(seen, QStringList{QStringLiteral("refused")});
+    QCOMPARE(stateName(*m_cursor), QStringLiteral("edit"));
+    QCOMPARE(storedTypes(*m_db), QStringList{QStringLiteral("a")});
 }
 
 CONTROLS_TEST_MAIN(TestDbNavigator)

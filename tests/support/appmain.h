@@ -2,7 +2,8 @@
 
 // A main() for GUI tests that need the application frame: it builds the program's Application
 // object (so that failures reach its handler, installed as the main window's FormCreate would),
-// sets the title, the font fallbacks and the confirmation box of the data-bound controls, and
+// sets the title, the font fallbacks and connects the data-bound controls to the confirmation
+// box and the failure handler, and
 // runs the test object. The platform is offscreen unless QT_QPA_PLATFORM says otherwise.
 // Link the test with paper_app.
 //
@@ -13,7 +14,6 @@
 
 #include "application.h"
 #include "askconfirm.h"
-#include "confirm.h"
 #include "fonts.h"
 #include "imagelist.h"
 
@@ -24,7 +24,7 @@ inline void prepareApplication() {
     Application::installFailureHandler();
     QApplication::setWindowIcon(paper::pictures::appIcon());
     paper::installFontFallbacks();
-    paper::setConfirmFunction(AskConfirm);
+    Application::connectControls();
 }
 
 }  // namespace paper::test

@@ -1,5 +1,7 @@
 #include "dblookupcombobox.h"
 
+#include "failure.h"
+
 #include <QScopedValueRollback>
 #include <QWheelEvent>
 
@@ -22,7 +24,8 @@ DbLookupComboBox::DbLookupComboBox(QWidget* parent)
     m_dataLink.onDataChange = [this] { readKey(); };
     connect(m_list, &LookupListModel::listActiveChanged, this, &DbLookupComboBox::keyChanged);
     connect(m_list, &QAbstractItemModel::modelReset, this, &DbLookupComboBox::showKey);
-    connect(this, &QComboBox::activated, this, &DbLookupComboBox::choose);
+    connect(this, &QComboBox::activated, this,
+            [this](int row) { runGuarded([this, row] { choose(row); }); });
     connect(this, &QComboBox::highlighted, this, &DbLookupComboBox::highlight);
     showKey();
 }

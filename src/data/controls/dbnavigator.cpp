@@ -1,5 +1,7 @@
 #include "dbnavigator.h"
 
+#include "failure.h"
+
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPainter>
@@ -107,7 +109,8 @@ DbNavigator::DbNavigator(QWidget* parent) : QWidget(parent), m_link(std::make_un
             button->setAutoRepeatDelay(kRepeatDelay);
             button->setAutoRepeatInterval(kRepeatInterval);
         }
-        connect(button, &QToolButton::clicked, this, [this, which] { click(which); });
+        connect(button, &QToolButton::clicked, this,
+                [this, which] { runGuarded([this, which] { click(which); }); });
         row->addWidget(button);
         m_buttons[i] = button;
     }

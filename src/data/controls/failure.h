@@ -1,0 +1,17 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+
+namespace paper {
+
+// Where a control sends a failure raised in a handler that Qt calls through a signal (a button
+// click, a choice in a list): exceptions must not unwind through Qt's signal code. The frame
+// installs its application-wide handler here; without one the failure goes on to the caller.
+using FailureFunction = std::function<void(std::exception_ptr)>;
+void setFailureFunction(FailureFunction fn);
+
+// Runs fn, passing what it throws to the failure function.
+void runGuarded(const std::function<void()>& fn);
+
+}  // namespace paper
