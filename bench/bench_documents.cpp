@@ -27,11 +27,13 @@ void printLine(QTextStream& out, const QString& what, double ms, double bare)
 }
 
 // A category node in the middle of the tree (the tree keeps departments collapsed).
-QTreeWidgetItem* middleCategory(paper::DocumentTree* tree, int offset)
+QModelIndex middleCategory(paper::DocumentTree* tree, int offset)
 {
-    QTreeWidgetItem* dep = tree->topLevelItem(tree->topLevelItemCount() / 2);
-    if (!dep || dep->childCount() == 0) return nullptr;
-    return dep->child((dep->childCount() / 2 + offset) % dep->childCount());
+    const QAbstractItemModel* model = tree->model();
+    const QModelIndex dep = model->index(model->rowCount() / 2, 0);
+    const int categories = model->rowCount(dep);
+    if (!dep.isValid() || categories == 0) return {};
+    return model->index((categories / 2 + offset) % categories, 0, dep);
 }
 
 }  // namespace
@@ -57,18 +59,18 @@ void benchDocumentWindow(const QString& dbPath, QTextStream& out, double bareRea
 
         auto* tv = window->findChild<paper::DocumentTree*>(QStringLiteral("tv"));
         auto* dt3 = window->findChild<paper::TableCursor*>(QStringLiteral("dt3"));
-        QTreeWidgetItem* first = middleCategory(tv, 0);
-        if (!first) {
+        const QModelIndex first = middleCategory(tv, 0);
+        if (!first.isValid()) {
             out << "document window: the register has no category to click\n";
             dm1 = previous;
             return;
         }
 
         // A click on a category: LocateNode moves the department and category cursors.
-        tv->setCurrentItem(first);
+        tv->setCurrentIndex(first);
         window->tvClick();
-        QTreeWidgetItem* other = middleCategory(tv, 1);
-        tv->setCurrentItem(other);
+        const QModelIndex other = middleCategory(tv, 1);
+        tv->setCurrentIndex(other);
         timer.restart();
         window->tvClick();
         click = std::min(click, elapsedMs(timer));

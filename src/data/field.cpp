@@ -43,15 +43,21 @@ QString Field::textOf(const QVariant& value)
 
 QString Field::AsString() const { return textOf(Value()); }
 
-int Field::AsInteger() const
+int Field::AsInteger() const { return int(AsInt64()); }
+
+qint64 Field::AsInt64() const
 {
+    if (const RowStore::Cell* cell = m_cursor->currentCell(this)) {
+        if (cell->type == RowStore::Cell::Integer) return cell->integer;
+        if (cell->type == RowStore::Cell::Null) return 0;
+    }
     const QVariant v = Value();
     if (!v.isValid() || v.isNull()) return 0;
     bool ok = false;
     const qint64 n = v.toLongLong(&ok);
     if (!ok)
         throw DbError(QStringLiteral("'%1' is not a valid integer value").arg(textOf(v)));
-    return int(n);
+    return n;
 }
 
 void Field::setAsString(const QString& text)

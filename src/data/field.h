@@ -36,6 +36,7 @@ public:
     bool IsNull() const;
     QString AsString() const;  // integers as decimal digits; empty value as empty text
     int AsInteger() const;     // empty value as 0
+    qint64 AsInt64() const;    // as AsInteger, without narrowing; a stored integer is read as it is
 
     // Writing: only in edit or insert state; text is cut to the declared width.
     void setAsString(const QString& text);

@@ -49,50 +49,53 @@ void RowStore::putReal(double v)
     c.real = v;
 }
 
-void RowStore::putText(const char* utf8, int bytes)
+RowStore::Cell RowStore::bytesCell(Cell::Type type, const char* data, int bytes)
 {
-    Cell& c = m_cells.emplace_back();
-    c.type = Cell::Text;
+    Cell c;
+    c.type = type;
     c.length = quint32(bytes);
     c.offset = quint64(m_bytes.size());
-    m_bytes.append(utf8, size_t(bytes));
+    m_bytes.append(data, size_t(bytes));
+    return c;
+}
+
+void RowStore::putText(const char* utf8, int bytes)
+{
+    m_cells.push_back(bytesCell(Cell::Text, utf8, bytes));
 }
 
 void RowStore::putBlob(const void* data, int bytes)
 {
-    Cell& c = m_cells.emplace_back();
-    c.type = Cell::Blob;
-    c.length = quint32(bytes);
-    c.offset = quint64(m_bytes.size());
-    m_bytes.append(static_cast<const char*>(data), size_t(bytes));
+    m_cells.push_back(bytesCell(Cell::Blob, static_cast<const char*>(data), bytes));
 }
 
-void RowStore::put(const QVariant& v)
+RowStore::Cell RowStore::cellFor(const QVariant& v)
 {
-    if (!v.isValid() || v.isNull()) {
-        putNull();
-        return;
-    }
+    Cell c;
+    if (!v.isValid() || v.isNull()) return c;
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::Bool: putInteger(v.toLongLong()); return;
-    case QMetaType::Double: putReal(v.toDouble()); return;
+    case QMetaType::Bool:
+        c.type = Cell::Integer;
+        c.integer = v.toLongLong();
+        return c;
+    case QMetaType::Double:
+        c.type = Cell::Real;
+        c.real = v.toDouble();
+        return c;
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
-        putBlob(b.constData(), int(b.size()));
-        return;
+        return bytesCell(Cell::Blob, b.constData(), int(b.size()));
     }
     case QMetaType::QDateTime: {
         const QByteArray t = v.toDateTime().toString(Qt::ISODate).toUtf8();
-        putText(t.constData(), int(t.size()));
-        return;
+        return bytesCell(Cell::Text, t.constData(), int(t.size()));
     }
     default: {
         const QByteArray t = v.toString().toUtf8();
-        putText(t.constData(), int(t.size()));
-        return;
+        return bytesCell(Cell::Text, t.constData(), int(t.size()));
     }
     }
 }
@@ -100,18 +103,22 @@ void RowStore::put(const QVariant& v)
 int RowStore::appendRow(const Row& values)
 {
     const int index = beginRow();
-    for (int c = 0; c < m_columns; ++c) put(c < values.size() ? values.at(c) : QVariant());
+    for (int c = 0; c < m_columns; ++c)
+        m_cells.push_back(cellFor(c < values.size() ? values.at(c) : QVariant()));
     return index;
 }
 
 void RowStore::setRow(int row, const Row& values)
 {
-    // Build the new cells at the end, then move them into place.
-    const size_t at = m_cells.size();
-    for (int c = 0; c < m_columns; ++c) put(c < values.size() ? values.at(c) : QVariant());
-    std::copy(m_cells.begin() + qsizetype(at), m_cells.end(),
+    // The new cells are made apart, then copied into place: appending them to the table's
+    // cells would make a table read to its reserved size grow, and be copied whole, for the
+    // sake of one row.
+    std::vector<Cell> cells;
+    cells.reserve(size_t(m_columns));
+    for (int c = 0; c < m_columns; ++c)
+        cells.push_back(cellFor(c < values.size() ? values.at(c) : QVariant()));
+    std::copy(cells.cbegin(), cells.cend(),
               m_cells.begin() + qsizetype(size_t(row) * size_t(m_columns)));
-    m_cells.resize(at);
 }
 
 }  // namespace paper

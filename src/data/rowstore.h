@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <string>
 #include <QVariant>
 #include <QVector>
@@ -41,6 +42,20 @@ public:
     QVariant value(int row, int column) const;
     Row row(int row) const;
     bool isNull(int row, int column) const { return cell(row, column).type == Cell::Null; }
+    // The bytes of a Text or Blob cell, held in the buffer until the store changes; empty
+    // for other cells.
+    QByteArrayView bytes(const Cell& c) const
+    {
+        if (c.type != Cell::Text && c.type != Cell::Blob) return {};
+        return QByteArrayView(m_bytes.data() + c.offset, qsizetype(c.length));
+    }
+    // Hints that a row's cells are read soon; reads nothing.
+    void prefetchCells(int row) const
+    {
+        const char* at = reinterpret_cast<const char*>(&cell(row, 0));
+        const char* end = at + sizeof(Cell) * size_t(m_columns);
+        for (; at < end; at += 64) __builtin_prefetch(at);
+    }
     // The integer of an Integer cell (a Real is truncated); 0 otherwise.
     qint64 integer(int row, int column) const;
 
@@ -58,7 +73,9 @@ public:
     void setRow(int row, const Row& values);
 
 private:
-    void put(const QVariant& value);
+    // The cell of a value; its bytes, if any, are added to the buffer.
+    Cell cellFor(const QVariant& value);
+    Cell bytesCell(Cell::Type type, const char* data, int bytes);
 
     int m_columns;
     std::vector<Cell> m_cells;

@@ -73,6 +73,7 @@ struct TableCursor::Data {
     bool activeWhenDisabled = false;
     std::vector<int> indexColumns;  // field indexes of IndexFieldNames
     int keyColumn = -1;             // the auto-increment key field
+    mutable QByteArray utf8;        // what fieldUtf8 gives for a value not stored as text
 
     qsizetype shown() const { return hi - lo; }
 };
@@ -479,6 +480,21 @@ QVariant TableCursor::fieldValue(const Field* field) const
     return valueAt(d->cur, field);
 }
 
+const RowStore::Cell* TableCursor::currentCell(const Field* field) const
+{
+    if (!Active() || d->cur < 0 || d->cur >= d->shown() || !field || editing()) return nullptr;
+    if (field->DataSet() != this) return nullptr;
+    return &d->store.cell(d->order[size_t(d->lo + d->cur)], field->Index());
+}
+
+QByteArrayView TableCursor::fieldUtf8(const Field* field) const
+{
+    if (const RowStore::Cell* cell = currentCell(field); cell && cell->type == RowStore::Cell::Text)
+        return d->store.bytes(*cell);
+    d->utf8 = Field::textOf(fieldValue(field)).toUtf8();
+    return d->utf8;
+}
+
 Field* TableCursor::FindField(const QString& name) const
 {
     for (Field* field : m_fields)
@@ -499,6 +515,13 @@ void TableCursor::moveTo(int index)
 {
     const int distance = index - d->cur;
     d->cur = index;
+    if (distance == 1) {
+        // A walk reads the rows ahead next, and they lie anywhere in the store: have their
+        // cells fetched while this one is read.
+        constexpr int ahead = 8;
+        if (index + ahead < d->shown())
+            d->store.prefetchCells(d->order[size_t(d->lo + index + ahead)]);
+    }
     notifyScrolled(distance);
 }
 

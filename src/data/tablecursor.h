@@ -11,6 +11,7 @@
 #include "engine.h"
 #include "connection.h"
 #include "field.h"
+#include "rowstore.h"
 
 namespace paper {
 
@@ -104,6 +105,13 @@ public:
 
     // ---- used by Field ----
     QVariant fieldValue(const Field* field) const;
+    // The stored cell of the field in the current row; null when there is no current row or
+    // it is being edited or inserted (its values are then in the edit buffer).
+    const RowStore::Cell* currentCell(const Field* field) const;
+    // The field's value in the current row as UTF-8 text, the text that AsString gives,
+    // without making a QVariant or a QString for a stored text. The bytes stay valid until
+    // the cursor changes (moves, edits, closes) or this is asked again.
+    QByteArrayView fieldUtf8(const Field* field) const;
     void setFieldValue(Field* field, const QVariant& value);
 
     // The data sources that serve this cursor register themselves here.

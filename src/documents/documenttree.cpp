@@ -7,65 +7,9 @@
 
 namespace paper {
 
-// ---------------------------------------------------------------- NodeItem
-
-NodeItem::NodeItem(tp record, const QString& caption)
-    : QTreeWidgetItem(Type), m_record(std::move(record)), m_caption(caption)
+DocumentTree::DocumentTree(QWidget* parent) : QTreeView(parent), m_model(new DocumentModel(this))
 {
-    setFlags(Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled);
-}
-
-void NodeItem::setImageIndex(int index)
-{
-    if (m_image == index) return;
-    m_image = index;
-    if (treeWidget()) emitDataChanged();
-}
-
-void NodeItem::setSelectedIndex(int index)
-{
-    if (m_selectedImage == index) return;
-    m_selectedImage = index;
-    if (treeWidget()) emitDataChanged();
-}
-
-QVariant NodeItem::data(int column, int role) const
-{
-    if (column == 0) {
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::EditRole: return m_caption;
-        case Qt::DecorationRole: return TreeImages::icon(m_image, m_selectedImage);
-        default: break;
-        }
-    }
-    return QTreeWidgetItem::data(column, role);
-}
-
-void NodeItem::setData(int column, int role, const QVariant& value)
-{
-    // An edited caption changes what is shown, never the record or the database.
-    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
-        const QString caption = value.toString();
-        if (caption == m_caption) return;
-        m_caption = caption;
-        if (treeWidget()) emitDataChanged();
-        return;
-    }
-    QTreeWidgetItem::setData(column, role, value);
-}
-
-const tp* NodeItem::recordOf(const QTreeWidgetItem* item)
-{
-    if (!item || item->type() != Type) return nullptr;
-    return &static_cast<const NodeItem*>(item)->record();
-}
-
-// ---------------------------------------------------------------- DocumentTree
-
-DocumentTree::DocumentTree(QWidget* parent) : QTreeWidget(parent)
-{
-    setColumnCount(1);
+    setModel(m_model);
     setHeaderHidden(true);
     setIndentation(19);
     setRootIsDecorated(true);
@@ -78,89 +22,68 @@ DocumentTree::DocumentTree(QWidget* parent) : QTreeWidget(parent)
     setExpandsOnDoubleClick(true);
 }
 
-QTreeWidgetItem* DocumentTree::selectedNode() const
+std::optional<tp> DocumentTree::recordOf(const QModelIndex& node) const
 {
-    QTreeWidgetItem* current = currentItem();
-    if (current && current->isSelected()) return current;
-    const QList<QTreeWidgetItem*> selected = selectedItems();
-    return selected.isEmpty() ? nullptr : selected.first();
+    const int n = m_model->nodeOf(node);
+    if (n == DocumentNodes::None) return std::nullopt;
+    return m_model->nodes().record(n);
 }
 
-void DocumentTree::selectNode(QTreeWidgetItem* node)
+int DocumentTree::imageIndex(const QModelIndex& node) const
 {
-    for (QTreeWidgetItem* above = node->parent(); above; above = above->parent())
-        above->setExpanded(true);
-    setCurrentItem(node);
-    scrollToItem(node);
+    const int n = m_model->nodeOf(node);
+    return n == DocumentNodes::None ? -1 : m_model->nodes().imageIndex(n);
 }
 
-NodeItem* DocumentTree::AddNode(const tp& record, const QString& text, QTreeWidgetItem* parent,
-                                QList<QTreeWidgetItem*>& topLevel)
+int DocumentTree::selectedIndex(const QModelIndex& node) const
 {
-    auto* node = new NodeItem(record, text);
-    if (parent)
-        parent->addChild(node);
-    else
-        topLevel.append(node);
-    return node;
+    const int n = m_model->nodeOf(node);
+    return n == DocumentNodes::None ? -1 : m_model->nodes().selectedIndex(n);
 }
 
-namespace {
-
-QTreeWidgetItem* searchSubtree(QTreeWidgetItem* item, const tp& key)
+QModelIndex DocumentTree::selectedNode() const
 {
-    const tp* record = NodeItem::recordOf(item);
-    if (record && matchesKey(*record, key)) return item;
-    for (int i = 0, n = item->childCount(); i < n; ++i)
-        if (QTreeWidgetItem* found = searchSubtree(item->child(i), key)) return found;
-    return nullptr;
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selectionModel()->isSelected(current)) return current;
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? QModelIndex() : selected.first();
 }
 
-}  // namespace
-
-QTreeWidgetItem* DocumentTree::findNode(const tp& key, QTreeWidgetItem* start) const
+void DocumentTree::selectNode(const QModelIndex& node)
 {
-    for (QTreeWidgetItem* at = start; at;) {
-        if (QTreeWidgetItem* found = searchSubtree(at, key)) return found;
-        // On to the next sibling of at or of its nearest ancestor that has one.
-        QTreeWidgetItem* from = at;
-        at = nullptr;
-        while (from && !at) {
-            QTreeWidgetItem* parent = from->parent();
-            const int count = parent ? parent->childCount() : topLevelItemCount();
-            const int index = parent ? parent->indexOfChild(from) : indexOfTopLevelItem(from);
-            if (index + 1 < count)
-                at = parent ? parent->child(index + 1) : topLevelItem(index + 1);
-            from = parent;
-        }
-    }
-    return nullptr;
+    for (QModelIndex above = node.parent(); above.isValid(); above = above.parent())
+        expand(above);
+    setCurrentIndex(node);
+    scrollTo(node);
 }
 
-QTreeWidgetItem* DocumentTree::nodeBefore(QTreeWidgetItem* item) const
+QModelIndex DocumentTree::findNode(const tp& key, const QModelIndex& start) const
 {
-    if (!item) return nullptr;
-    QTreeWidgetItem* parent = item->parent();
-    const int index = parent ? parent->indexOfChild(item) : indexOfTopLevelItem(item);
-    if (index <= 0) return parent;
-    QTreeWidgetItem* before = parent ? parent->child(index - 1) : topLevelItem(index - 1);
-    while (before->childCount() > 0) before = before->child(before->childCount() - 1);
-    return before;
+    const int from = m_model->nodeOf(start);
+    if (from == DocumentNodes::None) return {};
+    return m_model->indexOf(m_model->nodes().findNode(key, from));
+}
+
+QModelIndex DocumentTree::nodeBefore(const QModelIndex& node) const
+{
+    const int n = m_model->nodeOf(node);
+    if (n == DocumentNodes::None) return {};
+    return m_model->indexOf(m_model->nodes().nodeBefore(n));
 }
 
 void DocumentTree::mousePressEvent(QMouseEvent* event)
 {
     // A press on empty space keeps the selection as it is.
-    if (!itemAt(event->position().toPoint())) {
+    if (!indexAt(event->position().toPoint()).isValid()) {
         event->accept();
         return;
     }
-    QTreeWidget::mousePressEvent(event);
+    QTreeView::mousePressEvent(event);
 }
 
 void DocumentTree::mouseReleaseEvent(QMouseEvent* event)
 {
-    QTreeWidget::mouseReleaseEvent(event);
+    QTreeView::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && viewport()->rect().contains(event->position().toPoint()))
         emit mouseClicked();
 }

@@ -1,6 +1,6 @@
 #include "treecursors.h"
 
-#include "documenttree.h"
+#include "documentnodes.h"
 #include "tablecursor.h"
 #include "treeimages.h"
 
@@ -10,17 +10,17 @@ namespace {
 
 const QString& depKind()
 {
-    static const QString text = QStringLiteral("dep");
+    static const QString text = DocumentNodes::kindText(NodeKind::Dep);
     return text;
 }
 const QString& catKind()
 {
-    static const QString text = QStringLiteral("cat");
+    static const QString text = DocumentNodes::kindText(NodeKind::Cat);
     return text;
 }
 const QString& fileKind()
 {
-    static const QString text = QStringLiteral("file");
+    static const QString text = DocumentNodes::kindText(NodeKind::File);
     return text;
 }
 
@@ -28,14 +28,15 @@ constexpr LocateOptions locateOptions = LocateOption::CaseInsensitive;
 
 }  // namespace
 
-std::optional<NodePosition> NodePosition::of(const QTreeWidgetItem* item)
+std::optional<NodePosition> NodePosition::of(const DocumentNodes& nodes, int node)
 {
-    const tp* record = NodeItem::recordOf(item);
-    if (!record) return std::nullopt;
-    NodePosition position{record->kind, record->id, record->parentid, {}, {}};
-    if (const tp* parent = NodeItem::recordOf(item->parent())) {
-        position.parentNodeId = parent->id;
-        position.parentNodeParentid = parent->parentid;
+    if (!nodes.contains(node)) return std::nullopt;
+    const tp record = nodes.record(node);
+    NodePosition position{record.kind, record.id, record.parentid, {}, {}};
+    if (const int parent = nodes.parent(node); parent != DocumentNodes::None) {
+        const tp parentRecord = nodes.record(parent);
+        position.parentNodeId = parentRecord.id;
+        position.parentNodeParentid = parentRecord.parentid;
     }
     return position;
 }
@@ -61,7 +62,7 @@ void TreeCursors::openForRebuild()
     m_dt3->Open();
 }
 
-void TreeCursors::build(QList<QTreeWidgetItem*>& topLevel)
+void TreeCursors::build(DocumentNodes& nodes)
 {
     const Field* depid = m_dt1->FieldByName(QStringLiteral("depid"));
     const Field* depname = m_dt1->FieldByName(QStringLiteral("depname"));
@@ -71,39 +72,23 @@ void TreeCursors::build(QList<QTreeWidgetItem*>& topLevel)
     const Field* filename = m_dt3->FieldByName(QStringLiteral("filename"));
     const Field* filetypeid = m_dt3->FieldByName(QStringLiteral("filetypeid"));
 
+    // The keys are integer columns: a node keeps the number and gives its text on demand.
+    // Names are copied as the row store's bytes; nothing is allocated per node.
     m_dt1->First();
     while (!m_dt1->Eof()) {
-        tp dep;
-        dep.level = 1;
-        dep.id = depid->AsString();
-        dep.tablename = dep.kind = depKind();
-        dep.name = depname->AsString();
-        NodeItem* depNode = DocumentTree::AddNode(dep, dep.name, nullptr, topLevel);
-        depNode->setSelectedIndex(depNode->imageIndex());
-
+        const int dep = nodes.addNode(NodeKind::Dep, depid->AsInt64(), m_dt1->fieldUtf8(depname),
+                                      DocumentNodes::None, TreeImages::Folder);
         m_dt2->First();
         while (!m_dt2->Eof()) {
-            tp cat;
-            cat.level = 2;
-            cat.id = catid->AsString();
-            cat.parentid = dep.id;
-            cat.tablename = cat.kind = catKind();
-            cat.name = catname->AsString();
-            NodeItem* catNode = DocumentTree::AddNode(cat, cat.name, depNode, topLevel);
-            catNode->setSelectedIndex(catNode->imageIndex());
-
+            const int cat = nodes.addNode(NodeKind::Cat, catid->AsInt64(),
+                                          m_dt2->fieldUtf8(catname), dep, TreeImages::Folder);
             m_dt3->First();
             while (!m_dt3->Eof()) {
-                tp file;
-                file.level = 3;
-                file.parentid = cat.id;
-                file.id = fileid->AsString();
-                file.tablename = file.kind = fileKind();
-                file.name = filename->AsString();
-                NodeItem* fileNode = DocumentTree::AddNode(file, file.name, catNode, topLevel);
-                const int image = imageForType(filetypeid->AsInteger());
-                fileNode->setImageIndex(image);
-                fileNode->setSelectedIndex(image);
+                const int file = nodes.addNode(NodeKind::File, fileid->AsInt64(),
+                                               m_dt3->fieldUtf8(filename), cat);
+                // A type that cannot be read fails the walk with this node already added.
+                const int image = imageForType(int(filetypeid->AsInt64()));
+                nodes.setImages(file, image, image);
                 m_dt3->Next();
             }
             m_dt2->Next();

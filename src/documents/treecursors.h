@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QVariant>
 #include <optional>
 
-class QTreeWidgetItem;
-
 namespace paper {
 
+class DocumentNodes;
 class Field;
 class TableCursor;
 
@@ -22,8 +20,8 @@ struct NodePosition {
     QVariant parentNodeId;
     QVariant parentNodeParentid;
 
-    // Null when item carries no record.
-    static std::optional<NodePosition> of(const QTreeWidgetItem* item);
+    // Null when node is no node of nodes.
+    static std::optional<NodePosition> of(const DocumentNodes& nodes, int node);
 };
 
 // The walk of the document window's department, category and document cursors (dt1, dt2 as
@@ -36,9 +34,9 @@ public:
     // Opens dt1 and dt2 if they are closed and reads the documents afresh.
     void openForRebuild();
     // Adds a node for every department, its categories and their documents, in the cursors'
-    // order, with the document images by type. Top-level nodes go to topLevel; the walk leaves
-    // each cursor past its last row.
-    void build(QList<QTreeWidgetItem*>& topLevel);
+    // order, with the document images by type, to nodes; the walk leaves each cursor past its
+    // last row. A failure on the way leaves the nodes added so far in nodes.
+    void build(DocumentNodes& nodes);
     // Moves the cursors onto the rows of the node; a department closes dt3. Locates that find
     // nothing leave their cursor where it was.
     void position(const NodePosition& node);

@@ -66,25 +66,25 @@ private:
     bool m_was;
 };
 
-// The department nodes of a rebuild, built apart from the tree and added to it in one go;
-// also when the rebuild fails half-way, so that the nodes made so far are shown.
-class TopLevelNodes {
+// The nodes of a rebuild, built apart from the tree and put in place of the old ones in one
+// go; also when the rebuild fails half-way, so that the nodes made so far are shown.
+class NewNodes {
 public:
-    explicit TopLevelNodes(QTreeWidget* tree) : m_tree(tree) {}
-    ~TopLevelNodes() { addToTree(); }
-    TopLevelNodes(const TopLevelNodes&) = delete;
-    TopLevelNodes& operator=(const TopLevelNodes&) = delete;
+    explicit NewNodes(DocumentTree* tree) : m_tree(tree) {}
+    ~NewNodes() { show(); }
+    NewNodes(const NewNodes&) = delete;
+    NewNodes& operator=(const NewNodes&) = delete;
 
-    QList<QTreeWidgetItem*>& items() { return m_items; }
-    void addToTree()
+    DocumentNodes& nodes() { return m_nodes; }
+    void show()
     {
-        if (m_items.isEmpty()) return;
-        m_tree->addTopLevelItems(std::exchange(m_items, {}));
+        if (!m_tree) return;
+        std::exchange(m_tree, nullptr)->setNodes(std::exchange(m_nodes, {}));
     }
 
 private:
-    QTreeWidget* m_tree;
-    QList<QTreeWidgetItem*> m_items;
+    DocumentTree* m_tree;
+    DocumentNodes m_nodes;
 };
 
 const QString& windowFontFamily()
@@ -316,7 +316,7 @@ void Tfmpaper::buildDetailPane(QWidget* pane)
 
 void Tfmpaper::FormCreate()
 {
-    LoadTree(nullptr);
+    LoadTree(QModelIndex());
     dt4->Open();
     if (isVisible())
         showMaximized();
@@ -326,29 +326,34 @@ void Tfmpaper::FormCreate()
 
 void Tfmpaper::FormClose(CloseAction& action) { action = CloseAction::Free; }
 
-void Tfmpaper::LoadTree(QTreeWidgetItem* node)
+void Tfmpaper::LoadTree(const QModelIndex& node)
 {
     // The key of the node to select again; an id of integer 0 means none. Copied first:
-    // clearing the tree frees node.
+    // the rebuild ends every node.
     tp savedKey;
     savedKey.id = 0;
-    if (const tp* record = NodeItem::recordOf(node)) {
+    if (const std::optional<tp> record = tv->recordOf(node)) {
         savedKey.kind = record->kind;
         savedKey.id = record->id;
         savedKey.parentid = record->parentid;
     }
 
     UpdatesSuspended quiet(tv);
-    tv->clear();
     ControlsSuspended suspended(dt3);
     {
-        TopLevelNodes topLevel(tv);
+        // The old nodes stay until the new ones take their place: nothing reads them meanwhile.
+        NewNodes built(tv);
+        // The new tree is most likely the size of the old one.
+        const DocumentNodes& old = tv->nodeModel()->nodes();
+        built.nodes().reserve(old.count() + old.count() / 16,
+                              old.nameBytes() + old.nameBytes() / 16);
         m_treeCursors->openForRebuild();
-        m_treeCursors->build(topLevel.items());
-        topLevel.addToTree();
+        m_treeCursors->build(built.nodes());
+        built.show();
     }
     if (!variantEquals(savedKey.id, QVariant(0))) {
-        if (QTreeWidgetItem* found = tv->findNode(savedKey, tv->topLevelItem(0))) {
+        const QModelIndex found = tv->findNode(savedKey, tv->nodeModel()->index(0, 0));
+        if (found.isValid()) {
             tv->selectNode(found);
             LocateNode();
         }
@@ -359,8 +364,10 @@ void Tfmpaper::LoadTree(QTreeWidgetItem* node)
 void Tfmpaper::LocateNode()
 {
     // Only the copied values are used once a cursor has moved: a move can post the pending
-    // document, and the rebuild after that post frees every node.
-    const std::optional<NodePosition> position = NodePosition::of(tv->selectedNode());
+    // document, and the rebuild after that post replaces every node.
+    const DocumentModel* model = tv->nodeModel();
+    const std::optional<NodePosition> position =
+        NodePosition::of(model->nodes(), model->nodeOf(tv->selectedNode()));
     if (!position) return;
     m_treeCursors->position(*position);
 }
@@ -389,8 +396,8 @@ void Tfmpaper::dt3AfterPost(TableCursor*) { LoadTree(tv->selectedNode()); }
 
 void Tfmpaper::dt3AfterDelete(TableCursor*)
 {
-    QTreeWidgetItem* selected = tv->selectedNode();
-    LoadTree(selected ? tv->nodeBefore(selected) : nullptr);
+    const QModelIndex selected = tv->selectedNode();
+    LoadTree(selected.isValid() ? tv->nodeBefore(selected) : QModelIndex());
 }
 
 QString Tfmpaper::openerProgram()

@@ -10,7 +10,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QSplitter;
-class QTreeWidgetItem;
+class QModelIndex;
 
 namespace paper {
 class DataSource;
@@ -37,7 +37,7 @@ public:
 
     // Rebuilds the tree; with a node of the current tree given, selects the node of the new
     // tree with the same key and positions the cursors for it.
-    void LoadTree(QTreeWidgetItem* node);
+    void LoadTree(const QModelIndex& node);
     // Moves dt1, dt2 and dt3 onto the rows of the selected node (a department closes dt3).
     void LocateNode();
 

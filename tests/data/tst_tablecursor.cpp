@@ -851,6 +851,103 @@ private slots:
         r.dt1.Next();  // a closed detail is left alone
         QVERIFY(!r.dt3.Active());
     }
+
+    // The reads that make no QVariant give what AsString and AsInteger give, from the stored
+    // row and from the edit buffer alike.
+    void readsWithoutVariant_data()
+    {
+        QTest::addColumn<QString>("filetypeid");  // SQL literal stored in file 3's filetypeid
+        QTest::addColumn<QString>("how");         // browse, edit or insert
+        QTest::addColumn<qint64>("number");
+        QTest::addColumn<QString>("typeText");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("stored integer") << "7" << "browse" << qint64(7) << "7" << "b1";
+        QTest::newRow("stored null") << "NULL" << "browse" << qint64(0) << "" << "b1";
+        QTest::newRow("wider than int")
+            << "5000000000" << "browse" << qint64(5000000000) << "5000000000" << "b1";
+        QTest::newRow("edit buffer") << "7" << "edit" << qint64(42) << "42" << "改過 b1";
+        QTest::newRow("row being inserted") << "7" << "insert" << qint64(42) << "42" << "改過 b1";
+    }
+    void readsWithoutVariant()
+    {
+        QFETCH(QString, filetypeid);
+        QFETCH(QString, how);
+        QFETCH(qint64, number);
+        QFETCH(QString, typeText);
+        QFETCH(QString, name);
+        Register r;
+        r.db.exec(
+            QStringLiteral("UPDATE file SET filetypeid = %1 WHERE fileid = 3").arg(filetypeid));
+        r.openAll();
+        r.dt2.Next();  // 財產: file 3 alone
+        Field* type = r.dt3.FieldByName("filetypeid");
+        Field* filename = r.dt3.FieldByName("filename");
+        if (how != "browse") {
+            if (how == "edit") r.dt3.Edit();
+            else r.dt3.Insert();
+            filename->setAsString(QStringLiteral("改過 b1"));
+            type->setAsInteger(42);
+            QVERIFY(!r.dt3.currentCell(type));
+        } else {
+            QVERIFY(r.dt3.currentCell(type));
+        }
+        QCOMPARE(type->AsInt64(), number);
+        QCOMPARE(type->AsInteger(), int(number));
+        QCOMPARE(QString::fromUtf8(r.dt3.fieldUtf8(type)), typeText);
+        QCOMPARE(QString::fromUtf8(r.dt3.fieldUtf8(type)), type->AsString());
+        QCOMPARE(QString::fromUtf8(r.dt3.fieldUtf8(filename)), name);
+        QCOMPARE(QString::fromUtf8(r.dt3.fieldUtf8(filename)), filename->AsString());
+    }
+
+    void readsWithoutVariantFollowTheCursor()
+    {
+        Register r;
+        r.openAll();
+        Field* fileid = r.dt3.FieldByName("fileid");
+        Field* filename = r.dt3.FieldByName("filename");
+        QStringList names;
+        QList<qint64> ids;
+        for (r.dt3.First(); !r.dt3.Eof(); r.dt3.Next()) {
+            names << QString::fromUtf8(r.dt3.fieldUtf8(filename));
+            ids << fileid->AsInt64();
+        }
+        QCOMPARE(names, QStringList({"a1", "a2"}));
+        QCOMPARE(ids, QList<qint64>({1, 2}));
+
+        // A posted change is read back from the stored row; the other rows keep theirs.
+        r.dt3.First();
+        r.dt3.Edit();
+        filename->setAsString(QStringLiteral("文件一"));
+        r.dt3.Post();
+        QVERIFY(r.dt3.currentCell(filename));
+        QCOMPARE(QString::fromUtf8(r.dt3.fieldUtf8(filename)), QStringLiteral("文件一"));
+        r.dt3.Next();
+        QCOMPARE(QString::fromUtf8(r.dt3.fieldUtf8(filename)), QStringLiteral("a2"));
+        QCOMPARE(fileid->AsInt64(), 2);
+
+        // No current row: nothing, and no failure.
+        r.dt2.Last();
+        r.dt2.Next();
+        r.dt1.Last();  // 資訊部 has no categories, so no documents
+        QCOMPARE(r.dt3.RecNo(), -1);
+        QVERIFY(!r.dt3.currentCell(filename));
+        QVERIFY(r.dt3.fieldUtf8(filename).isEmpty());
+        QCOMPARE(fileid->AsInt64(), 0);
+        r.dt3.Close();
+        QVERIFY(r.dt3.fieldUtf8(filename).isEmpty());
+        QCOMPARE(fileid->AsInt64(), 0);
+    }
+
+    void readsWithoutVariantRefuseWhatIsNoNumber()
+    {
+        Register r;
+        r.db.exec("UPDATE file SET filetypeid = 'abc' WHERE fileid = 1");
+        r.openAll();
+        Field* type = r.dt3.FieldByName("filetypeid");
+        QCOMPARE(messageOf([&] { type->AsInt64(); }),
+                 QStringLiteral("'abc' is not a valid integer value"));
+        QCOMPARE(QString::fromUtf8(r.dt3.fieldUtf8(type)), QStringLiteral("abc"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTableCursor)

@@ -1,42 +1,66 @@
 #include <QtTest>
 
 #include "documenttree.h"
+#include "treeimages.h"
 
 using namespace paper;
 
 namespace {
 
-tp record(const char* kind, const char* id, const char* parentid)
+// d1: c1 (f1, f2), c2 (f3)      d2      d3: c3 (f4)
+// c3 and f1 share the id "1"/"3" texts with nodes of other kinds on purpose.
+DocumentNodes fixture()
 {
-    tp r;
-    r.kind = r.tablename = QString::fromLatin1(kind);
-    r.id = QString::fromLatin1(id);
-    if (parentid) r.parentid = QString::fromLatin1(parentid);
-    r.name = QString::fromLatin1(kind) + QString::fromLatin1(id);
-    return r;
+    DocumentNodes n;
+    const int none = DocumentNodes::None;
+    const int d1 = n.addNode(NodeKind::Dep, 1, "d1", none);
+    const int c1 = n.addNode(NodeKind::Cat, 1, "c1", d1);
+    n.addNode(NodeKind::File, 1, "f1", c1, TreeImages::LetterW);
+    n.addNode(NodeKind::File, 2, "f2", c1, TreeImages::LetterX);
+    const int c2 = n.addNode(NodeKind::Cat, 2, "c2", d1);
+    n.addNode(NodeKind::File, 3, "f3", c2);
+    n.addNode(NodeKind::Dep, 2, "d2", none);
+    const int d3 = n.addNode(NodeKind::Dep, 3, "d3", none);
+    const int c3 = n.addNode(NodeKind::Cat, 3, "c3", d3);
+    n.addNode(NodeKind::File, 4, "f4", c3);
+    return n;
+}
+
+// Every node of the view's model in pre-order.
+QModelIndexList preOrder(const QAbstractItemModel* model, const QModelIndex& parent = {})
+{
+    QModelIndexList out;
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        out << index << preOrder(model, index);
+    }
+    return out;
 }
 
 }  // namespace
 
-// The tree without the window: adding nodes, the pre-order search and the node before another.
-//   d1: c1 (f1, f2), c2 (f3)      d2      d3: c3 (f4)
-// c3 and f1 share the id "1"/"3" texts with nodes of other kinds on purpose.
+// The tree without the window: adding nodes, the model over them, the pre-order search and the
+// node before another.
 class TestDocumentTree : public QObject {
     Q_OBJECT
 private slots:
     void init();
     void cleanup();
     void addNodeBuildsTheShape();
+    void addNodeRefusesAParentOffThePath();
+    void recordsAreMadeFromTheNodes();
     void findNode_data();
     void findNode();
+    void findNodeAgreesWithMatchesKey();
     void findNodeFromALaterStart();
     void nodeBefore_data();
     void nodeBefore();
     void captionEditLeavesRecord();
+    void resetDropsEditedCaptionsAndSelection();
     void selectNodeExpandsOnlyThePath();
 
 private:
-    QTreeWidgetItem* byName(const QString& name) const;
+    QModelIndex byName(const QString& name) const;
 
     std::unique_ptr<DocumentTree> m_tree;
 };
@@ -44,77 +68,166 @@ private:
 void TestDocumentTree::init()
 {
     m_tree = std::make_unique<DocumentTree>();
-    QList<QTreeWidgetItem*> top;
-    NodeItem* d1 = DocumentTree::AddNode(record("dep", "1", nullptr), "d1", nullptr, top);
-    NodeItem* c1 = DocumentTree::AddNode(record("cat", "1", "1"), "c1", d1, top);
-    DocumentTree::AddNode(record("file", "1", "1"), "f1", c1, top);
-    DocumentTree::AddNode(record("file", "2", "1"), "f2", c1, top);
-    NodeItem* c2 = DocumentTree::AddNode(record("cat", "2", "1"), "c2", d1, top);
-    DocumentTree::AddNode(record("file", "3", "2"), "f3", c2, top);
-    DocumentTree::AddNode(record("dep", "2", nullptr), "d2", nullptr, top);
-    NodeItem* d3 = DocumentTree::AddNode(record("dep", "3", nullptr), "d3", nullptr, top);
-    NodeItem* c3 = DocumentTree::AddNode(record("cat", "3", "3"), "c3", d3, top);
-    DocumentTree::AddNode(record("file", "4", "3"), "f4", c3, top);
-    m_tree->addTopLevelItems(top);
+    m_tree->setNodes(fixture());
 }
 
 void TestDocumentTree::cleanup() { m_tree.reset(); }
 
-QTreeWidgetItem* TestDocumentTree::byName(const QString& name) const
+QModelIndex TestDocumentTree::byName(const QString& name) const
 {
-    for (QTreeWidgetItemIterator it(m_tree.get()); *it; ++it)
-        if ((*it)->text(0) == name) return *it;
-    return nullptr;
+    for (const QModelIndex& index : preOrder(m_tree->model()))
+        if (index.data().toString() == name) return index;
+    return {};
 }
 
 void TestDocumentTree::addNodeBuildsTheShape()
 {
-    QCOMPARE(m_tree->topLevelItemCount(), 3);
+    const QAbstractItemModel* model = m_tree->model();
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->columnCount(), 1);
     QStringList order;
-    for (QTreeWidgetItemIterator it(m_tree.get()); *it; ++it) order << (*it)->text(0);
+    for (const QModelIndex& index : preOrder(model)) {
+        order << index.data().toString();
+        // Every index leads back to itself through its parent.
+        QCOMPARE(model->index(index.row(), 0, index.parent()), index);
+    }
     QCOMPARE(order, QStringList({"d1", "c1", "f1", "f2", "c2", "f3", "d2", "d3", "c3", "f4"}));
-    auto* f1 = static_cast<NodeItem*>(byName("f1"));
-    QCOMPARE(f1->imageIndex(), 0);
-    QCOMPARE(f1->selectedIndex(), 0);
-    QVERIFY(f1->flags() & Qt::ItemIsEditable);
-    QCOMPARE(NodeItem::recordOf(f1)->name, QStringLiteral("file1"));
-    QCOMPARE(f1->text(0), QStringLiteral("f1"));
-    QVERIFY(!NodeItem::recordOf(nullptr));
+    QCOMPARE(model->rowCount(byName("c1")), 2);
+    QCOMPARE(model->rowCount(byName("d2")), 0);
+    QVERIFY(!model->hasChildren(byName("f1")));
+    QCOMPARE(byName("f3").parent(), byName("c2"));
+    QVERIFY(!byName("d3").parent().isValid());
+    QVERIFY(!model->index(3, 0).isValid());
+    QVERIFY(!model->index(0, 1).isValid());
+
+    const QModelIndex f1 = byName("f1");
+    QCOMPARE(m_tree->imageIndex(f1), TreeImages::LetterW);
+    QCOMPARE(m_tree->selectedIndex(f1), TreeImages::LetterW);
+    QCOMPARE(m_tree->imageIndex(byName("c1")), TreeImages::Folder);
+    QVERIFY(model->flags(f1) & Qt::ItemIsEditable);
+    QVERIFY(model->flags(f1) & Qt::ItemIsSelectable);
+    QCOMPARE(f1.data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage(),
+             TreeImages::icon(TreeImages::LetterW).pixmap(16, 16).toImage());
+    QVERIFY(!m_tree->recordOf(QModelIndex()));
+    QCOMPARE(m_tree->imageIndex(QModelIndex()), -1);
+}
+
+void TestDocumentTree::addNodeRefusesAParentOffThePath()
+{
+    DocumentNodes n = fixture();
+    // c1 is closed once c2 was added: a node may only go under the last node or its ancestors.
+    QCOMPARE(n.addNode(NodeKind::File, 9, "late", 1), DocumentNodes::None);
+    QCOMPARE(n.addNode(NodeKind::File, 9, "late", 42), DocumentNodes::None);
+    QCOMPARE(n.count(), 10);
+    const int last = n.addNode(NodeKind::Cat, 9, "c9", 7);  // under d3, beside c3
+    QCOMPARE(last, 10);
+    QCOMPARE(n.row(last), 1);
+    QCOMPARE(n.childCount(7), 2);
+    QCOMPARE(n.child(7, 1), last);
+}
+
+void TestDocumentTree::recordsAreMadeFromTheNodes()
+{
+    const std::optional<tp> dep = m_tree->recordOf(byName("d3"));
+    QVERIFY(dep);
+    QCOMPARE(dep->kind, QStringLiteral("dep"));
+    QCOMPARE(dep->tablename, QStringLiteral("dep"));
+    QCOMPARE(dep->level, 1);
+    QCOMPARE(dep->id, QVariant(QStringLiteral("3")));
+    QVERIFY(!dep->parentid.isValid());
+    QCOMPARE(dep->name, QStringLiteral("d3"));
+
+    const std::optional<tp> file = m_tree->recordOf(byName("f3"));
+    QVERIFY(file);
+    QCOMPARE(file->kind, QStringLiteral("file"));
+    QCOMPARE(file->tablename, QStringLiteral("file"));
+    QCOMPARE(file->level, 3);
+    QCOMPARE(file->id, QVariant(QStringLiteral("3")));
+    QCOMPARE(file->parentid, QVariant(QStringLiteral("2")));
+    QCOMPARE(file->name, QStringLiteral("f3"));
+
+    const std::optional<tp> cat = m_tree->recordOf(byName("c3"));
+    QCOMPARE(cat->level, 2);
+    QCOMPARE(cat->parentid, QVariant(QStringLiteral("3")));
 }
 
 void TestDocumentTree::findNode_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("id");
+    QTest::addColumn<QVariant>("id");
     QTest::addColumn<QVariant>("parentid");
     QTest::addColumn<QString>("found");
 
     const QVariant none;
-    QTest::newRow("department") << "dep" << "3" << none << "d3";
-    QTest::newRow("category with a department's id") << "cat" << "3" << QVariant("3") << "c3";
-    QTest::newRow("document under the second category") << "file" << "3" << QVariant("2")
-                                                        << "f3";
-    QTest::newRow("document in a collapsed last node") << "file" << "4" << QVariant("3") << "f4";
-    QTest::newRow("wrong parent") << "file" << "3" << QVariant("1") << "";
-    QTest::newRow("kind matters") << "dep" << "1" << QVariant("1") << "";
-    QTest::newRow("department key, empty parent text") << "dep" << "2" << QVariant(QString())
-                                                       << "d2";
-    QTest::newRow("no such row") << "file" << "9" << QVariant("1") << "";
+    QTest::newRow("department") << "dep" << QVariant("3") << none << "d3";
+    QTest::newRow("category with a department's id") << "cat" << QVariant("3") << QVariant("3")
+                                                     << "c3";
+    QTest::newRow("document under the second category") << "file" << QVariant("3")
+                                                        << QVariant("2") << "f3";
+    QTest::newRow("document in a collapsed last node") << "file" << QVariant("4") << QVariant("3")
+                                                       << "f4";
+    QTest::newRow("wrong parent") << "file" << QVariant("3") << QVariant("1") << "";
+    QTest::newRow("kind matters") << "dep" << QVariant("1") << QVariant("1") << "";
+    QTest::newRow("department key, empty parent text") << "dep" << QVariant("2")
+                                                       << QVariant(QString()) << "d2";
+    QTest::newRow("no such row") << "file" << QVariant("9") << QVariant("1") << "";
+    QTest::newRow("integer key against the text") << "file" << QVariant(3) << QVariant(2LL)
+                                                  << "f3";
+    QTest::newRow("other digits of the same number") << "file" << QVariant("03")
+                                                     << QVariant("2") << "";
+    QTest::newRow("department with a number for parent") << "dep" << QVariant("2") << QVariant(0)
+                                                         << "";
+    QTest::newRow("kind in capitals") << "DEP" << QVariant("2") << none << "";
 }
 
 void TestDocumentTree::findNode()
 {
     QFETCH(QString, kind);
-    QFETCH(QString, id);
+    QFETCH(QVariant, id);
     QFETCH(QVariant, parentid);
     QFETCH(QString, found);
     tp key;
     key.kind = kind;
     key.id = id;
     key.parentid = parentid;
-    QTreeWidgetItem* result = m_tree->findNode(key, m_tree->topLevelItem(0));
-    QCOMPARE(result, found.isEmpty() ? nullptr : byName(found));
-    QVERIFY(!m_tree->findNode(key, nullptr));
+    const QModelIndex result = m_tree->findNode(key, m_tree->model()->index(0, 0));
+    QCOMPARE(result, found.isEmpty() ? QModelIndex() : byName(found));
+    QVERIFY(!m_tree->findNode(key, QModelIndex()).isValid());
+}
+
+// The search gives, from every start, the first node in pre-order whose record matchesKey
+// names, for keys of every kind of variant.
+void TestDocumentTree::findNodeAgreesWithMatchesKey()
+{
+    const QList<QVariant> values = {QVariant(),       QVariant(QString()), QVariant("1"),
+                                    QVariant("3"),    QVariant("03"),      QVariant(" 3"),
+                                    QVariant(3),      QVariant(2LL),       QVariant(3.0),
+                                    QVariant("x")};
+    const QStringList kinds = {"dep", "cat", "file", "DEP", ""};
+    const QModelIndexList nodes = preOrder(m_tree->model());
+    int matches = 0;
+    for (const QString& kind : kinds) {
+        for (const QVariant& id : values) {
+            for (const QVariant& parentid : values) {
+                tp key;
+                key.kind = kind;
+                key.id = id;
+                key.parentid = parentid;
+                for (int start = 0; start < nodes.size(); ++start) {
+                    QModelIndex expected;
+                    for (int i = start; i < nodes.size() && !expected.isValid(); ++i)
+                        if (matchesKey(*m_tree->recordOf(nodes.at(i)), key)) expected = nodes.at(i);
+                    const QModelIndex result = m_tree->findNode(key, nodes.at(start));
+                    if (result != expected)
+                        QFAIL(qPrintable(QStringLiteral("kind %1 id %2 parentid %3 from %4")
+                                             .arg(kind, id.toString(), parentid.toString())
+                                             .arg(start)));
+                    if (result.isValid()) ++matches;
+                }
+            }
+        }
+    }
+    QVERIFY(matches > 0);
 }
 
 void TestDocumentTree::findNodeFromALaterStart()
@@ -128,7 +241,7 @@ void TestDocumentTree::findNodeFromALaterStart()
     tp earlier = key;
     earlier.id = QStringLiteral("1");
     earlier.parentid = QStringLiteral("1");
-    QVERIFY(!m_tree->findNode(earlier, byName("f2")));
+    QVERIFY(!m_tree->findNode(earlier, byName("f2")).isValid());
 }
 
 void TestDocumentTree::nodeBefore_data()
@@ -148,17 +261,33 @@ void TestDocumentTree::nodeBefore()
 {
     QFETCH(QString, node);
     QFETCH(QString, before);
-    QCOMPARE(m_tree->nodeBefore(byName(node)), before.isEmpty() ? nullptr : byName(before));
+    QCOMPARE(m_tree->nodeBefore(byName(node)), before.isEmpty() ? QModelIndex() : byName(before));
 }
 
 void TestDocumentTree::captionEditLeavesRecord()
 {
-    QTreeWidgetItem* c1 = byName("c1");
-    c1->setText(0, QStringLiteral("renamed"));
-    QCOMPARE(c1->text(0), QStringLiteral("renamed"));
-    QCOMPARE(c1->data(0, Qt::EditRole).toString(), QStringLiteral("renamed"));
-    QCOMPARE(NodeItem::recordOf(c1)->name, QStringLiteral("cat1"));
-    QCOMPARE(NodeItem::recordOf(c1)->id, QVariant(QStringLiteral("1")));
+    const QModelIndex c1 = byName("c1");
+    QSignalSpy changed(m_tree->model(), &QAbstractItemModel::dataChanged);
+    QVERIFY(m_tree->model()->setData(c1, QStringLiteral("renamed")));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(c1.data().toString(), QStringLiteral("renamed"));
+    QCOMPARE(c1.data(Qt::EditRole).toString(), QStringLiteral("renamed"));
+    QCOMPARE(m_tree->recordOf(c1)->name, QStringLiteral("c1"));
+    QCOMPARE(m_tree->recordOf(c1)->id, QVariant(QStringLiteral("1")));
+    // Only that node shows another caption.
+    QCOMPARE(byName("c2").data().toString(), QStringLiteral("c2"));
+}
+
+void TestDocumentTree::resetDropsEditedCaptionsAndSelection()
+{
+    m_tree->selectNode(byName("f3"));
+    m_tree->model()->setData(byName("c1"), QStringLiteral("renamed"));
+    m_tree->setNodes(fixture());
+    QVERIFY(!m_tree->selectedNode().isValid());
+    QVERIFY(byName("c1").isValid());
+    QVERIFY(!byName("renamed").isValid());
+    m_tree->clear();
+    QCOMPARE(m_tree->model()->rowCount(), 0);
 }
 
 void TestDocumentTree::selectNodeExpandsOnlyThePath()
@@ -166,8 +295,8 @@ void TestDocumentTree::selectNodeExpandsOnlyThePath()
     m_tree->selectNode(byName("f3"));
     QCOMPARE(m_tree->selectedNode(), byName("f3"));
     QStringList expanded;
-    for (QTreeWidgetItemIterator it(m_tree.get()); *it; ++it)
-        if ((*it)->isExpanded()) expanded << (*it)->text(0);
+    for (const QModelIndex& index : preOrder(m_tree->model()))
+        if (m_tree->isExpanded(index)) expanded << index.data().toString();
     QCOMPARE(expanded, QStringList({"d1", "c2"}));
 }
 

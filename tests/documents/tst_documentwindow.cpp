@@ -51,21 +51,20 @@ void fill(const test::TestDb& db)
             "(8, 3, 3, 'P-3', 'p3', 1, 'D:\\docs\\p3.doc')");
 }
 
-QString describe(const QTreeWidgetItem* item, int depth)
+QString describe(const DocumentTree* tree, const QModelIndex& node, int depth)
 {
-    const tp* r = NodeItem::recordOf(item);
-    const auto* node = static_cast<const NodeItem*>(item);
+    const std::optional<tp> r = tree->recordOf(node);
     const auto variant = [](const QVariant& v) {
         if (!v.isValid()) return QStringLiteral("unassigned");
         return QStringLiteral("%1'%2'").arg(QString::fromLatin1(v.typeName()), v.toString());
     };
     return QString(depth * 2, QLatin1Char(' ')) +
            QStringLiteral("%1 [%2 %3 %4 id=%5 parentid=%6 name=%7] image %8/%9")
-               .arg(item->text(0), r->kind)
+               .arg(node.data().toString(), r->kind)
                .arg(r->level)
                .arg(r->tablename, variant(r->id), variant(r->parentid), r->name)
-               .arg(node->imageIndex())
-               .arg(node->selectedIndex());
+               .arg(tree->imageIndex(node))
+               .arg(tree->selectedIndex(node));
 }
 
 // Types text of any script, one key event per character, as a keyboard with an input method
@@ -80,10 +79,24 @@ void typeText(QWidget* widget, const QString& text)
     }
 }
 
-void dump(const QTreeWidgetItem* item, int depth, QStringList& lines)
+void dump(const DocumentTree* tree, const QModelIndex& parent, int depth, QStringList& lines)
 {
-    lines << describe(item, depth);
-    for (int i = 0; i < item->childCount(); ++i) dump(item->child(i), depth + 1, lines);
+    for (int row = 0; row < tree->model()->rowCount(parent); ++row) {
+        const QModelIndex node = tree->model()->index(row, 0, parent);
+        lines << describe(tree, node, depth);
+        dump(tree, node, depth + 1, lines);
+    }
+}
+
+// Every node of the tree in pre-order, collapsed ones included.
+QModelIndexList preOrder(const QAbstractItemModel* model, const QModelIndex& parent = {})
+{
+    QModelIndexList out;
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        out << index << preOrder(model, index);
+    }
+    return out;
 }
 
 }  // namespace
@@ -147,10 +160,15 @@ private:
         TableCursor* c = cursor(cursorName);
         return c->Active() && c->RecNo() >= 0 ? c->FieldByName(field)->AsString() : QString();
     }
-    QTreeWidgetItem* node(const QStringList& captions) const;
-    void click(QTreeWidgetItem* item);
+    QModelIndex node(const QStringList& captions) const;
+    int childCount(const QModelIndex& node) const { return tree()->model()->rowCount(node); }
+    QModelIndex child(const QModelIndex& node, int row) const
+    {
+        return tree()->model()->index(row, 0, node);
+    }
+    void click(const QModelIndex& node);
     void clickEmptySpace();
-    const tp* selectedRecord() const { return NodeItem::recordOf(tree()->selectedNode()); }
+    std::optional<tp> selectedRecord() const { return tree()->recordOf(tree()->selectedNode()); }
     QStringList expandedCaptions() const;
 
     std::unique_ptr<test::TestDb> m_db;
@@ -194,29 +212,26 @@ void TestDocumentWindow::cleanup()
     QCOMPARE(Application::failureCount(), m_failures);
 }
 
-QTreeWidgetItem* TestDocumentWindow::node(const QStringList& captions) const
+QModelIndex TestDocumentWindow::node(const QStringList& captions) const
 {
-    QTreeWidgetItem* at = nullptr;
+    QModelIndex at;
     for (const QString& caption : captions) {
-        QTreeWidgetItem* found = nullptr;
-        const int count = at ? at->childCount() : tree()->topLevelItemCount();
-        for (int i = 0; i < count && !found; ++i) {
-            QTreeWidgetItem* item = at ? at->child(i) : tree()->topLevelItem(i);
-            if (item->text(0) == caption) found = item;
-        }
-        if (!found) return nullptr;
+        QModelIndex found;
+        for (int i = 0; i < childCount(at) && !found.isValid(); ++i)
+            if (child(at, i).data().toString() == caption) found = child(at, i);
+        if (!found.isValid()) return {};
         at = found;
     }
     return at;
 }
 
-void TestDocumentWindow::click(QTreeWidgetItem* item)
+void TestDocumentWindow::click(const QModelIndex& node)
 {
     // The user opens the nodes above first; opening positions nothing.
-    for (QTreeWidgetItem* above = item->parent(); above; above = above->parent())
-        above->setExpanded(true);
-    tree()->scrollToItem(item);
-    const QRect rect = tree()->visualItemRect(item);
+    for (QModelIndex above = node.parent(); above.isValid(); above = above.parent())
+        tree()->expand(above);
+    tree()->scrollTo(node);
+    const QRect rect = tree()->visualRect(node);
     QVERIFY(rect.isValid());
     QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, rect.center());
 }
@@ -225,15 +240,15 @@ void TestDocumentWindow::clickEmptySpace()
 {
     QWidget* viewport = tree()->viewport();
     const QPoint below(viewport->width() / 2, viewport->height() - 4);
-    QVERIFY(!tree()->itemAt(below));
+    QVERIFY(!tree()->indexAt(below).isValid());
     QTest::mouseClick(viewport, Qt::LeftButton, {}, below);
 }
 
 QStringList TestDocumentWindow::expandedCaptions() const
 {
     QStringList result;
-    for (QTreeWidgetItemIterator it(tree()); *it; ++it)
-        if ((*it)->isExpanded()) result << (*it)->text(0);
+    for (const QModelIndex& index : preOrder(tree()->model()))
+        if (tree()->isExpanded(index)) result << index.data().toString();
     return result;
 }
 
@@ -385,7 +400,7 @@ void TestDocumentWindow::treeForFixture()
 {
     makeWindow();
     QStringList lines;
-    for (int i = 0; i < tree()->topLevelItemCount(); ++i) dump(tree()->topLevelItem(i), 0, lines);
+    dump(tree(), QModelIndex(), 0, lines);
     const QStringList expected = {
         "總務部 [dep 1 dep id=QString'1' parentid=unassigned name=總務部] image 0/0",
         "  公文 [cat 2 cat id=QString'1' parentid=QString'1' name=公文] image 0/0",
@@ -403,7 +418,7 @@ void TestDocumentWindow::treeForFixture()
     QCOMPARE(lines, expected);
 
     // What a node shows: the caption and the picture of its image.
-    const QIcon shown = node({"總務部", "公文", "a1"})->data(0, Qt::DecorationRole).value<QIcon>();
+    const QIcon shown = node({"總務部", "公文", "a1"}).data(Qt::DecorationRole).value<QIcon>();
     QCOMPARE(shown.pixmap(16, 16).toImage(), TreeImages::icon(2).pixmap(16, 16).toImage());
     QVERIFY(shown.pixmap(16, 16).toImage() != TreeImages::icon(0).pixmap(16, 16).toImage());
 }
@@ -412,8 +427,8 @@ void TestDocumentWindow::treeNodesAreCollapsedAndNothingSelected()
 {
     makeWindow();
     QCOMPARE(expandedCaptions(), QStringList());
-    QVERIFY(!tree()->selectedNode());
-    QVERIFY(tree()->selectedItems().isEmpty());
+    QVERIFY(!tree()->selectedNode().isValid());
+    QVERIFY(tree()->selectionModel()->selectedIndexes().isEmpty());
 }
 
 void TestDocumentWindow::cursorsAfterRebuildWithoutNode_data()
@@ -450,11 +465,11 @@ void TestDocumentWindow::cursorsAfterRebuildWithoutNode()
     QCOMPARE(cursor("dt3")->RecordCount(), documents);
     QVERIFY(cursor("dt1")->Eof());
     QVERIFY(cursor("dt3")->Eof());
-    QVERIFY(!tree()->selectedNode());
+    QVERIFY(!tree()->selectedNode().isValid());
     // The grid and the detail pane show where the walk left the documents.
     QCOMPARE(m_window->findChild<DbEdit*>("ed2")->text(), file);
     QCOMPARE(m_window->findChild<DbGrid*>("DBGrid1")->model()->rowCount(), documents);
-    if (sql == "DELETE FROM dep") QCOMPARE(tree()->topLevelItemCount(), 0);
+    if (sql == "DELETE FROM dep") QCOMPARE(tree()->model()->rowCount(), 0);
 }
 
 void TestDocumentWindow::failedRebuildKeepsNodesAndResumesControls()
@@ -467,7 +482,7 @@ void TestDocumentWindow::failedRebuildKeepsNodesAndResumesControls()
     m_failures = Application::failureCount();
 
     QStringList captions;
-    for (QTreeWidgetItemIterator it(tree()); *it; ++it) captions << (*it)->text(0);
+    for (const QModelIndex& index : preOrder(tree()->model())) captions << index.data().toString();
     QCOMPARE(captions, QStringList({"總務部", "公文", "a1", "a2", "財產", "b1", "bad"}));
     TableCursor* dt3 = cursor("dt3");
     QVERIFY(!dt3->ControlsDisabled());
@@ -481,8 +496,8 @@ void TestDocumentWindow::failedRebuildKeepsNodesAndResumesControls()
 
     // A later rebuild that fails before the walk leaves an empty tree and working controls.
     m_db->exec("ALTER TABLE file RENAME TO file_moved");
-    QVERIFY_THROWS_EXCEPTION(std::exception, m_window->LoadTree(nullptr));
-    QCOMPARE(tree()->topLevelItemCount(), 0);
+    QVERIFY_THROWS_EXCEPTION(std::exception, m_window->LoadTree(QModelIndex()));
+    QCOMPARE(tree()->model()->rowCount(), 0);
     QVERIFY(!dt3->Active());
     QVERIFY(!dt3->ControlsDisabled());
     QCOMPARE(m_window->findChild<DbGrid*>("DBGrid1")->model()->rowCount(), 0);
@@ -497,7 +512,7 @@ void TestDocumentWindow::createWithoutDatabaseFile()
     QCOMPARE(Application::failureCount(), m_failures + 1);
     m_failures = Application::failureCount();
     QVERIFY(m_window->isVisible());
-    QCOMPARE(tree()->topLevelItemCount(), 0);
+    QCOMPARE(tree()->model()->rowCount(), 0);
     for (const char* name : {"dt1", "dt2", "dt3", "dt4"}) QVERIFY2(!cursor(name)->Active(), name);
     QVERIFY(!cursor("dt3")->ControlsDisabled());
     // The buttons do nothing without documents.
@@ -537,20 +552,20 @@ void TestDocumentWindow::rebuildFindsNodeAgain()
     QFETCH(QStringList, expanded);
     makeWindow();
     // Other nodes opened by the user close with the rebuild.
-    node({"人事部"})->setExpanded(true);
-    node({"人事部", "規章"})->setExpanded(true);
+    tree()->expand(node({"人事部"}));
+    tree()->expand(node({"人事部", "規章"}));
 
-    QTreeWidgetItem* old = node(path);
-    QVERIFY(old);
-    const tp key = *NodeItem::recordOf(old);
+    const QModelIndex old = node(path);
+    QVERIFY(old.isValid());
+    const tp key = *tree()->recordOf(old);
     m_window->LoadTree(old);
 
-    const tp* selected = selectedRecord();
+    const std::optional<tp> selected = selectedRecord();
     QVERIFY(selected);
     QCOMPARE(selected->kind, key.kind);
     QCOMPARE(selected->id, key.id);
     QCOMPARE(selected->parentid, key.parentid);
-    QCOMPARE(tree()->selectedNode()->text(0), path.last());
+    QCOMPARE(tree()->selectedNode().data().toString(), path.last());
     QCOMPARE(expandedCaptions(), expanded);
     QCOMPARE(cursor("dt3")->Active(), documentsOpen);
     QCOMPARE(current("dt1", "depname"), dep);
@@ -562,12 +577,12 @@ void TestDocumentWindow::rebuildFindsNodeAgain()
 void TestDocumentWindow::rebuildForDeletedRowSelectsNothing()
 {
     makeWindow();
-    QTreeWidgetItem* a2 = node({"總務部", "公文", "a2"});
+    const QModelIndex a2 = node({"總務部", "公文", "a2"});
     m_db->exec("DELETE FROM file WHERE fileid = 2");
     m_window->LoadTree(a2);
-    QVERIFY(!tree()->selectedNode());
-    QVERIFY(!node({"總務部", "公文", "a2"}));
-    QCOMPARE(node({"總務部", "公文"})->childCount(), 1);
+    QVERIFY(!tree()->selectedNode().isValid());
+    QVERIFY(!node({"總務部", "公文", "a2"}).isValid());
+    QCOMPARE(childCount(node({"總務部", "公文"})), 1);
     // The cursors stay where the walk left them.
     QCOMPARE(current("dt2", "catname"), QStringLiteral("規章"));
     QCOMPARE(current("dt3", "filename"), QStringLiteral("p3"));
@@ -666,17 +681,17 @@ void TestDocumentWindow::clickOnEmptyTreeDoesNothing()
 {
     m_db->exec("DELETE FROM dep");
     makeWindow();
-    QCOMPARE(tree()->topLevelItemCount(), 0);
+    QCOMPARE(tree()->model()->rowCount(), 0);
     clickEmptySpace();
     QVERIFY(cursor("dt3")->Active());
-    QVERIFY(!tree()->selectedNode());
+    QVERIFY(!tree()->selectedNode().isValid());
 }
 
 void TestDocumentWindow::keyboardSelectionDoesNotPosition()
 {
     makeWindow();
     click(node({"總務部", "公文"}));
-    node({"總務部", "公文"})->setExpanded(false);
+    tree()->collapse(node({"總務部", "公文"}));
     tree()->setFocus();
     QTest::keyClick(tree(), Qt::Key_Down);
     QCOMPARE(tree()->selectedNode(), node({"總務部", "財產"}));
@@ -702,7 +717,7 @@ void TestDocumentWindow::postAfterKeyboardSelectionPositionsForIt()
     QCOMPARE(m_db->value("SELECT fileno FROM file WHERE fileid = 1").toString(),
              QStringLiteral("A-1b"));
     QCOMPARE(selectedRecord()->kind, QStringLiteral("dep"));
-    QCOMPARE(tree()->selectedNode()->text(0), QStringLiteral("總務部"));
+    QCOMPARE(tree()->selectedNode().data().toString(), QStringLiteral("總務部"));
     QVERIFY(!dt3->Active());
 }
 
@@ -722,8 +737,8 @@ void TestDocumentWindow::postWithoutSelection()
 
     QCOMPARE(m_db->value("SELECT filename FROM file WHERE fileid = 1").toString(),
              QStringLiteral("a1 改"));
-    QVERIFY(!tree()->selectedNode());
-    QCOMPARE(node({"總務部", "公文"})->child(0)->text(0), QStringLiteral("a1 改"));
+    QVERIFY(!tree()->selectedNode().isValid());
+    QCOMPARE(child(node({"總務部", "公文"}), 0).data().toString(), QStringLiteral("a1 改"));
     // Back on the last category of the last department, not on the posted document's.
     QCOMPARE(current("dt2", "catname"), QStringLiteral("規章"));
     QCOMPARE(current("dt3", "filename"), QStringLiteral("p3"));
@@ -750,9 +765,9 @@ void TestDocumentWindow::postNewDocumentUnderSelectedCategory()
     QCOMPARE(rows.first().at(2).toInt(), 2);
     // The category stays selected; the new document is a node under it.
     QCOMPARE(tree()->selectedNode(), node({"總務部", "財產"}));
-    QTreeWidgetItem* added = node({"總務部", "財產", "b2"});
-    QVERIFY(added);
-    QCOMPARE(static_cast<NodeItem*>(added)->imageIndex(), 1);
+    const QModelIndex added = node({"總務部", "財產", "b2"});
+    QVERIFY(added.isValid());
+    QCOMPARE(tree()->imageIndex(added), 1);
     QCOMPARE(current("dt2", "catname"), QStringLiteral("財產"));
     QCOMPARE(dt3->RecordCount(), 2);
 }
@@ -798,15 +813,15 @@ void TestDocumentWindow::deleteSelects()
     if (!clicked.isEmpty()) click(node(clicked));
     if (clicked == QStringList{"總務部"}) {
         // A department closes the documents; put them back as the last rebuild left them.
-        m_window->LoadTree(nullptr);
-        tree()->setCurrentItem(node({"總務部"}));
+        m_window->LoadTree(QModelIndex());
+        tree()->setCurrentIndex(node({"總務部"}));
     }
     for (int i = 0; i < moveDocuments; ++i) dt3->Next();
     QCOMPARE(dt3->FieldByName("fileid")->AsInteger(), deletedId);
 
     dt3->Delete();
     QCOMPARE(m_db->value("SELECT count(*) FROM file WHERE fileid = ?", {deletedId}).toInt(), 0);
-    QCOMPARE(tree()->selectedNode(), selected.isEmpty() ? nullptr : node(selected));
+    QCOMPARE(tree()->selectedNode(), selected.isEmpty() ? QModelIndex() : node(selected));
     QCOMPARE(dt3->Active(), documentsOpen);
     QCOMPARE(current("dt3", "filename"), file);
     QCOMPARE(m_window->findChild<DbGrid*>("DBGrid1")->model()->rowCount(),
@@ -846,7 +861,7 @@ void TestDocumentWindow::pendingEditThenClickOnAnotherCategory()
     QCOMPARE(rows.first().at(0).toInt(), 1);  // under its own category
     QCOMPARE(rows.first().at(1).toInt(), 1);
     QCOMPARE(rebuilds.size(), 1);
-    QVERIFY(node({"總務部", "公文", stored}));
+    QVERIFY(node({"總務部", "公文", stored}).isValid());
     // The clicked node is selected after the rebuild and the cursors are on it.
     QCOMPARE(tree()->selectedNode(), node({"總務部", "財產"}));
     QCOMPARE(expandedCaptions(), QStringList{"總務部"});
@@ -880,7 +895,7 @@ void TestDocumentWindow::failedPostKeepsEditAndTree()
     dt3->FieldByName("filename")->setAsString("changed");
     // The file refuses every change to documents from now on.
     m_db->exec("CREATE TRIGGER refuse BEFORE UPDATE ON file BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    QTreeWidgetItem* before = node({"人事部", "規章"});
+    const QModelIndex before = node({"人事部", "規章"});
     click(before);
     QCOMPARE(Application::failureCount(), m_failures + 1);
     m_failures = Application::failureCount();
@@ -976,7 +991,7 @@ void TestDocumentWindow::browseOnEmptyCategoryStartsNewDocument()
     QVERIFY(rows.first().at(3).isNull());
     QCOMPARE(rows.first().at(4).toString(), QStringLiteral("/srv/net.odt"));
     QCOMPARE(tree()->selectedNode(), node({"資訊部", "網路"}));
-    QCOMPARE(node({"資訊部", "網路"})->childCount(), 1);
+    QCOMPARE(childCount(node({"資訊部", "網路"})), 1);
 }
 
 // ---------------------------------------------------------------- open
@@ -1098,7 +1113,7 @@ void TestDocumentWindow::lookupBoxKeepsTypeCursorOnDocumentType()
 void TestDocumentWindow::captionEditChangesOnlyDisplay()
 {
     makeWindow();
-    QTreeWidgetItem* a1 = node({"總務部", "公文", "a1"});
+    const QModelIndex a1 = node({"總務部", "公文", "a1"});
     click(a1);
     tree()->setFocus();
     QTest::keyClick(tree(), Qt::Key_F2);
@@ -1107,13 +1122,13 @@ void TestDocumentWindow::captionEditChangesOnlyDisplay()
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     typeText(editor, QStringLiteral("改名"));
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(a1->text(0), QStringLiteral("改名"));
-    QCOMPARE(NodeItem::recordOf(a1)->name, QStringLiteral("a1"));
+    QTRY_COMPARE(a1.data().toString(), QStringLiteral("改名"));
+    QCOMPARE(tree()->recordOf(a1)->name, QStringLiteral("a1"));
     QCOMPARE(cursor("dt3")->State(), DataSetState::Browse);
     QCOMPARE(m_db->value("SELECT filename FROM file WHERE fileid = 1").toString(),
              QStringLiteral("a1"));
-    m_window->LoadTree(nullptr);
-    QCOMPARE(node({"總務部", "公文"})->child(0)->text(0), QStringLiteral("a1"));
+    m_window->LoadTree(QModelIndex());
+    QCOMPARE(child(node({"總務部", "公文"}), 0).data().toString(), QStringLiteral("a1"));
 }
 
 void TestDocumentWindow::closeDiscardsPendingEdit()
@@ -1176,9 +1191,9 @@ void TestDocumentWindow::wholeScenario()
     QCOMPARE(tree()->selectedNode(), node({"總務部", "財產"}));
 
     // Its node, then "開啟檔案".
-    QTreeWidgetItem* filed = node({"總務部", "財產", "設備 報價單"});
-    QVERIFY(filed);
-    QCOMPARE(static_cast<NodeItem*>(filed)->imageIndex(), 1);
+    const QModelIndex filed = node({"總務部", "財產", "設備 報價單"});
+    QVERIFY(filed.isValid());
+    QCOMPARE(tree()->imageIndex(filed), 1);
     click(filed);
     QCOMPARE(current("dt3", "fileno"), QStringLiteral("B-9"));
     QTest::mouseClick(m_window->findChild<QPushButton*>("Button1"), Qt::LeftButton);

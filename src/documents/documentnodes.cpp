@@ -1,0 +1,196 @@
+#include "documentnodes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace paper {
+
+namespace {
+
+// One side of a key (id or parentid) as it compares with a node's value, which is either
+// unassigned or the decimal text of an integer.
+struct KeyPart {
+    explicit KeyPart(const QVariant& value) : unassigned(variantEquals(value, QVariant()))
+    {
+        if (!value.isValid() || value.isNull()) return;
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong: integer = value.toLongLong(); break;
+        case QMetaType::QString: {
+            // Text equals a node's text only when it is that number's own digits.
+            const QString text = value.toString();
+            bool ok = false;
+            const qint64 n = text.toLongLong(&ok);
+            if (ok && QString::number(n) == text) integer = n;
+            break;
+        }
+        default: break;
+        }
+    }
+    bool matches(qint64 id) const { return integer && *integer == id; }
+
+    bool unassigned;
+    std::optional<qint64> integer;
+};
+
+// Names are tens of bytes, read from rows spread over the whole store: copied a word at a
+// time, which measured well below a library call per name.
+void copyName(char* to, const char* from, size_t n)
+{
+    size_t i = 0;
+    for (; i + sizeof(quint64) <= n; i += sizeof(quint64)) {
+        quint64 word;
+        std::memcpy(&word, from + i, sizeof word);
+        std::memcpy(to + i, &word, sizeof word);
+    }
+    for (; i < n; ++i)
+        to[i] = from[i];
+}
+
+std::optional<NodeKind> kindOfText(const QString& text)
+{
+    for (NodeKind kind : {NodeKind::Dep, NodeKind::Cat, NodeKind::File})
+        if (text == DocumentNodes::kindText(kind)) return kind;
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString DocumentNodes::kindText(NodeKind kind)
+{
+    switch (kind) {
+    case NodeKind::Dep: return QStringLiteral("dep");
+    case NodeKind::Cat: return QStringLiteral("cat");
+    case NodeKind::File: return QStringLiteral("file");
+    }
+    return {};
+}
+
+void DocumentNodes::reserve(int nodes, qsizetype nameBytes)
+{
+    m_nodes.reserve(size_t(nodes));
+    if (size_t(nameBytes) > m_names.size()) m_names.resize(size_t(nameBytes));
+}
+
+int DocumentNodes::addNode(NodeKind kind, qint64 id, QByteArrayView nameUtf8, int parent, int image)
+{
+    if (parent != None) {
+        int at = isEmpty() ? None : count() - 1;
+        while (at != None && at != parent)
+            at = m_nodes[size_t(at)].parent;
+        if (at == None) return None;
+    }
+    int& siblings = parent == None ? m_topLevelCount : m_nodes[size_t(parent)].childCount;
+    Node node;
+    node.id = id;
+    node.parent = parent;
+    node.row = siblings++;
+    node.childCount = 0;
+    node.nameOffset = quint32(m_namesSize);
+    node.nameLength = quint32(nameUtf8.size());
+    node.kind = kind;
+    node.image = qint8(image);
+    node.selectedImage = qint8(image);
+    appendName(nameUtf8);
+    m_nodes.push_back(node);
+    m_childrenIndexed = false;
+    return count() - 1;
+}
+
+void DocumentNodes::setImages(int node, int image, int selectedImage)
+{
+    m_nodes[size_t(node)].image = qint8(image);
+    m_nodes[size_t(node)].selectedImage = qint8(selectedImage);
+}
+
+void DocumentNodes::appendName(QByteArrayView bytes)
+{
+    const size_t at = m_namesSize;
+    const size_t n = size_t(bytes.size());
+    if (at + n > m_names.size()) m_names.resize(std::max(at + n, m_names.size() * 2 + 4096));
+    copyName(m_names.data() + at, bytes.data(), n);
+    m_namesSize = at + n;
+}
+
+QString DocumentNodes::name(int node) const
+{
+    const Node& n = m_nodes[size_t(node)];
+    return QString::fromUtf8(m_names.data() + n.nameOffset, qsizetype(n.nameLength));
+}
+
+void DocumentNodes::indexChildren() const
+{
+    if (m_childrenIndexed) return;
+    // Top-level nodes take the first slots, then each node's children in node order.
+    m_firstChild.assign(m_nodes.size(), 0);
+    int next = m_topLevelCount;
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        m_firstChild[i] = next;
+        next += m_nodes[i].childCount;
+    }
+    m_children.assign(size_t(next), None);
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        const Node& n = m_nodes[i];
+        const int first = n.parent == None ? 0 : m_firstChild[size_t(n.parent)];
+        m_children[size_t(first + n.row)] = int(i);
+    }
+    m_childrenIndexed = true;
+}
+
+int DocumentNodes::childCount(int node) const
+{
+    return node == None ? m_topLevelCount : m_nodes[size_t(node)].childCount;
+}
+
+int DocumentNodes::child(int node, int row) const
+{
+    if (row < 0 || row >= childCount(node)) return None;
+    indexChildren();
+    const int first = node == None ? 0 : m_firstChild[size_t(node)];
+    return m_children[size_t(first + row)];
+}
+
+tp DocumentNodes::record(int node) const
+{
+    const Node& n = m_nodes[size_t(node)];
+    tp r;
+    r.kind = kindText(n.kind);
+    r.level = qint32(n.kind);
+    r.tablename = r.kind;
+    r.id = QString::number(n.id);
+    if (n.parent != None) r.parentid = QString::number(m_nodes[size_t(n.parent)].id);
+    r.name = name(node);
+    return r;
+}
+
+int DocumentNodes::findNode(const tp& key, int start) const
+{
+    if (!contains(start)) return None;
+    const std::optional<NodeKind> kind = kindOfText(key.kind);
+    if (!kind) return None;
+    const KeyPart id(key.id);
+    const KeyPart parentid(key.parentid);
+    if (!id.integer) return None;  // a node's id is always a number's digits
+    // The nodes are held in pre-order: the walk from start is the rest of the array.
+    for (size_t i = size_t(start); i < m_nodes.size(); ++i) {
+        const Node& n = m_nodes[i];
+        if (n.kind != *kind || n.id != *id.integer) continue;
+        if (n.parent == None ? parentid.unassigned : parentid.matches(m_nodes[size_t(n.parent)].id))
+            return int(i);
+    }
+    return None;
+}
+
+int DocumentNodes::nodeBefore(int node) const
+{
+    if (!contains(node)) return None;
+    const Node& n = m_nodes[size_t(node)];
+    // In pre-order the previous sibling's last descendant comes right before a node, and
+    // a first child comes right after its parent.
+    return n.row > 0 ? node - 1 : n.parent;
+}
+
+}  // namespace paper

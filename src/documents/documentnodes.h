@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <vector>
+
+#include "noderecord.h"
+
+namespace paper {
+
+// What a node stands for; the value is also its level in the tree.
+enum class NodeKind : quint8 { Dep = 1, Cat = 2, File = 3 };
+
+// The nodes of the document tree in compact arrays, in the tree's pre-order: one small entry
+// per node and the names as UTF-8 in one buffer. A rebuild makes a new set and the old one goes
+// away whole. Nodes are numbered by the order in which they were added; a node's record (tp) is
+// made on demand.
+class DocumentNodes {
+public:
+    static constexpr int None = -1;
+
+    void reserve(int nodes, qsizetype nameBytes);
+
+    // Adds a node as the last child of parent (None: a top-level node). Nodes are added in
+    // pre-order, so parent must be the last node added or one of its ancestors; otherwise
+    // nothing is added and None is returned. The image is shown both selected and not.
+    int addNode(NodeKind kind, qint64 id, QByteArrayView nameUtf8, int parent, int image = 0);
+
+    int count() const { return int(m_nodes.size()); }
+    bool isEmpty() const { return m_nodes.empty(); }
+    // Bytes taken by the names.
+    qsizetype nameBytes() const { return qsizetype(m_namesSize); }
+    bool contains(int node) const { return node >= 0 && node < count(); }
+
+    NodeKind kind(int node) const { return m_nodes[size_t(node)].kind; }
+    qint64 id(int node) const { return m_nodes[size_t(node)].id; }
+    int parent(int node) const { return m_nodes[size_t(node)].parent; }
+    // Index among its siblings.
+    int row(int node) const { return m_nodes[size_t(node)].row; }
+    int imageIndex(int node) const { return m_nodes[size_t(node)].image; }
+    int selectedIndex(int node) const { return m_nodes[size_t(node)].selectedImage; }
+    void setImages(int node, int image, int selectedImage);
+    // The stored name, decoded.
+    QString name(int node) const;
+
+    // Children of node (None: the top-level nodes).
+    int childCount(int node) const;
+    int child(int node, int row) const;
+
+    // The node's record: kind, level, tablename, id and parentid as decimal text (a top-level
+    // node's parentid unassigned), name.
+    tp record(int node) const;
+
+    // The first node from start on, walking in pre-order (collapsed nodes included), whose
+    // record matches the key as matchesKey says; None when the walk ends without one.
+    int findNode(const tp& key, int start) const;
+    // The node before node in the tree's order: the previous sibling's last descendant, else
+    // the parent; None for the first top-level node.
+    int nodeBefore(int node) const;
+
+    static QString kindText(NodeKind kind);
+
+private:
+    struct Node {
+        qint64 id;
+        int parent;
+        int row;
+        int childCount;
+        quint32 nameOffset;
+        quint32 nameLength;
+        NodeKind kind;
+        qint8 image;
+        qint8 selectedImage;
+    };
+
+    void indexChildren() const;
+    void appendName(QByteArrayView bytes);
+
+    std::vector<Node> m_nodes;
+    std::vector<char> m_names;  // UTF-8; only the first m_namesSize bytes are used
+    size_t m_namesSize = 0;
+    int m_topLevelCount = 0;
+    // Children grouped by parent, top-level nodes first; made when first asked for.
+    mutable std::vector<int> m_children;
+    mutable std::vector<int> m_firstChild;
+    mutable bool m_childrenIndexed = false;
+};
+
+}  // namespace paper
