@@ -1,9 +1,12 @@
 #include "formlook.h"
 
+#include <QBoxLayout>
+#include <QFrame>
 #include <QPalette>
 #include <QWidget>
 #include <algorithm>
 
+#include "datasource.h"
 #include "fonts.h"
 
 namespace paper {
@@ -16,6 +19,36 @@ void applyFormLook(QWidget* client)
     client->setPalette(palette);
     client->setBackgroundRole(QPalette::Window);
     client->setAutoFillBackground(true);
+}
+
+QWidget* makeClientArea()
+{
+    auto* client = new QWidget;
+    applyFormLook(client);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return client;
+}
+
+QFrame* makePanel(const QString& name, QWidget* parent, bool horizontal)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameShape(QFrame::NoFrame);
+    QBoxLayout* layout = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(panel))
+                                    : new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return panel;
+}
+
+DataSource* makeDataSource(const QString& name, TableCursor* cursor, QObject* owner)
+{
+    auto* source = new DataSource(owner);
+    source->setObjectName(name);
+    source->setDataSet(cursor);
+    return source;
 }
 
 QRect centredRect(const QSize& size, const QRect& area)

@@ -13,20 +13,6 @@ using namespace paper;
 
 QPointer<Tfmcat> fmcat;
 
-namespace {
-
-QFrame* makePanel(const QString& name, QWidget* parent)
-{
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(name);
-    panel->setFrameShape(QFrame::NoFrame);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return panel;
-}
-
-}  // namespace
 
 Tfmcat::Tfmcat(QWidget* parent) : ChildWindow(parent)
 {
@@ -40,9 +26,7 @@ Tfmcat::Tfmcat(QWidget* parent) : ChildWindow(parent)
     m_dt1depid = m_dt1->addField(QStringLiteral("depid"), ColumnKind::AutoKey);
     m_dt1depname = m_dt1->addField(QStringLiteral("depname"), ColumnKind::Text, 50,
                                    QStringLiteral("部門"));
-    m_dataSource1 = new DataSource(this);
-    m_dataSource1->setObjectName(QStringLiteral("DataSource1"));
-    m_dataSource1->setDataSet(m_dt1);
+    m_dataSource1 = makeDataSource(QStringLiteral("DataSource1"), m_dt1, this);
 
     m_dt2 = new TableCursor(this);
     m_dt2->setObjectName(QStringLiteral("dt2"));
@@ -54,15 +38,10 @@ Tfmcat::Tfmcat(QWidget* parent) : ChildWindow(parent)
     m_dt2->setIndexFieldNames(QStringLiteral("depid"));
     m_dt2->setMasterSource(m_dataSource1);
     m_dt2->setMasterFields(QStringLiteral("depid"));
-    m_dataSource2 = new DataSource(this);
-    m_dataSource2->setObjectName(QStringLiteral("DataSource2"));
-    m_dataSource2->setDataSet(m_dt2);
+    m_dataSource2 = makeDataSource(QStringLiteral("DataSource2"), m_dt2, this);
 
-    auto* client = new QWidget;
-    applyFormLook(client);
-    auto* clientLayout = new QVBoxLayout(client);
-    clientLayout->setContentsMargins(0, 0, 0, 0);
-    clientLayout->setSpacing(0);
+    QWidget* client = makeClientArea();
+    auto* clientLayout = static_cast<QVBoxLayout*>(client->layout());
 
     // A strip across the top with nothing above it: dragging it resizes nothing.
     m_splitter1 = new QWidget(client);

@@ -25,29 +25,19 @@ Tfmdep::Tfmdep(QWidget* parent) : ChildWindow(parent)
     m_dt1depname = m_dt1->addField(QStringLiteral("depname"), ColumnKind::Text, 50,
                                    QStringLiteral("部門"));
 
-    m_dataSource1 = new DataSource(this);
-    m_dataSource1->setObjectName(QStringLiteral("DataSource1"));
-    m_dataSource1->setDataSet(m_dt1);
+    m_dataSource1 = makeDataSource(QStringLiteral("DataSource1"), m_dt1, this);
 
-    auto* client = new QWidget;
-    applyFormLook(client);
-    auto* clientLayout = new QVBoxLayout(client);
-    clientLayout->setContentsMargins(0, 0, 0, 0);
-    clientLayout->setSpacing(0);
+    QWidget* client = makeClientArea();
+    QLayout* clientLayout = client->layout();
 
-    m_panel2 = new QFrame(client);
-    m_panel2->setObjectName(QStringLiteral("Panel2"));
-    m_panel2->setFrameShape(QFrame::NoFrame);
+    m_panel2 = makePanel(QStringLiteral("Panel2"), client);
     clientLayout->addWidget(m_panel2);
-    auto* panelLayout = new QVBoxLayout(m_panel2);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
-    panelLayout->setSpacing(0);
 
     m_dbGrid1 = new DbGrid(m_panel2);
     m_dbGrid1->setObjectName(QStringLiteral("DBGrid1"));
     m_dbGrid1->setDataSource(m_dataSource1);
     m_dbGrid1->setColumns({DbGridColumn{QStringLiteral("depname"), 269}});
-    panelLayout->addWidget(m_dbGrid1);
+    m_panel2->layout()->addWidget(m_dbGrid1);
 
     setWidget(client);
     // The grid, the only control that takes the focus, has it from the first activation.

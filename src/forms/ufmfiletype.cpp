@@ -38,9 +38,7 @@ Tfmfiletype::Tfmfiletype(QWidget* parent) : ChildWindow(parent)
                                    QStringLiteral("開啟程式名稱"));
     m_dt1ico = m_dt1->addField(QStringLiteral("ico"), ColumnKind::Binary);
 
-    m_dataSource1 = new DataSource(this);
-    m_dataSource1->setObjectName(QStringLiteral("DataSource1"));
-    m_dataSource1->setDataSet(m_dt1);
+    m_dataSource1 = makeDataSource(QStringLiteral("DataSource1"), m_dt1, this);
 
     m_openDialog1 = new OpenDialog(this);
     m_openDialog1->setObjectName(QStringLiteral("OpenDialog1"));
@@ -48,19 +46,12 @@ Tfmfiletype::Tfmfiletype(QWidget* parent) : ChildWindow(parent)
     m_openDialog1->setFilter(QStringLiteral("exe|*.exe"));
     m_openDialog1->setInitialDir(OpenDialog::systemRootFolder());
 
-    auto* client = new QWidget;
-    applyFormLook(client);
-    auto* clientLayout = new QVBoxLayout(client);
-    clientLayout->setContentsMargins(0, 0, 0, 0);
-    clientLayout->setSpacing(0);
+    QWidget* client = makeClientArea();
+    QLayout* clientLayout = client->layout();
 
-    m_panel2 = new QFrame(client);
-    m_panel2->setObjectName(QStringLiteral("Panel2"));
-    m_panel2->setFrameShape(QFrame::NoFrame);
+    m_panel2 = makePanel(QStringLiteral("Panel2"), client, true);
     clientLayout->addWidget(m_panel2);
-    auto* row = new QHBoxLayout(m_panel2);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto* row = static_cast<QHBoxLayout*>(m_panel2->layout());
 
     m_dbGrid1 = new DbGrid(m_panel2);
     m_dbGrid1->setObjectName(QStringLiteral("DBGrid1"));
