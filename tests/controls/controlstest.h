@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "confirm.h"
+#include "failure.h"
 #include "datasource.h"
 #include "field.h"
 #include "sqliteengine.h"
@@ -25,7 +26,22 @@ namespace paper::test {
 // Failures that reach the top of an event handler end there, as in the program.
 class ControlsTestApplication : public QApplication {
 public:
-    using QApplication::QApplication;
+    ControlsTestApplication(int& argc, char** argv) : QApplication(argc, argv)
+    {
+        recordFailures();
+    }
+
+    // The controls hand their failures here, as the program's frame has them do.
+    void recordFailures()
+    {
+        setFailureFunction([this](std::exception_ptr failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& e) {
+                m_failures << QString::fromUtf8(e.what());
+            }
+        });
+    }
 
     bool notify(QObject* receiver, QEvent* event) override
     {

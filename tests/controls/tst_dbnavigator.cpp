@@ -284,7 +284,7 @@ void TestDbNavigator::refusedPostGoesToTheFailureFunction()
     m_edit->setFocus();
     press(QStringLiteral("x"), m_edit);
     click(NavigatorButton::Post);
-    setFailureFunction({});
+    ControlsTestApplication::instance()->recordFailures();
     QCOMPARE(seen, QStringList{QStringLiteral("refused")});
     QCOMPARE(stateName(*m_cursor), QStringLiteral("edit"));
     QCOMPARE(storedTypes(*m_db), QStringList{QStringLiteral("a")});

@@ -1,5 +1,7 @@
 #include "dbedit.h"
 
+#include "failure.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 
@@ -101,6 +103,11 @@ void DbEdit::mouseReleaseEvent(QMouseEvent* event)
 void DbEdit::inputMethodEvent(QInputMethodEvent* event)
 {
     m_binding.guardChange([&] { QLineEdit::inputMethodEvent(event); });
+}
+
+bool DbEdit::event(QEvent* event)
+{
+    return guardedEvent(event, [&] { return QLineEdit::event(event); });
 }
 
 }  // namespace paper

@@ -1,5 +1,7 @@
 #include "dbgrid.h"
 
+#include "failure.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -125,15 +127,17 @@ void DbGridCellEditor::showText(const QString& text, int width)
 
 bool DbGridCellEditor::event(QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (isTabKey(key)) {
-            m_grid->tab(isForwardTab(key));
-            key->accept();
-            return true;
+    return guardedEvent(event, [&] {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (isTabKey(key)) {
+                m_grid->tab(isForwardTab(key));
+                key->accept();
+                return true;
+            }
         }
-    }
-    return QLineEdit::event(event);
+        return QLineEdit::event(event);
+    });
 }
 
 void DbGridCellEditor::keyPressEvent(QKeyEvent* event)
@@ -325,16 +329,18 @@ void DbGrid::followCursor()
 
 bool DbGrid::event(QEvent* event)
 {
-    // The grid keeps Tab: it moves between cells and rows, never out of the grid.
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (isTabKey(key)) {
-            tab(isForwardTab(key));
-            key->accept();
-            return true;
+    return guardedEvent(event, [&] {
+        // The grid keeps Tab: it moves between cells and rows, never out of the grid.
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (isTabKey(key)) {
+                tab(isForwardTab(key));
+                key->accept();
+                return true;
+            }
         }
-    }
-    return QTableView::event(event);
+        return QTableView::event(event);
+    });
 }
 
 bool DbGrid::focusNextPrevChild(bool next)
@@ -667,6 +673,11 @@ void DbGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QTableView::mouseDoubleClickEvent(event);
     if (currentIndex().isValid() && !m_editor) openEditor(nullptr);
+}
+
+bool DbGrid::viewportEvent(QEvent* event)
+{
+    return guardedEvent(event, [&] { return QTableView::viewportEvent(event); });
 }
 
 }  // namespace paper

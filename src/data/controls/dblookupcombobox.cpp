@@ -135,4 +135,9 @@ void DbLookupComboBox::wheelEvent(QWheelEvent* event)
     event->ignore();
 }
 
+bool DbLookupComboBox::event(QEvent* event)
+{
+    return guardedEvent(event, [&] { return QComboBox::event(event); });
+}
+
 }  // namespace paper

@@ -37,6 +37,7 @@ public:
     void hidePopup() override;
 
 protected:
+    bool event(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:

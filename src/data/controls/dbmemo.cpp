@@ -1,5 +1,7 @@
 #include "dbmemo.h"
 
+#include "failure.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
@@ -74,6 +76,16 @@ void DbMemo::mouseReleaseEvent(QMouseEvent* event)
 void DbMemo::inputMethodEvent(QInputMethodEvent* event)
 {
     m_binding.guardChange([&] { QPlainTextEdit::inputMethodEvent(event); });
+}
+
+bool DbMemo::event(QEvent* event)
+{
+    return guardedEvent(event, [&] { return QPlainTextEdit::event(event); });
+}
+
+bool DbMemo::viewportEvent(QEvent* event)
+{
+    return guardedEvent(event, [&] { return QPlainTextEdit::viewportEvent(event); });
 }
 
 }  // namespace paper

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <exception>
 #include <functional>
 
@@ -13,5 +14,23 @@ void setFailureFunction(FailureFunction fn);
 
 // Runs fn, passing what it throws to the failure function.
 void runGuarded(const std::function<void()>& fn);
+
+// A control's event delivery, with its failures handed on inside the control's own code
+// rather than unwinding through Qt's event dispatch. A failed event counts as handled, so that
+// it is not offered to the parent widgets as well.
+template <typename Deliver>
+bool guardedEvent(QEvent* event, Deliver&& deliver)
+{
+    bool handled = true;
+    runGuarded([&] {
+        try {
+            handled = deliver();
+        } catch (...) {
+            event->accept();
+            throw;
+        }
+    });
+    return handled;
+}
 
 }  // namespace paper
