@@ -4,7 +4,7 @@
 //   paperbench [--departments N] [--categories N] [--documents N]
 #include <sqlite3.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -12,16 +12,13 @@
 #include <algorithm>
 #include <functional>
 
+#include "bench_documents.h"
 #include "datasource.h"
 #include "dbschema.h"
+#include "figures.h"
 #include "tablecursor.h"
 #include "udm1.h"
 
-#if __has_include("bench_documents.h")
-#include <QApplication>
-#include "bench_documents.h"
-#define PAPER_BENCH_DOCUMENTS 1
-#endif
 
 using namespace paper;
 
@@ -137,24 +134,14 @@ double best(int runs, const std::function<double()>& once)
     return result;
 }
 
-void line(QTextStream& out, const QString& what, double ms, double bare)
-{
-    out << qSetFieldWidth(44) << Qt::left << what << qSetFieldWidth(0) << Qt::right
-        << QString::number(ms, 'f', 3) << " ms   " << QString::number(ms / bare, 'f', 4)
-        << " x bare read\n";
-}
 
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-#ifdef PAPER_BENCH_DOCUMENTS
     // The window is measured, never shown: no display is needed.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-#else
-    QCoreApplication app(argc, argv);
-#endif
     Size size;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -180,7 +167,7 @@ int main(int argc, char* argv[])
 
     const int runs = 5;
     const double bare = best(runs, [&] { return bareRead(path); });
-    line(out, QStringLiteral("bare SQLite read of every document"), bare, bare);
+    printFigure(out, QStringLiteral("bare SQLite read of every document"), bare, bare);
 
     const double open = best(runs, [&] {
         TableCursor dt3;
@@ -190,7 +177,7 @@ int main(int argc, char* argv[])
         dt3.Open();
         return double(t.nsecsElapsed()) / 1e6;
     });
-    line(out, QStringLiteral("open the document cursor"), open, bare);
+    printFigure(out, QStringLiteral("open the document cursor"), open, bare);
 
     const double move = best(runs, [&] {
         TableCursor dt2;
@@ -219,11 +206,9 @@ int main(int argc, char* argv[])
         if (rowsSeen != size.documents) out << "  (rows seen: " << rowsSeen << ")\n";
         return ms / std::max(1, moves);
     });
-    line(out, QStringLiteral("move the category cursor (one move)"), move, bare);
+    printFigure(out, QStringLiteral("move the category cursor (one move)"), move, bare);
 
-#ifdef PAPER_BENCH_DOCUMENTS
     benchDocumentWindow(path, out, bare);
-#endif
     dm1 = nullptr;
     return 0;
 }

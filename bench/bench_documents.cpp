@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "documenttree.h"
+#include "figures.h"
 #include "noderecord.h"
 #include "tablecursor.h"
 #include "udm1.h"
@@ -18,13 +19,6 @@ namespace {
 constexpr int kRuns = 5;
 
 double elapsedMs(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
-
-void printLine(QTextStream& out, const QString& what, double ms, double bare)
-{
-    out << qSetFieldWidth(44) << Qt::left << what << qSetFieldWidth(0) << Qt::right
-        << QString::number(ms, 'f', 3) << " ms   " << QString::number(ms / bare, 'f', 4)
-        << " x bare read\n";
-}
 
 // A category node in the middle of the tree (the tree keeps departments collapsed).
 QModelIndex middleCategory(paper::DocumentTree* tree, int offset)
@@ -86,8 +80,8 @@ void benchDocumentWindow(const QString& dbPath, QTextStream& out, double bareRea
         QApplication::processEvents();
     }
 
-    printLine(out, QStringLiteral("document window: open (first tree)"), open, bareReadMs);
-    printLine(out, QStringLiteral("document window: post a document"), post, bareReadMs);
-    printLine(out, QStringLiteral("document window: click a category"), click, bareReadMs);
+    printFigure(out, QStringLiteral("document window: open (first tree)"), open, bareReadMs);
+    printFigure(out, QStringLiteral("document window: post a document"), post, bareReadMs);
+    printFigure(out, QStringLiteral("document window: click a category"), click, bareReadMs);
     dm1 = previous;
 }

@@ -3,46 +3,23 @@
 
 #include "Main.h"
 #include "application.h"
-#include "askconfirm.h"
 #include "fonts.h"
 #include "imagelist.h"
 #include "udm1.h"
 #include "windowregistry.h"
 
-// The child window classes come from src/forms and src/documents; each is registered as soon
-// as its header exists.
-#if __has_include("ufmpaper.h")
-#include "ufmpaper.h"
-#define PAPER_HAS_TFMPAPER 1
-#endif
-#if __has_include("ufmfiletype.h")
-#include "ufmfiletype.h"
-#define PAPER_HAS_TFMFILETYPE 1
-#endif
-#if __has_include("ufmdep.h")
-#include "ufmdep.h"
-#define PAPER_HAS_TFMDEP 1
-#endif
-#if __has_include("ufmcat.h")
 #include "ufmcat.h"
-#define PAPER_HAS_TFMCAT 1
-#endif
+#include "ufmdep.h"
+#include "ufmfiletype.h"
+#include "ufmpaper.h"
 
 // Start-up step 1: every child window class is entered in the window class registry, before
 // any window exists.
 void registerChildWindowClasses() {
-#ifdef PAPER_HAS_TFMPAPER
     registerWindowClass<Tfmpaper>();
-#endif
-#ifdef PAPER_HAS_TFMFILETYPE
     registerWindowClass<Tfmfiletype>();
-#endif
-#ifdef PAPER_HAS_TFMDEP
     registerWindowClass<Tfmdep>();
-#endif
-#ifdef PAPER_HAS_TFMCAT
     registerWindowClass<Tfmcat>();
-#endif
 }
 
 int main(int argc, char* argv[]) {
@@ -69,9 +46,7 @@ int main(int argc, char* argv[]) {
 
     // 5. The main window; its FormCreate sets the caption and installs the failure handler.
     fmMain = new TfmMain();
-#ifdef PAPER_HAS_TFMFILETYPE
     fmMain->setFileTypeWindowClass(&Tfmfiletype::staticMetaObject);
-#endif
 
     // 6. Maximized, page "基本資料" open, no child window; the message loop.
     fmMain->showAtStart();

@@ -104,9 +104,13 @@ Field* TableCursor::addField(const QString& column, ColumnKind kind, int size,
     return field;
 }
 
+DataSource* TableCursor::MasterSource() const
+{
+    return m_masterLink ? m_masterLink->dataSource() : nullptr;
+}
+
 void TableCursor::setMasterSource(DataSource* source)
 {
-    m_masterSource = source;
     if (!m_masterLink) m_masterLink = std::make_unique<MasterLink>(this);
     m_masterLink->setDataSource(source);
 }

@@ -46,7 +46,7 @@ public:
     const std::vector<Field*>& Fields() const { return m_fields; }
     QString IndexFieldNames() const { return m_indexFieldNames; }
     void setIndexFieldNames(const QString& names) { m_indexFieldNames = names; }
-    DataSource* MasterSource() const { return m_masterSource; }
+    DataSource* MasterSource() const;
     void setMasterSource(DataSource* source);
     QString MasterFields() const { return m_masterFields; }
     void setMasterFields(const QString& names) { m_masterFields = names; }
@@ -159,7 +159,6 @@ private:
     QPointer<Connection> m_connection;
     std::vector<Field*> m_fields;
     QString m_indexFieldNames;
-    DataSource* m_masterSource = nullptr;
     QString m_masterFields;
     CursorType m_cursorType = CursorType::Keyset;
     QList<DataSource*> m_sources;
