@@ -13,11 +13,11 @@
 #include <functional>
 
 #include "bench_documents.h"
-#include "datasource.h"
-#include "dbschema.h"
+#include "data/datasource.h"
+#include "data/dbschema.h"
 #include "figures.h"
-#include "tablecursor.h"
-#include "udm1.h"
+#include "data/tablecursor.h"
+#include "data/udm1.h"
 
 
 using namespace paper;

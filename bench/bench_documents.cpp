@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <memory>
 
-#include "documenttree.h"
+#include "documents/documenttree.h"
 #include "figures.h"
-#include "noderecord.h"
-#include "tablecursor.h"
-#include "udm1.h"
-#include "ufmpaper.h"
+#include "documents/noderecord.h"
+#include "data/tablecursor.h"
+#include "data/udm1.h"
+#include "documents/ufmpaper.h"
+
+using namespace paper;
 
 namespace {
 

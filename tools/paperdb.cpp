@@ -2,8 +2,8 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include "dberror.h"
-#include "dbschema.h"
+#include "data/dberror.h"
+#include "data/dbschema.h"
 
 static int usage(QTextStream& err)
 {

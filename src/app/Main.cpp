@@ -1,4 +1,4 @@
-#include "Main.h"
+#include "app/Main.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -15,15 +15,17 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "activation.h"
-#include "application.h"
-#include "askconfirm.h"
-#include "commandbars.h"
-#include "fonts.h"
-#include "imagelist.h"
-#include "mdiarea.h"
-#include "navigationbar.h"
-#include "windowregistry.h"
+#include "app/activation.h"
+#include "app/application.h"
+#include "app/askconfirm.h"
+#include "app/commandbars.h"
+#include "app/fonts.h"
+#include "app/imagelist.h"
+#include "app/mdiarea.h"
+#include "app/navigationbar.h"
+#include "app/windowregistry.h"
+
+namespace paper {
 
 TfmMain* fmMain = nullptr;
 
@@ -343,3 +345,5 @@ void TfmMain::acatExecute() { ShowFormByName(QStringLiteral("tfmcat")); }
 void TfmMain::apaperExecute() { ShowFormByName(QStringLiteral("tfmpaper")); }
 
 void TfmMain::acexitExecute() { close(); }
+
+}  // namespace paper

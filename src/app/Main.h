@@ -2,10 +2,6 @@
 
 #include <QMainWindow>
 
-class ActionManager;
-class ActionToolBar;
-class MdiArea;
-class NavigationBar;
 class QAction;
 class QFrame;
 class QMenu;
@@ -13,6 +9,13 @@ class QMenuBar;
 class QSessionManager;
 class QSplitter;
 class QStatusBar;
+
+namespace paper {
+
+class ActionManager;
+class ActionToolBar;
+class MdiArea;
+class NavigationBar;
 
 // The main window: the multiple-document frame that hosts every child window. Its
 // components carry their names as objectNames: ActionToolBar2, ActionToolBar1, Panel1
@@ -89,3 +92,5 @@ private:
 
 // The main window of the running program.
 extern TfmMain* fmMain;
+
+}  // namespace paper

@@ -1,13 +1,13 @@
-#include "activation.h"
+#include "app/activation.h"
 
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <stdexcept>
 
-#include "Main.h"
-#include "childwindow.h"
-#include "mdiarea.h"
-#include "windowregistry.h"
+#include "app/Main.h"
+#include "app/childwindow.h"
+#include "app/mdiarea.h"
+#include "app/windowregistry.h"
 
 namespace paper::activation {
 
@@ -41,6 +41,8 @@ QList<QWidget*> mainWindowChildren() {
 
 }  // namespace paper::activation
 
+namespace paper {
+
 namespace {
 
 using paper::activation::applicationWindows;
@@ -59,7 +61,7 @@ QWidget* findByClass(const QList<QWidget*>& windows, const QMetaObject& windowCl
 
 QWidget* findByName(const QList<QWidget*>& windows, const QString& name) {
     for (QWidget* w : windows)
-        if (WindowRegistry::sameName(QString::fromLatin1(w->metaObject()->className()), name))
+        if (WindowRegistry::sameName(windowClassName(*w->metaObject()), name))
             return w;
     return nullptr;
 }
@@ -137,7 +139,7 @@ QWidget* OpenChild(const QMetaObject& windowClass, QObject* owner) {
         return w;
     }
     const WindowClass* entry = WindowRegistry::find(windowClass);
-    if (!entry) throw ClassNotFound(QString::fromLatin1(windowClass.className()));
+    if (!entry) throw ClassNotFound(windowClassName(windowClass));
     ChildWindow* window = createWindow(*entry, owner);
     window->showMaximized();
     return window;
@@ -169,3 +171,5 @@ void ShowChildByName(const QString& className, bool maximize) {
     ChildWindow* window = createWindow(entry, qApp);
     if (maximize) window->showMaximized();
 }
+
+}  // namespace paper

@@ -5,6 +5,9 @@
 
 class QObject;
 class QWidget;
+
+namespace paper {
+
 class ChildWindow;
 
 // The activation routines. Each first looks for an open window of the wanted class
@@ -38,7 +41,7 @@ void ShowFormByName(const QString& className);
 
 void ShowChildByName(const QString& className, bool maximize);
 
-namespace paper::activation {
+namespace activation {
 
 // The application window list, the window that last received the keyboard focus
 // first: the child windows, then the other top-level windows.
@@ -46,4 +49,6 @@ QList<QWidget*> applicationWindows();
 // The main window's child windows in the same order.
 QList<QWidget*> mainWindowChildren();
 
-}  // namespace paper::activation
+}  // namespace activation
+
+}  // namespace paper

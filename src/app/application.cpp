@@ -1,11 +1,13 @@
-#include "application.h"
+#include "app/application.h"
 
-#include "askconfirm.h"
-#include "confirm.h"
-#include "failure.h"
+#include "app/askconfirm.h"
+#include "controls/confirm.h"
+#include "controls/failure.h"
 
 #include <QMessageBox>
 #include <cstdio>
+
+namespace paper {
 
 namespace {
 
@@ -68,3 +70,5 @@ void Application::setTitle(const QString& title) {
 int Application::failureCount() { return g_failureCount; }
 
 QString Application::lastFailureMessage() { return g_lastFailure; }
+
+}  // namespace paper

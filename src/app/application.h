@@ -5,6 +5,8 @@
 #include <exception>
 #include <utility>
 
+namespace paper {
+
 // The application object. Every failure that no code handles where it arises (an exception
 // thrown out of an event handler) reaches notify(); once the main window has installed the
 // failure handler it is discarded without a box and written to standard error, so that
@@ -47,3 +49,5 @@ public:
     static int failureCount();
     static QString lastFailureMessage();
 };
+
+}  // namespace paper

@@ -1,4 +1,4 @@
-#include "askconfirm.h"
+#include "app/askconfirm.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -11,6 +11,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <optional>
+
+namespace paper {
 
 namespace {
 
@@ -107,3 +109,5 @@ void reset() {
 }
 
 }  // namespace AskConfirmHook
+
+}  // namespace paper

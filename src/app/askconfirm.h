@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace paper {
+
 // The program's one confirmation box: a modal box captioned "Confirm" with a
 // question-mark icon, the text word-wrapped to at most half the screen width, and the buttons
 // "OK" (default, Enter) and "Cancel" (Esc, and the box's close button), centred on the screen.
@@ -24,3 +26,5 @@ int questionCount();
 void reset();
 
 }  // namespace AskConfirmHook
+
+}  // namespace paper

@@ -1,8 +1,10 @@
-#include "childwindow.h"
+#include "app/childwindow.h"
 
 #include <QCloseEvent>
 
-#include "application.h"
+#include "app/application.h"
+
+namespace paper {
 
 namespace {
 
@@ -93,3 +95,5 @@ void ChildWindow::closeEvent(QCloseEvent* event) {
             return;
     }
 }
+
+}  // namespace paper

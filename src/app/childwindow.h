@@ -4,6 +4,8 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
+namespace paper {
+
 // Base of the program's child windows (department, category, opener program, document
 // windows). A child window is an MDI sub-window of the main window; its content is a widget of
 // its own set with setWidget(). The activation routines make it through the window class
@@ -53,3 +55,5 @@ private:
     QMetaObject::Connection m_ownerConnection;
     bool m_created = false;
 };
+
+}  // namespace paper

@@ -1,4 +1,4 @@
-#include "commandbars.h"
+#include "app/commandbars.h"
 
 #include <QAbstractEventDispatcher>
 #include <QEnterEvent>
@@ -6,9 +6,11 @@
 #include <QPainter>
 #include <QStyle>
 
-#include "application.h"
-#include "imagelist.h"
-#include "mdiarea.h"
+#include "app/application.h"
+#include "app/imagelist.h"
+#include "app/mdiarea.h"
+
+namespace paper {
 
 using paper::RecordCommand;
 
@@ -305,3 +307,5 @@ void ActionToolBar::layoutButtons() {
         x += size.width();  // no space between buttons
     }
 }
+
+}  // namespace paper

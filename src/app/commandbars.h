@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "recordcommands.h"
+#include "app/recordcommands.h"
+
+namespace paper {
 
 class MdiArea;
 
@@ -173,3 +175,5 @@ private:
     QColor m_highlight{208, 208, 208};
     QList<CommandButton*> m_buttons;
 };
+
+}  // namespace paper

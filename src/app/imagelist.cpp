@@ -1,4 +1,4 @@
-#include "imagelist.h"
+#include "app/imagelist.h"
 
 #include <QFile>
 

@@ -1,11 +1,13 @@
-#include "mdiarea.h"
+#include "app/mdiarea.h"
 
 #include <QMdiSubWindow>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QSvgRenderer>
 
-#include "imagelist.h"
+#include "app/imagelist.h"
+
+namespace paper {
 
 MdiBackground::MdiBackground(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("rmMDIBackground1"));
@@ -90,3 +92,5 @@ void MdiArea::tile(Qt::Orientation orientation) {
     }
     if (active) setActiveSubWindow(active);
 }
+
+}  // namespace paper

@@ -4,6 +4,8 @@
 #include <QMdiArea>
 #include <QPixmap>
 
+namespace paper {
+
 // The painter of the frame's client background (rmMDIBackground1): colour teal,
 // display style centred, one picture of 240×180.
 class MdiBackground : public QObject {
@@ -50,3 +52,5 @@ private:
 
     MdiBackground* m_background;
 };
+
+}  // namespace paper

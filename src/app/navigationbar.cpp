@@ -1,4 +1,4 @@
-#include "navigationbar.h"
+#include "app/navigationbar.h"
 
 #include <qdrawutil.h>
 
@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
+
+namespace paper {
 
 namespace {
 
@@ -266,3 +268,5 @@ void NavigationButtonList::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     setHover(-1);
 }
+
+}  // namespace paper

@@ -8,6 +8,8 @@
 class QAction;
 class QToolButton;
 
+namespace paper {
+
 // An Outlook-style page bar (rmOutlookControl1). Its pages are stacked in order,
 // each beginning with an 18-pixel header strip that shows its caption. Exactly one page is
 // open: it takes all the height that the other pages' headers leave and shows its button
@@ -137,3 +139,5 @@ private:
     QToolButton* m_up;
     QToolButton* m_down;
 };
+
+}  // namespace paper

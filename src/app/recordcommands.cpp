@@ -1,12 +1,12 @@
-#include "recordcommands.h"
+#include "app/recordcommands.h"
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWidget>
 
-#include "databound.h"
-#include "datasource.h"
+#include "controls/databound.h"
+#include "data/datasource.h"
 
 namespace paper {
 

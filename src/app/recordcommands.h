@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tablecursor.h"
+#include "data/tablecursor.h"
 
 class QWidget;
 

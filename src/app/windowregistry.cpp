@@ -1,7 +1,9 @@
-#include "windowregistry.h"
+#include "app/windowregistry.h"
 
 #include <QStringList>
 #include <vector>
+
+namespace paper {
 
 namespace {
 
@@ -13,6 +15,12 @@ std::vector<WindowClass>& table() {
 char asciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char(c - u'A' + 'a') : char(c); }
 
 }  // namespace
+
+QString windowClassName(const QMetaObject& metaObject) {
+    const QString full = QString::fromLatin1(metaObject.className());
+    const qsizetype cut = full.lastIndexOf(QLatin1String("::"));
+    return cut < 0 ? full : full.mid(cut + 2);
+}
 
 ClassNotFound::ClassNotFound(const QString& name)
     : std::runtime_error(QStringLiteral("Class %1 not found").arg(name).toStdString()),
@@ -33,7 +41,7 @@ bool sameName(const QString& a, const QString& b) {
 
 void add(const QMetaObject& metaObject, std::function<ChildWindow*()> create) {
     for (WindowClass& entry : table()) {
-        if (sameName(entry.name(), QString::fromLatin1(metaObject.className()))) {
+        if (sameName(entry.name(), windowClassName(metaObject))) {
             entry.metaObject = &metaObject;
             entry.create = std::move(create);
             return;
@@ -79,3 +87,5 @@ QStringList names() {
 }
 
 }  // namespace WindowRegistry
+
+}  // namespace paper

@@ -5,17 +5,22 @@
 #include <functional>
 #include <stdexcept>
 
+namespace paper {
+
 class ChildWindow;
 
 // The window class registry: a process-wide table from class name to child window
 // class, filled at start-up before any window exists. Lookup by name ignores the letter case
 // of ASCII letters ("tfmdep" finds Tfmdep).
+// A window class's name without its namespace: the name that windows are asked for by.
+QString windowClassName(const QMetaObject& metaObject);
+
 struct WindowClass {
     const QMetaObject* metaObject = nullptr;
     // Makes a new window of the class, without parent; the activation routines place it.
     std::function<ChildWindow*()> create;
 
-    QString name() const { return QString::fromLatin1(metaObject->className()); }
+    QString name() const { return windowClassName(*metaObject); }
 };
 
 // The failure of a lookup for a name that is not registered ("Class tfmxyz not found").
@@ -61,5 +66,7 @@ void registerWindowClass() {
 
 template <typename T>
 bool unregisterWindowClass() {
-    return WindowRegistry::remove(QString::fromLatin1(T::staticMetaObject.className()));
+    return WindowRegistry::remove(windowClassName(T::staticMetaObject));
 }
+
+}  // namespace paper

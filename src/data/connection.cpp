@@ -1,7 +1,7 @@
-#include "connection.h"
+#include "data/connection.h"
 
-#include "dberror.h"
-#include "sqliteengine.h"
+#include "data/dberror.h"
+#include "data/sqliteengine.h"
 
 namespace paper {
 

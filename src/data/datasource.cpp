@@ -1,6 +1,6 @@
-#include "datasource.h"
+#include "data/datasource.h"
 
-#include "tablecursor.h"
+#include "data/tablecursor.h"
 
 namespace paper {
 

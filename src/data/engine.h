@@ -5,7 +5,7 @@
 #include <QVariant>
 #include <QVector>
 
-#include "rowstore.h"
+#include "data/rowstore.h"
 
 namespace paper {
 

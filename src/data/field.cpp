@@ -1,9 +1,9 @@
-#include "field.h"
+#include "data/field.h"
 
 #include <QDateTime>
 
-#include "dberror.h"
-#include "tablecursor.h"
+#include "data/dberror.h"
+#include "data/tablecursor.h"
 
 namespace paper {
 

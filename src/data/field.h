@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QVariant>
 
-#include "engine.h"
+#include "data/engine.h"
 
 namespace paper {
 

@@ -1,4 +1,4 @@
-#include "rowstore.h"
+#include "data/rowstore.h"
 
 #include <QDateTime>
 

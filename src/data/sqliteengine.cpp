@@ -1,4 +1,4 @@
-#include "sqliteengine.h"
+#include "data/sqliteengine.h"
 
 #include <sqlite3.h>
 
@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "dberror.h"
+#include "data/dberror.h"
 
 namespace paper {
 

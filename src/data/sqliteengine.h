@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine.h"
+#include "data/engine.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1,12 +1,12 @@
-#include "tablecursor.h"
+#include "data/tablecursor.h"
 
 #include <QDateTime>
 #include <algorithm>
 #include <numeric>
 
-#include "datasource.h"
-#include "dberror.h"
-#include "udm1.h"
+#include "data/datasource.h"
+#include "data/dberror.h"
+#include "data/udm1.h"
 
 namespace paper {
 

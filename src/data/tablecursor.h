@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine.h"
-#include "connection.h"
-#include "field.h"
-#include "rowstore.h"
+#include "data/engine.h"
+#include "data/connection.h"
+#include "data/field.h"
+#include "data/rowstore.h"
 
 namespace paper {
 

@@ -1,7 +1,9 @@
-#include "udm1.h"
+#include "data/udm1.h"
 
 #include <QCoreApplication>
 #include <QDir>
+
+namespace paper {
 
 Tdm1* dm1 = nullptr;
 
@@ -31,3 +33,5 @@ void Tdm1::DataModuleCreate()
     con1->Close();
     con1->setConnectionString(connectionStringFor(QCoreApplication::applicationDirPath()));
 }
+
+}  // namespace paper

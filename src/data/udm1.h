@@ -2,7 +2,9 @@
 
 #include <QObject>
 
-#include "connection.h"
+#include "data/connection.h"
+
+namespace paper {
 
 // The data module: holds the one connection that every table cursor uses.
 class Tdm1 : public QObject {
@@ -21,3 +23,5 @@ public:
 
 // The instance made at start-up.
 extern Tdm1* dm1;
+
+}  // namespace paper

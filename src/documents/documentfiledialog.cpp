@@ -1,4 +1,4 @@
-#include "documentfiledialog.h"
+#include "documents/documentfiledialog.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
-#include "documentmodel.h"
+#include "documents/documentmodel.h"
 
-#include "treeimages.h"
+#include "documents/treeimages.h"
 
 namespace paper {
 

@@ -3,7 +3,7 @@
 #include <QAbstractItemModel>
 #include <QHash>
 
-#include "documentnodes.h"
+#include "documents/documentnodes.h"
 
 namespace paper {
 

@@ -1,4 +1,4 @@
-#include "documentnodes.h"
+#include "documents/documentnodes.h"
 
 #include <algorithm>
 #include <cstring>

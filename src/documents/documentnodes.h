@@ -4,7 +4,7 @@
 #include <QString>
 #include <vector>
 
-#include "noderecord.h"
+#include "documents/noderecord.h"
 
 namespace paper {
 

@@ -1,9 +1,9 @@
-#include "documenttree.h"
+#include "documents/documenttree.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "treeimages.h"
+#include "documents/treeimages.h"
 
 namespace paper {
 

@@ -3,8 +3,8 @@
 #include <QTreeView>
 #include <optional>
 
-#include "documentmodel.h"
-#include "noderecord.h"
+#include "documents/documentmodel.h"
+#include "documents/noderecord.h"
 
 namespace paper {
 

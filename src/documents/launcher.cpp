@@ -1,4 +1,4 @@
-#include "launcher.h"
+#include "documents/launcher.h"
 
 #include <QDesktopServices>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "noderecord.h"
+#include "documents/noderecord.h"
 
 namespace paper {
 

@@ -1,4 +1,4 @@
-#include "silversplitter.h"
+#include "documents/silversplitter.h"
 
 #include <QPainter>
 #include <QSplitterHandle>

@@ -1,8 +1,8 @@
-#include "treecursors.h"
+#include "documents/treecursors.h"
 
-#include "documentnodes.h"
-#include "tablecursor.h"
-#include "treeimages.h"
+#include "documents/documentnodes.h"
+#include "data/tablecursor.h"
+#include "documents/treeimages.h"
 
 namespace paper {
 

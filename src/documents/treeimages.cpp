@@ -1,4 +1,4 @@
-#include "treeimages.h"
+#include "documents/treeimages.h"
 
 #include <QPixmap>
 #include <array>

@@ -1,4 +1,4 @@
-#include "ufmpaper.h"
+#include "documents/ufmpaper.h"
 
 #include <QAction>
 #include <QFrame>
@@ -10,20 +10,20 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "application.h"
-#include "datasource.h"
-#include "dbedit.h"
-#include "dbgrid.h"
-#include "dblookupcombobox.h"
-#include "dbmemo.h"
-#include "documentfiledialog.h"
-#include "documenttree.h"
-#include "fonts.h"
-#include "silversplitter.h"
-#include "tablecursor.h"
-#include "treeimages.h"
+#include "app/application.h"
+#include "data/datasource.h"
+#include "controls/dbedit.h"
+#include "controls/dbgrid.h"
+#include "controls/dblookupcombobox.h"
+#include "controls/dbmemo.h"
+#include "documents/documentfiledialog.h"
+#include "documents/documenttree.h"
+#include "app/fonts.h"
+#include "documents/silversplitter.h"
+#include "data/tablecursor.h"
+#include "documents/treeimages.h"
 
-using namespace paper;
+namespace paper {
 
 namespace {
 
@@ -418,3 +418,5 @@ void Tfmpaper::acrunExecute()
     const QString program = openerProgram();
     m_launcher.open(program, dt3filepath->AsString());
 }
+
+}  // namespace paper

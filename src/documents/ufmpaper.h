@@ -1,8 +1,8 @@
 #pragma once
 
-#include "childwindow.h"
-#include "launcher.h"
-#include "treecursors.h"
+#include "app/childwindow.h"
+#include "documents/launcher.h"
+#include "documents/treecursors.h"
 
 class QAction;
 class QFrame;
@@ -23,7 +23,6 @@ class DocumentTree;
 class Field;
 class TableCursor;
 class TreeImages;
-}  // namespace paper
 
 // The document window "文件管理": the tree of departments, categories and documents on the
 // left; on the right the grid of the current category's documents and the detail pane of the
@@ -107,3 +106,5 @@ private:
     std::unique_ptr<paper::TreeCursors> m_treeCursors;
     paper::DocumentLauncher m_launcher;
 };
+
+}  // namespace paper

@@ -1,4 +1,4 @@
-#include "formlook.h"
+#include "forms/formlook.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "datasource.h"
-#include "fonts.h"
+#include "data/datasource.h"
+#include "app/fonts.h"
 
 namespace paper {
 

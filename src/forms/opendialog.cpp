@@ -1,4 +1,4 @@
-#include "opendialog.h"
+#include "forms/opendialog.h"
 
 #include <QDir>
 #include <QFileDialog>

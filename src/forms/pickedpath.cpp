@@ -1,7 +1,7 @@
-#include "pickedpath.h"
+#include "forms/pickedpath.h"
 
-#include "field.h"
-#include "tablecursor.h"
+#include "data/field.h"
+#include "data/tablecursor.h"
 
 namespace paper {
 

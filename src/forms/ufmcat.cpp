@@ -1,15 +1,15 @@
-#include "ufmcat.h"
+#include "forms/ufmcat.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "datasource.h"
-#include "dbgrid.h"
-#include "formlook.h"
-#include "tablecursor.h"
+#include "data/datasource.h"
+#include "controls/dbgrid.h"
+#include "forms/formlook.h"
+#include "data/tablecursor.h"
 
-using namespace paper;
+namespace paper {
 
 QPointer<Tfmcat> fmcat;
 
@@ -95,3 +95,5 @@ void Tfmcat::FormCreate()
 }
 
 void Tfmcat::FormClose(CloseAction& action) { action = CloseAction::Free; }
+
+}  // namespace paper

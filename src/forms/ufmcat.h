@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "childwindow.h"
+#include "app/childwindow.h"
 
 class QFrame;
 class QWidget;
@@ -12,7 +12,6 @@ class DataSource;
 class DbGrid;
 class Field;
 class TableCursor;
-}  // namespace paper
 
 // The category window: the departments on the left (only to choose one), the categories of
 // the chosen department on the right, where they are edited.
@@ -50,3 +49,5 @@ private:
 
 // The category window while one is open (the last one made).
 extern QPointer<Tfmcat> fmcat;
+
+}  // namespace paper

@@ -1,14 +1,14 @@
-#include "ufmdep.h"
+#include "forms/ufmdep.h"
 
 #include <QFrame>
 #include <QVBoxLayout>
 
-#include "datasource.h"
-#include "dbgrid.h"
-#include "formlook.h"
-#include "tablecursor.h"
+#include "data/datasource.h"
+#include "controls/dbgrid.h"
+#include "forms/formlook.h"
+#include "data/tablecursor.h"
 
-using namespace paper;
+namespace paper {
 
 QPointer<Tfmdep> fmdep;
 
@@ -56,3 +56,5 @@ QRect Tfmdep::initialGeometry(const QSize& clientSize, const QRect& mainFrame) c
 void Tfmdep::FormCreate() { m_dt1->Open(); }
 
 void Tfmdep::FormClose(CloseAction& action) { action = CloseAction::Free; }
+
+}  // namespace paper

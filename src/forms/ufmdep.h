@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "childwindow.h"
+#include "app/childwindow.h"
 
 class QFrame;
 
@@ -11,7 +11,6 @@ class DataSource;
 class DbGrid;
 class Field;
 class TableCursor;
-}  // namespace paper
 
 // The department window: one grid over the departments, edited in place.
 class Tfmdep : public ChildWindow {
@@ -40,3 +39,5 @@ private:
 
 // The department window while one is open (the last one made).
 extern QPointer<Tfmdep> fmdep;
+
+}  // namespace paper

@@ -1,4 +1,4 @@
-#include "ufmfiletype.h"
+#include "forms/ufmfiletype.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -6,18 +6,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "application.h"
-#include "datasource.h"
-#include "dberror.h"
-#include "dbedit.h"
-#include "dbgrid.h"
-#include "dbnavigator.h"
-#include "formlook.h"
-#include "opendialog.h"
-#include "pickedpath.h"
-#include "tablecursor.h"
+#include "app/application.h"
+#include "data/datasource.h"
+#include "data/dberror.h"
+#include "controls/dbedit.h"
+#include "controls/dbgrid.h"
+#include "controls/dbnavigator.h"
+#include "forms/formlook.h"
+#include "forms/opendialog.h"
+#include "forms/pickedpath.h"
+#include "data/tablecursor.h"
 
-using namespace paper;
+namespace paper {
 
 QPointer<Tfmfiletype> fmfiletype;
 
@@ -130,3 +130,5 @@ void Tfmfiletype::Button1Click()
                           .arg(m_dt1exename->DisplayLabel())
                           .arg(m_dt1exename->Size()));
 }
+
+}  // namespace paper

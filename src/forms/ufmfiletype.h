@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "childwindow.h"
+#include "app/childwindow.h"
 
 class QFrame;
 class QLabel;
@@ -16,7 +16,6 @@ class DbNavigator;
 class Field;
 class OpenDialog;
 class TableCursor;
-}  // namespace paper
 
 // The opener program window: the document types in a grid, with a navigator, the type's name
 // and the path of the program that opens its documents, picked with a file dialog.
@@ -59,3 +58,5 @@ private:
 
 // The opener program window while one is open (the last one made).
 extern QPointer<Tfmfiletype> fmfiletype;
+
+}  // namespace paper

@@ -8,7 +8,9 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "childwindow.h"
+#include "app/childwindow.h"
+
+using namespace paper;
 
 namespace testwin {
 

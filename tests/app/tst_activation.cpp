@@ -8,12 +8,12 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "Main.h"
-#include "activation.h"
+#include "app/Main.h"
+#include "app/activation.h"
 #include "appmain.h"
-#include "mdiarea.h"
+#include "app/mdiarea.h"
 #include "testwindows.h"
-#include "windowregistry.h"
+#include "app/windowregistry.h"
 
 class TestActivation : public QObject {
     Q_OBJECT
@@ -538,3 +538,5 @@ void TestActivation::closedWindowIsNotFoundBeforeItIsDestroyed() {
 
 PAPER_TEST_MAIN(TestActivation)
 #include "tst_activation.moc"
+
+using namespace paper;

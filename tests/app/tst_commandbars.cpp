@@ -8,18 +8,18 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "Main.h"
-#include "activation.h"
+#include "app/Main.h"
+#include "app/activation.h"
 #include "appmain.h"
-#include "commandbars.h"
-#include "databound.h"
-#include "datasource.h"
-#include "mdiarea.h"
-#include "recordcommands.h"
-#include "tablecursor.h"
+#include "app/commandbars.h"
+#include "controls/databound.h"
+#include "data/datasource.h"
+#include "app/mdiarea.h"
+#include "app/recordcommands.h"
+#include "data/tablecursor.h"
 #include "testdb.h"
 #include "testwindows.h"
-#include "windowregistry.h"
+#include "app/windowregistry.h"
 
 using paper::CursorFacts;
 using paper::DataSetState;
@@ -664,3 +664,5 @@ void TestCommandBars::closeCommandDropsEdit() {
 
 PAPER_TEST_MAIN(TestCommandBars)
 #include "tst_commandbars.moc"
+
+using namespace paper;

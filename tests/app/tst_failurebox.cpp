@@ -7,8 +7,10 @@
 #include <QtTest>
 #include <stdexcept>
 
-#include "Main.h"
-#include "application.h"
+#include "app/Main.h"
+#include "app/application.h"
+
+using namespace paper;
 
 class TestFailureBox : public QObject {
     Q_OBJECT

@@ -17,17 +17,17 @@
 #include <QWindow>
 #include <QtTest>
 
-#include "Main.h"
-#include "activation.h"
+#include "app/Main.h"
+#include "app/activation.h"
 #include "appmain.h"
-#include "commandbars.h"
-#include "datasource.h"
-#include "mdiarea.h"
-#include "navigationbar.h"
-#include "tablecursor.h"
+#include "app/commandbars.h"
+#include "data/datasource.h"
+#include "app/mdiarea.h"
+#include "app/navigationbar.h"
+#include "data/tablecursor.h"
 #include "testdb.h"
 #include "testwindows.h"
-#include "windowregistry.h"
+#include "app/windowregistry.h"
 
 // Stand-ins for the four child window classes, under their real names.
 class Tfmdep : public TestWindow {
@@ -748,3 +748,5 @@ void TestMainWindow::screenshot() {
 
 PAPER_TEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"
+
+using namespace paper;

@@ -8,8 +8,8 @@
 #include <QtTest>
 
 #include "appmain.h"
-#include "imagelist.h"
-#include "navigationbar.h"
+#include "app/imagelist.h"
+#include "app/navigationbar.h"
 
 // A pointer move without a button (QTest::mouseMove only moves the cursor then, which the
 // offscreen platform does not turn into events).
@@ -256,3 +256,5 @@ void TestNavigationBar::drawsWithoutFocus() {
 
 PAPER_TEST_MAIN(TestNavigationBar)
 #include "tst_navigationbar.moc"
+
+using namespace paper;

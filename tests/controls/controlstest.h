@@ -12,14 +12,14 @@
 #include <exception>
 #include <memory>
 
-#include "confirm.h"
-#include "failure.h"
-#include "datasource.h"
-#include "field.h"
-#include "sqliteengine.h"
-#include "tablecursor.h"
+#include "controls/confirm.h"
+#include "controls/failure.h"
+#include "data/datasource.h"
+#include "data/field.h"
+#include "data/sqliteengine.h"
+#include "data/tablecursor.h"
 #include "testdb.h"
-#include "udm1.h"
+#include "data/udm1.h"
 
 namespace paper::test {
 

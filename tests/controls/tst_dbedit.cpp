@@ -2,9 +2,9 @@
 #include <QVBoxLayout>
 
 #include "controlstest.h"
-#include "dbedit.h"
-#include "dbgrid.h"
-#include "dbmemo.h"
+#include "controls/dbedit.h"
+#include "controls/dbgrid.h"
+#include "controls/dbmemo.h"
 
 using namespace paper;
 using namespace paper::test;

@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 
 #include "controlstest.h"
-#include "dbgrid.h"
+#include "controls/dbgrid.h"
 
 using namespace paper;
 using namespace paper::test;

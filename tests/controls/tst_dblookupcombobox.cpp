@@ -3,7 +3,7 @@
 #include <QWheelEvent>
 
 #include "controlstest.h"
-#include "dblookupcombobox.h"
+#include "controls/dblookupcombobox.h"
 
 using namespace paper;
 using namespace paper::test;

@@ -3,9 +3,9 @@
 #include <QVBoxLayout>
 
 #include "controlstest.h"
-#include "dbedit.h"
-#include "dbnavigator.h"
-#include "failure.h"
+#include "controls/dbedit.h"
+#include "controls/dbnavigator.h"
+#include "controls/failure.h"
 
 using namespace paper;
 using namespace paper::test;

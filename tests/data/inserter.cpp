@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include "dberror.h"
-#include "sqliteengine.h"
+#include "data/dberror.h"
+#include "data/sqliteengine.h"
 
 int main(int argc, char* argv[])
 {

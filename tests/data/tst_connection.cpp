@@ -2,11 +2,11 @@
 #include <QFile>
 #include <QtTest>
 
-#include "dberror.h"
-#include "dbschema.h"
-#include "tablecursor.h"
+#include "data/dberror.h"
+#include "data/dbschema.h"
+#include "data/tablecursor.h"
 #include "testdb.h"
-#include "udm1.h"
+#include "data/udm1.h"
 
 using namespace paper;
 

@@ -4,8 +4,8 @@
 #include <QProcess>
 #include <QtTest>
 
-#include "dberror.h"
-#include "sqliteengine.h"
+#include "data/dberror.h"
+#include "data/sqliteengine.h"
 #include "testdb.h"
 
 using namespace paper;

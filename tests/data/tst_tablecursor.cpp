@@ -2,12 +2,12 @@
 #include <functional>
 #include <memory>
 
-#include "datasource.h"
-#include "dberror.h"
-#include "sqliteengine.h"
-#include "tablecursor.h"
+#include "data/datasource.h"
+#include "data/dberror.h"
+#include "data/sqliteengine.h"
+#include "data/tablecursor.h"
 #include "testdb.h"
-#include "udm1.h"
+#include "data/udm1.h"
 
 using namespace paper;
 

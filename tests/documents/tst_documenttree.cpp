@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "documenttree.h"
-#include "treeimages.h"
+#include "documents/documenttree.h"
+#include "documents/treeimages.h"
 
 using namespace paper;
 

@@ -9,19 +9,19 @@
 #include <QSplitter>
 #include <memory>
 
-#include "application.h"
-#include "datasource.h"
-#include "dbedit.h"
-#include "dbgrid.h"
-#include "dblookupcombobox.h"
-#include "dbmemo.h"
-#include "documentfiledialog.h"
-#include "documenttree.h"
-#include "launcher.h"
-#include "tablecursor.h"
+#include "app/application.h"
+#include "data/datasource.h"
+#include "controls/dbedit.h"
+#include "controls/dbgrid.h"
+#include "controls/dblookupcombobox.h"
+#include "controls/dbmemo.h"
+#include "documents/documentfiledialog.h"
+#include "documents/documenttree.h"
+#include "documents/launcher.h"
+#include "data/tablecursor.h"
 #include "testdb.h"
-#include "treeimages.h"
-#include "ufmpaper.h"
+#include "documents/treeimages.h"
+#include "documents/ufmpaper.h"
 
 using namespace paper;
 

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "launcher.h"
+#include "documents/launcher.h"
 
 using namespace paper;
 

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "noderecord.h"
+#include "documents/noderecord.h"
 
 using namespace paper;
 

@@ -9,8 +9,10 @@
 #include <QtTest>
 #include <optional>
 
-#include "childwindow.h"
-#include "confirm.h"
+#include "app/childwindow.h"
+#include "controls/confirm.h"
+
+using namespace paper;
 
 namespace formtest {
 

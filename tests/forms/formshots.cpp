@@ -7,13 +7,15 @@
 #include <QTest>
 #include <cstdio>
 
-#include "application.h"
-#include "childwindow.h"
-#include "fonts.h"
-#include "udm1.h"
-#include "ufmcat.h"
-#include "ufmdep.h"
-#include "ufmfiletype.h"
+#include "app/application.h"
+#include "app/childwindow.h"
+#include "app/fonts.h"
+#include "data/udm1.h"
+#include "forms/ufmcat.h"
+#include "forms/ufmdep.h"
+#include "forms/ufmfiletype.h"
+
+using namespace paper;
 
 namespace {
 

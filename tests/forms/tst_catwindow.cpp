@@ -7,13 +7,13 @@
 #include <memory>
 
 #include "appmain.h"
-#include "application.h"
-#include "datasource.h"
-#include "dbgrid.h"
+#include "app/application.h"
+#include "data/datasource.h"
+#include "controls/dbgrid.h"
 #include "formhost.h"
-#include "tablecursor.h"
+#include "data/tablecursor.h"
 #include "testdb.h"
-#include "ufmcat.h"
+#include "forms/ufmcat.h"
 
 using namespace paper;
 using formtest::Host;

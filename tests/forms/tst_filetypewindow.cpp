@@ -10,16 +10,16 @@
 #include <memory>
 
 #include "appmain.h"
-#include "application.h"
-#include "datasource.h"
-#include "dbedit.h"
-#include "dbgrid.h"
-#include "dbnavigator.h"
+#include "app/application.h"
+#include "data/datasource.h"
+#include "controls/dbedit.h"
+#include "controls/dbgrid.h"
+#include "controls/dbnavigator.h"
 #include "formhost.h"
-#include "opendialog.h"
-#include "tablecursor.h"
+#include "forms/opendialog.h"
+#include "data/tablecursor.h"
 #include "testdb.h"
-#include "ufmfiletype.h"
+#include "forms/ufmfiletype.h"
 
 using namespace paper;
 using formtest::Host;

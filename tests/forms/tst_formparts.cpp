@@ -3,11 +3,11 @@
 
 #include <QtTest>
 
-#include "datasource.h"
-#include "formlook.h"
-#include "opendialog.h"
-#include "pickedpath.h"
-#include "tablecursor.h"
+#include "data/datasource.h"
+#include "forms/formlook.h"
+#include "forms/opendialog.h"
+#include "forms/pickedpath.h"
+#include "data/tablecursor.h"
 #include "testdb.h"
 
 using namespace paper;

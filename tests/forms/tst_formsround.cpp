@@ -6,21 +6,21 @@
 #include <QtTest>
 #include <memory>
 
-#include "Main.h"
+#include "app/Main.h"
 #include "appmain.h"
-#include "commandbars.h"
-#include "dbedit.h"
-#include "dbgrid.h"
+#include "app/commandbars.h"
+#include "controls/dbedit.h"
+#include "controls/dbgrid.h"
 #include "formhost.h"
-#include "formlook.h"
-#include "mdiarea.h"
-#include "opendialog.h"
-#include "tablecursor.h"
+#include "forms/formlook.h"
+#include "app/mdiarea.h"
+#include "forms/opendialog.h"
+#include "data/tablecursor.h"
 #include "testdb.h"
-#include "ufmcat.h"
-#include "ufmdep.h"
-#include "ufmfiletype.h"
-#include "windowregistry.h"
+#include "forms/ufmcat.h"
+#include "forms/ufmdep.h"
+#include "forms/ufmfiletype.h"
+#include "app/windowregistry.h"
 
 using namespace paper;
 using formtest::press;

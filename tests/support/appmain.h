@@ -12,10 +12,12 @@
 
 #include <QtTest>
 
-#include "application.h"
-#include "askconfirm.h"
-#include "fonts.h"
-#include "imagelist.h"
+#include "app/application.h"
+#include "app/askconfirm.h"
+#include "app/fonts.h"
+#include "app/imagelist.h"
+
+using namespace paper;
 
 namespace paper::test {
 

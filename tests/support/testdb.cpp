@@ -5,8 +5,10 @@
 #include <QDir>
 #include <stdexcept>
 
-#include "dbschema.h"
-#include "udm1.h"
+#include "data/dbschema.h"
+#include "data/udm1.h"
+
+using namespace paper;
 
 namespace paper::test {
 

@@ -6,7 +6,9 @@
 #include <QVector>
 #include <memory>
 
+namespace paper {
 class Tdm1;
+}
 
 namespace paper::test {
 
@@ -19,7 +21,7 @@ public:
 
     QString folder() const { return m_dir.path(); }
     QString path() const;
-    Tdm1* module() const { return m_dm.get(); }
+    paper::Tdm1* module() const { return m_dm.get(); }
 
     // Direct access to the file, beside the program's own connection.
     void exec(const QString& sql, const QVector<QVariant>& values = {}) const;
@@ -30,8 +32,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<Tdm1> m_dm;
-    Tdm1* m_previous = nullptr;
+    std::unique_ptr<paper::Tdm1> m_dm;
+    paper::Tdm1* m_previous = nullptr;
 };
 
 }  // namespace paper::test

@@ -2,7 +2,7 @@
 #include <QProcess>
 #include <QtTest>
 
-#include "dbschema.h"
+#include "data/dbschema.h"
 #include "testdb.h"
 
 class TestPaperdb : public QObject {

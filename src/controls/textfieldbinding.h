@@ -3,7 +3,7 @@
 #include <QString>
 #include <functional>
 
-#include "fieldlink.h"
+#include "controls/fieldlink.h"
 
 namespace paper {
 

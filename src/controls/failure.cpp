@@ -1,4 +1,4 @@
-#include "failure.h"
+#include "controls/failure.h"
 
 namespace paper {
 

@@ -2,8 +2,8 @@
 
 #include <QLineEdit>
 
-#include "databound.h"
-#include "textfieldbinding.h"
+#include "controls/databound.h"
+#include "controls/textfieldbinding.h"
 
 namespace paper {
 

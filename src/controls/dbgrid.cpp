@@ -1,6 +1,6 @@
-#include "dbgrid.h"
+#include "controls/dbgrid.h"
 
-#include "failure.h"
+#include "controls/failure.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -9,11 +9,11 @@
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
-#include "confirm.h"
-#include "datasource.h"
-#include "field.h"
-#include "tablecursor.h"
-#include "textkeys.h"
+#include "controls/confirm.h"
+#include "data/datasource.h"
+#include "data/field.h"
+#include "data/tablecursor.h"
+#include "controls/textkeys.h"
 
 namespace paper {
 

@@ -1,6 +1,6 @@
-#include "dbnavigator.h"
+#include "controls/dbnavigator.h"
 
-#include "failure.h"
+#include "controls/failure.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -9,9 +9,9 @@
 #include <QSvgRenderer>
 #include <QToolButton>
 
-#include "confirm.h"
-#include "datasource.h"
-#include "tablecursor.h"
+#include "controls/confirm.h"
+#include "data/datasource.h"
+#include "data/tablecursor.h"
 
 // Resources of a static library are brought in by name, outside any namespace.
 static void initControlResources() { Q_INIT_RESOURCE(controls); }

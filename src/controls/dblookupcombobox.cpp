@@ -1,13 +1,13 @@
-#include "dblookupcombobox.h"
+#include "controls/dblookupcombobox.h"
 
-#include "failure.h"
+#include "controls/failure.h"
 
 #include <QScopedValueRollback>
 #include <QWheelEvent>
 
-#include "field.h"
-#include "lookuplistmodel.h"
-#include "tablecursor.h"
+#include "data/field.h"
+#include "controls/lookuplistmodel.h"
+#include "data/tablecursor.h"
 
 namespace paper {
 

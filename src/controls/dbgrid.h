@@ -6,8 +6,8 @@
 #include <QTableView>
 #include <memory>
 
-#include "databound.h"
-#include "dbgridmodel.h"
+#include "controls/databound.h"
+#include "controls/dbgridmodel.h"
 
 namespace paper {
 

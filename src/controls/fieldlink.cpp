@@ -1,7 +1,7 @@
-#include "fieldlink.h"
+#include "controls/fieldlink.h"
 
-#include "field.h"
-#include "tablecursor.h"
+#include "data/field.h"
+#include "data/tablecursor.h"
 
 namespace paper {
 

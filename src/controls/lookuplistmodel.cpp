@@ -1,8 +1,8 @@
-#include "lookuplistmodel.h"
+#include "controls/lookuplistmodel.h"
 
-#include "datasource.h"
-#include "field.h"
-#include "tablecursor.h"
+#include "data/datasource.h"
+#include "data/field.h"
+#include "data/tablecursor.h"
 
 namespace paper {
 

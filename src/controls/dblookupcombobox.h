@@ -3,8 +3,8 @@
 #include <QComboBox>
 #include <QVariant>
 
-#include "databound.h"
-#include "fieldlink.h"
+#include "controls/databound.h"
+#include "controls/fieldlink.h"
 
 namespace paper {
 

@@ -1,12 +1,12 @@
-#include "dbedit.h"
+#include "controls/dbedit.h"
 
-#include "failure.h"
+#include "controls/failure.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
 
-#include "field.h"
-#include "textkeys.h"
+#include "data/field.h"
+#include "controls/textkeys.h"
 
 namespace paper {
 

@@ -1,6 +1,6 @@
-#include "navigatorrules.h"
+#include "controls/navigatorrules.h"
 
-#include "tablecursor.h"
+#include "data/tablecursor.h"
 
 namespace paper {
 

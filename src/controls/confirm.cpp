@@ -1,4 +1,4 @@
-#include "confirm.h"
+#include "controls/confirm.h"
 
 namespace paper {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <memory>
 
-#include "navigatorrules.h"
+#include "controls/navigatorrules.h"
 
 class QToolButton;
 

@@ -1,11 +1,11 @@
-#include "dbschema.h"
+#include "data/dbschema.h"
 
 #include <sqlite3.h>
 
 #include <QFileInfo>
 
-#include "dberror.h"
-#include "sqliteengine.h"
+#include "data/dberror.h"
+#include "data/sqliteengine.h"
 
 namespace paper::schema {
 

@@ -1,4 +1,4 @@
-#include "textkeys.h"
+#include "controls/textkeys.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>

@@ -1,12 +1,12 @@
-#include "dbmemo.h"
+#include "controls/dbmemo.h"
 
-#include "failure.h"
+#include "controls/failure.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 
-#include "textkeys.h"
+#include "controls/textkeys.h"
 
 namespace paper {
 

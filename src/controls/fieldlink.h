@@ -3,7 +3,7 @@
 #include <QString>
 #include <functional>
 
-#include "datasource.h"
+#include "data/datasource.h"
 
 namespace paper {
 

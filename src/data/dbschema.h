@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QVector>
 
-#include "engine.h"
+#include "data/engine.h"
 
 namespace paper::schema {
 

@@ -1,7 +1,7 @@
-#include "textfieldbinding.h"
+#include "controls/textfieldbinding.h"
 
-#include "field.h"
-#include "tablecursor.h"
+#include "data/field.h"
+#include "data/tablecursor.h"
 
 namespace paper {
 

@@ -1,10 +1,10 @@
-#include "dbgridmodel.h"
+#include "controls/dbgridmodel.h"
 
 #include <QScopedValueRollback>
 
-#include "datasource.h"
-#include "field.h"
-#include "tablecursor.h"
+#include "data/datasource.h"
+#include "data/field.h"
+#include "data/tablecursor.h"
 
 namespace paper {
 

@@ -1,0 +1,53 @@
+// Program entry. Takes no arguments and reads no command line.
+#include <QApplication>
+
+#include "app/Main.h"
+#include "app/application.h"
+#include "app/fonts.h"
+#include "app/imagelist.h"
+#include "app/windowregistry.h"
+#include "data/udm1.h"
+#include "documents/ufmpaper.h"
+#include "forms/ufmcat.h"
+#include "forms/ufmdep.h"
+#include "forms/ufmfiletype.h"
+
+using namespace paper;
+
+int main(int argc, char* argv[]) {
+    // Window classes are known by name before any window can ask for one.
+    registerWindowClass<Tfmpaper>();
+    registerWindowClass<Tfmfiletype>();
+    registerWindowClass<Tfmdep>();
+    registerWindowClass<Tfmcat>();
+
+    Application app(argc, argv);
+    QApplication::setWindowIcon(pictures::appIcon());
+    installFontFallbacks();
+    Application::connectControls();
+    Application::setTitle(QStringLiteral("文件管理系統"));
+
+    // The data module only prepares the connection; the file is first touched by a cursor.
+    // The failure handler is not installed yet, so a failure here shows a box with the title.
+    try {
+        dm1 = new Tdm1();
+    } catch (const std::exception& failure) {
+        Application::handleFailure(failure);
+        return 1;
+    }
+
+    // The main window's creation sets the caption and installs the failure handler.
+    fmMain = new TfmMain();
+    fmMain->setFileTypeWindowClass(&Tfmfiletype::staticMetaObject);
+    fmMain->showAtStart();
+    const int result = app.exec();
+
+    // The child windows go without their close handlers (rows not stored are dropped); the
+    // data module goes last, which closes the connection.
+    delete fmMain;
+    fmMain = nullptr;
+    delete dm1;
+    dm1 = nullptr;
+    WindowRegistry::clear();
+    return result;
+}
