@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <stdexcept>
 
+#include "data/dberror.h"
 #include "data/dbschema.h"
 #include "data/pgengine.h"
 #include "data/pgschema.h"
@@ -148,9 +149,15 @@ QString TestDb::connectionString() const
 QVector<QVector<QVariant>> TestDb::rows(const QString& sql, const QVector<QVariant>& values) const
 {
     if (m_backend == Backend::Sqlite) return run(path(), sql, values);
-    // The helper's own connection may have met a restarted server: connect again then.
-    if (!m_pg->isOpen()) m_pg->open(location());
-    const RowStore found = m_pg->execute(numbered(sql), values);
+    RowStore found;
+    try {
+        found = m_pg->execute(numbered(sql), values);
+    } catch (const DbError&) {
+        // The helper's own connection may have met a restarted server: connect again then.
+        if (m_pg->isOpen()) throw;
+        m_pg->open(location());
+        found = m_pg->execute(numbered(sql), values);
+    }
     QVector<QVector<QVariant>> result;
     for (int r = 0; r < found.rowCount(); ++r) result << found.row(r);
     return result;
