@@ -16,10 +16,9 @@
 #include "bench_postgres.h"
 #include "data/datasource.h"
 #include "data/dbschema.h"
-#include "figures.h"
 #include "data/tablecursor.h"
 #include "data/udm1.h"
-
+#include "figures.h"
 
 using namespace paper;
 

@@ -20,7 +20,8 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments().mid(1);
-    if (paper::tools::isRegisterCommand(args)) return paper::tools::runRegisterCommand(args, out, err);
+    if (paper::tools::isRegisterCommand(args))
+        return paper::tools::runRegisterCommand(args, out, err);
     if (args.size() < 2) return usage(err);
     const QString& command = args.at(0);
     const QString& file = args.at(1);

@@ -31,7 +31,8 @@ void Tdm1::DataModuleCreate()
     // Nothing touches the file here: the connection opens with the first cursor.
     // A paper.ini beside the program may name a PostgreSQL database instead of the file.
     con1->Close();
-    const RegisterLocation where = RegisterLocation::inFolder(QCoreApplication::applicationDirPath());
+    const RegisterLocation where =
+        RegisterLocation::inFolder(QCoreApplication::applicationDirPath());
     con1->setConnectionString(where.connectionString());
     con1->setRefusal(where.refusal());
 }
