@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "bench_documents.h"
+#include "bench_find.h"
 #include "data/datasource.h"
 #include "data/dbschema.h"
 #include "figures.h"
@@ -209,6 +210,7 @@ int main(int argc, char* argv[])
     printFigure(out, QStringLiteral("move the category cursor (one move)"), move, bare);
 
     benchDocumentWindow(path, out, bare);
+    benchFind(path, out, bare);
     dm1 = nullptr;
     return 0;
 }

@@ -1,0 +1,174 @@
+#include "documents/documentsearch.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace paper {
+
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+
+// Appends text folded, without decoding, when it holds only characters that NFKC and case
+// folding keep as they are (apart from ASCII capitals, which become small letters) and that
+// nothing composes with. Leaves out as it was and returns false otherwise.
+bool foldPlain(QByteArrayView text, std::string& out) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = size_t(text.size());
+    const size_t base = out.size();
+    out.resize(base + n);
+    char* to = out.data() + base;
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            to[i] = char(unsigned(c - 'A') < 26u ? c | 0x20 : c);
+            ++i;
+            continue;
+        }
+        // CJK ideographs U+3400..U+9FFF: three bytes, lead E3 (from U+3400) to E9.
+        const bool ideograph = i + 2 < n &&
+                               (c >= 0xE4 ? c <= 0xE9 : c == 0xE3 && s[i + 1] >= 0x90) &&
+                               (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80;
+        if (!ideograph) {
+            out.resize(base);
+            return false;
+        }
+        to[i] = char(c);
+        to[i + 1] = char(s[i + 1]);
+        to[i + 2] = char(s[i + 2]);
+        i += 3;
+    }
+    return true;
+}
+
+// Where needle first occurs in hay, or npos. Candidates are the places where the needle's first
+// and last bytes both fit, sixteen places at a time.
+size_t findBytes(std::string_view hay, std::string_view needle) {
+    const size_t n = hay.size();
+    const size_t k = needle.size();
+    if (k == 0) return 0;
+    if (n < k) return npos;
+    const char* s = hay.data();
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i last = _mm_set1_epi8(needle.back());
+    for (; i + k - 1 + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k - 1));
+        unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask) {
+            const unsigned bit = unsigned(__builtin_ctz(mask));
+            if (std::memcmp(s + i + bit, needle.data(), k) == 0) return i + bit;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    const size_t at = hay.substr(i).find(needle);
+    return at == npos ? npos : i + at;
+}
+
+}  // namespace
+
+void DocumentSearch::clear() {
+    m_nodes.clear();
+    m_raw.clear();
+    m_rawStart.assign(1, 0);
+    m_folded.clear();
+    m_foldedStart.clear();
+    m_foldedValid = false;
+}
+
+void DocumentSearch::reserve(int documents, qsizetype bytes) {
+    m_nodes.reserve(size_t(documents));
+    m_rawStart.reserve(size_t(documents) + 1);
+    m_raw.reserve(size_t(bytes));
+}
+
+void DocumentSearch::addText(QByteArrayView text) {
+    m_raw.append(text.data(), size_t(text.size()));
+    m_raw.push_back('\0');
+}
+
+void DocumentSearch::addDocument(int node, std::initializer_list<QByteArrayView> texts) {
+    for (const QByteArrayView text : texts) addText(text);
+    addDocument(node);
+}
+
+void DocumentSearch::addDocument(int node) {
+    m_nodes.push_back(node);
+    m_rawStart.push_back(quint32(m_raw.size()));
+    m_foldedValid = false;
+}
+
+QString DocumentSearch::fold(const QString& text) {
+    return text.normalized(QString::NormalizationForm_KC).toCaseFolded();
+}
+
+void DocumentSearch::foldUtf8(QByteArrayView text, std::string& out) {
+    if (foldPlain(text, out)) return;
+    const QByteArray folded = fold(QString::fromUtf8(text)).toUtf8();
+    out.append(folded.constData(), size_t(folded.size()));
+}
+
+QStringList DocumentSearch::words(const QString& query) {
+    return fold(query).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+void DocumentSearch::foldAll() const {
+    if (m_foldedValid) return;
+    m_folded.clear();
+    m_folded.reserve(m_raw.size() + m_raw.size() / 8);
+    m_foldedStart.clear();
+    m_foldedStart.reserve(m_rawStart.size());
+    m_foldedStart.push_back(0);
+    for (size_t doc = 0; doc + 1 < m_rawStart.size(); ++doc) {
+        const quint32 from = m_rawStart[doc];
+        foldUtf8(QByteArrayView(m_raw.data() + from, qsizetype(m_rawStart[doc + 1] - from)),
+                 m_folded);
+        m_foldedStart.push_back(quint32(m_folded.size()));
+    }
+    m_foldedValid = true;
+}
+
+std::vector<int> DocumentSearch::find(const QString& query) const {
+    std::vector<std::string> words;
+    for (const QString& word : DocumentSearch::words(query)) {
+        const QByteArray bytes = word.toUtf8();
+        words.emplace_back(bytes.constData(), size_t(bytes.size()));
+    }
+    std::vector<int> found;
+    if (words.empty() || m_nodes.empty()) return found;
+    foldAll();
+    // The longest word finds the candidates; the others are looked for in each candidate only.
+    std::sort(words.begin(), words.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+
+    const std::string_view all(m_folded);
+    size_t pos = 0;
+    while (pos < all.size()) {
+        const size_t hit = findBytes(all.substr(pos), words.front());
+        if (hit == npos) break;
+        const auto after =
+            std::upper_bound(m_foldedStart.cbegin(), m_foldedStart.cend(), quint32(pos + hit));
+        const size_t doc = size_t(after - m_foldedStart.cbegin()) - 1;
+        const size_t from = m_foldedStart[doc];
+        const size_t to = m_foldedStart[doc + 1];
+        const std::string_view texts = all.substr(from, to - from);
+        const bool every = std::all_of(words.cbegin() + 1, words.cend(), [&](const std::string& w) {
+            return findBytes(texts, w) != npos;
+        });
+        if (every) found.push_back(m_nodes[doc]);
+        pos = to;
+    }
+    return found;
+}
+
+}  // namespace paper
