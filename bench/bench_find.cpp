@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QModelIndex>
 #include <QTextStream>
 #include <algorithm>
 #include <memory>

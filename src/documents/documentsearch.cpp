@@ -14,36 +14,49 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-// Appends text folded, without decoding, when it holds only characters that NFKC and case
-// folding keep as they are (apart from ASCII capitals, which become small letters) and that
-// nothing composes with. Leaves out as it was and returns false otherwise.
+// Appends text folded, without decoding, when it holds only characters whose folding is known
+// here and that nothing composes with: ASCII (capitals become small letters), CJK ideographs
+// U+3400..U+9FFF and CJK punctuation U+3001..U+3011 (kept), the ideographic space (a blank) and
+// the full-width forms of ASCII U+FF01..U+FF5E (their ASCII letter, small). Leaves out as it was
+// and returns false for any other text.
 bool foldPlain(QByteArrayView text, std::string& out) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = size_t(text.size());
     const size_t base = out.size();
+    // Folding never makes these characters longer.
     out.resize(base + n);
     char* to = out.data() + base;
+    size_t w = 0;
+    const auto small = [](unsigned c) { return char(c - 'A' < 26u ? c | 0x20 : c); };
     size_t i = 0;
     while (i < n) {
-        const unsigned char c = s[i];
+        const unsigned c = s[i];
         if (c < 0x80) {
-            to[i] = char(unsigned(c - 'A') < 26u ? c | 0x20 : c);
+            to[w++] = small(c);
             ++i;
             continue;
         }
-        // CJK ideographs U+3400..U+9FFF: three bytes, lead E3 (from U+3400) to E9.
-        const bool ideograph = i + 2 < n &&
-                               (c >= 0xE4 ? c <= 0xE9 : c == 0xE3 && s[i + 1] >= 0x90) &&
-                               (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80;
-        if (!ideograph) {
+        if (c < 0xE3 || c > 0xEF || i + 2 >= n || (s[i + 1] & 0xC0) != 0x80 ||
+            (s[i + 2] & 0xC0) != 0x80) {
             out.resize(base);
             return false;
         }
-        to[i] = char(c);
-        to[i + 1] = char(s[i + 1]);
-        to[i + 2] = char(s[i + 2]);
+        const unsigned code = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+        if ((code >= 0x3400 && code <= 0x9FFF) || (code >= 0x3001 && code <= 0x3011)) {
+            to[w++] = char(c);
+            to[w++] = char(s[i + 1]);
+            to[w++] = char(s[i + 2]);
+        } else if (code == 0x3000) {
+            to[w++] = ' ';
+        } else if (code >= 0xFF01 && code <= 0xFF5E) {
+            to[w++] = small(code - 0xFEE0);
+        } else {
+            out.resize(base);
+            return false;
+        }
         i += 3;
     }
+    out.resize(base + w);
     return true;
 }
 
@@ -73,6 +86,22 @@ size_t findBytes(std::string_view hay, std::string_view needle) {
 #endif
     const size_t at = hay.substr(i).find(needle);
     return at == npos ? npos : i + at;
+}
+
+// How often word occurs in a few slices spread over the texts.
+size_t sampleCount(std::string_view all, std::string_view word) {
+    constexpr size_t slices = 8;
+    constexpr size_t sliceBytes = 8192;
+    size_t count = 0;
+    for (size_t k = 0; k < slices; ++k) {
+        const size_t from = all.size() / slices * k;
+        std::string_view slice = all.substr(from, sliceBytes);
+        for (size_t at = findBytes(slice, word); at != npos; at = findBytes(slice, word)) {
+            ++count;
+            slice.remove_prefix(at + word.size());
+        }
+    }
+    return count;
 }
 
 }  // namespace
@@ -147,11 +176,20 @@ std::vector<int> DocumentSearch::find(const QString& query) const {
     std::vector<int> found;
     if (words.empty() || m_nodes.empty()) return found;
     foldAll();
-    // The longest word finds the candidates; the others are looked for in each candidate only.
-    std::sort(words.begin(), words.end(),
-              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-
     const std::string_view all(m_folded);
+    // The rarest word finds the candidates; the others are looked for in each candidate only.
+    // How rare a word is, is judged from a few slices of the texts; ties go to the longest.
+    if (words.size() > 1) {
+        std::vector<std::pair<size_t, size_t>> rank;  // (occurrences in the slices, length)
+        for (const std::string& w : words) rank.emplace_back(sampleCount(all, w), w.size());
+        size_t best = 0;
+        for (size_t i = 1; i < words.size(); ++i)
+            if (rank[i].first < rank[best].first ||
+                (rank[i].first == rank[best].first && rank[i].second > rank[best].second))
+                best = i;
+        std::swap(words[0], words[best]);
+    }
+
     size_t pos = 0;
     while (pos < all.size()) {
         const size_t hit = findBytes(all.substr(pos), words.front());

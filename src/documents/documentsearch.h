@@ -35,8 +35,8 @@ public:
     static QStringList words(const QString& query);
     // A text as the search compares it: NFKC, then case folded.
     static QString fold(const QString& text);
-    // The same for UTF-8, appended to out. Common text (ASCII, CJK ideographs) takes a path
-    // that decodes nothing.
+    // The same for UTF-8, appended to out. Common text (ASCII, CJK ideographs and punctuation,
+    // full-width letters and digits) takes a path that makes no QString.
     static void foldUtf8(QByteArrayView text, std::string& out);
 
 private:

@@ -71,6 +71,10 @@ void TestDocumentSearch::foldUtf8AgreesWithFold_data() {
     QTest::newRow("before extension A") << "\u3001\u3002\u3000";
     QTest::newRow("full-width") << "ＮＯ－００１";
     QTest::newRow("full-width after ideographs") << "備註：第 1 號";
+    QTest::newRow("CJK punctuation") << "「報告」、第１號。";
+    QTest::newRow("edges of the full-width forms") << "\uFF01\uFF5E\uFF5F\uFF60\uFF00";
+    QTest::newRow("edges of the CJK punctuation") << "\u3011\u3012\u3036\u302A";
+    QTest::newRow("full-width letter before a mark") << "\uFF21\u030A";
     QTest::newRow("decomposed") << "e\u0301";
     QTest::newRow("compatibility ideograph") << "\uF900";
     QTest::newRow("emoji") << "😀 Paper";
