@@ -28,6 +28,8 @@ QToolButton* barButton(QWidget* parent, const char* name, QStyle::StandardPixmap
 FindBar::FindBar(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("FindBar1"));
     setFrameShape(QFrame::StyledPanel);
+    // One line along the bottom edge; the rest of the window keeps its height.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(4);

@@ -192,6 +192,10 @@ void TestFindBar::hiddenWhenTheWindowOpens() {
     QVERIFY(barRect.top() >= treeRect.bottom());
     QCOMPARE(barRect.left(), m_window->widget()->mapTo(m_window, QPoint()).x());
     QCOMPARE(barRect.width(), m_window->widget()->width());
+    // One line high, at the very bottom: the tree and the panes keep the rest.
+    QCOMPARE(barRect.bottom(),
+             m_window->widget()->mapTo(m_window, QPoint()).y() + m_window->widget()->height() - 1);
+    QVERIFY(bar()->height() <= 2 * findEdit()->sizeHint().height());
 }
 
 void TestFindBar::keysGoThroughMatches() {
