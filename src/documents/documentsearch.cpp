@@ -30,6 +30,21 @@ bool foldPlain(QByteArrayView text, std::string& out) {
     const auto small = [](unsigned c) { return char(c - 'A' < 26u ? c | 0x20 : c); };
     size_t i = 0;
     while (i < n) {
+        // Eight ASCII characters at a time: capitals are those from 'A' up to, without, '['.
+        if (i + 8 <= n) {
+            quint64 x;
+            std::memcpy(&x, s + i, 8);
+            constexpr quint64 high = 0x8080808080808080ULL;
+            if (!(x & high)) {
+                const quint64 fromA = (x + 0x3F3F3F3F3F3F3F3FULL) & high;
+                const quint64 pastZ = (x + 0x2525252525252525ULL) & high;
+                x |= (fromA & ~pastZ) >> 2;
+                std::memcpy(to + w, &x, 8);
+                w += 8;
+                i += 8;
+                continue;
+            }
+        }
         const unsigned c = s[i];
         if (c < 0x80) {
             to[w++] = small(c);

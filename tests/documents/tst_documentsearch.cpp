@@ -66,6 +66,12 @@ void TestDocumentSearch::fold() {
 void TestDocumentSearch::foldUtf8AgreesWithFold_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("ascii") << "/SRV/Docs/A-1.odt";
+    QTest::newRow("every ascii character") << QString::fromLatin1([] {
+        QByteArray all;
+        for (int c = 1; c < 0x80; ++c) all += char(c);
+        return all;
+    }());
+    QTest::newRow("ascii around ideographs") << "@ABCXYZ[`abcxyz{文件@ABCXYZ[`abcxyz{";
     QTest::newRow("ideographs and ascii") << "部門12/類別3/文件ABC.odt";
     QTest::newRow("extension A ideograph") << "\u3400\u4DB5x";
     QTest::newRow("before extension A") << "\u3001\u3002\u3000";
