@@ -18,8 +18,8 @@ class DbEdit;
 class DbGrid;
 class DbLookupComboBox;
 class DbMemo;
-class DocumentFileDialog;
 class DocumentTree;
+class FileDialog;
 class Field;
 class TableCursor;
 class TreeImages;
@@ -93,7 +93,7 @@ private:
     paper::TableCursor* dt2 = nullptr;
     paper::TableCursor* dt3 = nullptr;
     paper::TableCursor* dt4 = nullptr;
-    paper::DocumentFileDialog* OpenDialog1 = nullptr;
+    paper::FileDialog* OpenDialog1 = nullptr;
     QObject* ActionList1 = nullptr;
     QAction* acrun = nullptr;
 
