@@ -14,8 +14,7 @@ int g_count = 0;
 
 }  // namespace
 
-void ShowErrorBox(const QString& text, QWidget* owner)
-{
+void ShowErrorBox(const QString& text, QWidget* owner) {
     g_lastText = text;
     ++g_count;
     if (g_caught) return;
@@ -39,8 +38,7 @@ bool caught() { return g_caught; }
 QString lastText() { return g_lastText; }
 int count() { return g_count; }
 
-void reset()
-{
+void reset() {
     g_lastText.clear();
     g_count = 0;
 }

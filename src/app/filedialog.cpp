@@ -18,8 +18,7 @@ struct Hook {
     int count = 0;
 };
 
-Hook& hook()
-{
+Hook& hook() {
     static Hook h;
     return h;
 }
@@ -29,16 +28,14 @@ class ExecutableFilter : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
 
-    void setOn(bool on)
-    {
+    void setOn(bool on) {
         if (on == m_on) return;
         m_on = on;
         invalidateFilter();
     }
 
 protected:
-    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
-    {
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
         if (!m_on) return true;
         const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
         if (!files) return true;
@@ -54,8 +51,7 @@ private:
 
 FileDialog::FileDialog(QObject* parent) : QObject(parent) {}
 
-QStringList FileDialog::nameFiltersFor(const QString& filter)
-{
+QStringList FileDialog::nameFiltersFor(const QString& filter) {
     QStringList result;
     const QStringList parts = filter.split(QLatin1Char('|'));
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
@@ -66,15 +62,14 @@ QStringList FileDialog::nameFiltersFor(const QString& filter)
     return result;
 }
 
-QString FileDialog::startFolder() const
-{
+QString FileDialog::startFolder() const {
     if (!m_fileName.isEmpty())
-        return QDir::toNativeSeparators(QFileInfo(QDir::fromNativeSeparators(m_fileName)).absolutePath());
+        return QDir::toNativeSeparators(
+            QFileInfo(QDir::fromNativeSeparators(m_fileName)).absolutePath());
     return m_initialDir;
 }
 
-bool FileDialog::Execute(QWidget* parent)
-{
+bool FileDialog::Execute(QWidget* parent) {
     Hook& h = hook();
     ++h.count;
     h.offeredFileName = m_fileName;
@@ -97,11 +92,11 @@ bool FileDialog::Execute(QWidget* parent)
             dialog.setOption(QFileDialog::DontUseNativeDialog);
             auto* executables = new ExecutableFilter(&dialog);
             dialog.setProxyModel(executables);
-            QObject::connect(&dialog, &QFileDialog::filterSelected, executables,
-                             [executables, filters](const QString& chosenFilter) {
-                                 executables->setOn(!filters.isEmpty() &&
-                                                    chosenFilter == filters.first());
-                             });
+            QObject::connect(
+                &dialog, &QFileDialog::filterSelected, executables,
+                [executables, filters](const QString& chosenFilter) {
+                    executables->setOn(!filters.isEmpty() && chosenFilter == filters.first());
+                });
         }
         if (const QString folder = startFolder(); !folder.isEmpty()) dialog.setDirectory(folder);
         if (!m_fileName.isEmpty())

@@ -18,8 +18,7 @@ class TableCursor;
 
 // Gives a component its name (its objectName) and hands it back for its other settings.
 template <typename T>
-T* named(T* object, const char* name)
-{
+T* named(T* object, const char* name) {
     object->setObjectName(QString::fromLatin1(name));
     return object;
 }
@@ -27,8 +26,7 @@ T* named(T* object, const char* name)
 // A handler bound to a component's signal: a failure ends the handler and goes to the
 // application's failure handler here, instead of unwinding through Qt's event delivery.
 template <typename Fn>
-auto guardedHandler(Fn handler)
-{
+auto guardedHandler(Fn handler) {
     return [handler] { Application::guarded(handler); };
 }
 

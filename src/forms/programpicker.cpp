@@ -6,8 +6,7 @@
 
 namespace paper {
 
-ProgramPicker::System ProgramPicker::host()
-{
+ProgramPicker::System ProgramPicker::host() {
 #ifdef Q_OS_WIN
     return System::Windows;
 #else
@@ -15,8 +14,7 @@ ProgramPicker::System ProgramPicker::host()
 #endif
 }
 
-void ProgramPicker::configure(FileDialog& dialog, System system)
-{
+void ProgramPicker::configure(FileDialog& dialog, System system) {
     if (system == System::Windows) {
         dialog.setDefaultExt(QStringLiteral("exe"));
         dialog.setFilter(QStringLiteral("exe|*.exe"));
@@ -32,8 +30,7 @@ void ProgramPicker::configure(FileDialog& dialog, System system)
     dialog.setExecutablesFirst(true);
 }
 
-void ProgramPicker::prepare(FileDialog& dialog, System system, const QString& currentProgram)
-{
+void ProgramPicker::prepare(FileDialog& dialog, System system, const QString& currentProgram) {
     if (system == System::Windows) return;
     const QString program = currentProgram.trimmed().isEmpty() ? QString() : currentProgram;
     dialog.setFileName(QDir::isAbsolutePath(program) ? program : QString());

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -548,7 +549,10 @@ void TestFileTypeWindow::pickerListsProgramsAndTakesThePathAsChosen()
         QTRY_COMPARE(listed(), (QStringList{"more", "notes.txt", "tool.exe", "viewer"}));
         everything = listed();
         // A name typed without an extension is taken as it is.
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
         name->setFocus();
+        QTRY_VERIFY(name->hasFocus());
         name->selectAll();
         QTest::keyClicks(name, QStringLiteral("new-viewer"));
         QTest::keyClick(name, Qt::Key_Return);
@@ -560,6 +564,13 @@ void TestFileTypeWindow::pickerListsProgramsAndTakesThePathAsChosen()
         if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
             dialog->reject();
     });
+    // A box that the dialog raises over itself (a name it refuses) is closed as well.
+    QTimer strayBoxes;
+    connect(&strayBoxes, &QTimer::timeout, this, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->reject();
+    });
+    strayBoxes.start(100);
     clickButton();
 
     QVERIFY(answered);
