@@ -189,15 +189,12 @@ void Tfmpaper::buildLayout()
     Splitter1->setChildrenCollapsible(false);
     clientLayout->addWidget(Splitter1);
 
-    Panel1 = named(new QFrame, "Panel1");
-    Panel1->setFrameShape(QFrame::NoFrame);
-    auto* panelLayout = new QVBoxLayout(Panel1);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
+    Panel1 = makePanel(QStringLiteral("Panel1"), nullptr);
     tv = named(new DocumentTree(Panel1), "tv");
     QPalette treePalette = tv->palette();
     treePalette.setColor(QPalette::Base, Qt::white);
     tv->setPalette(treePalette);
-    panelLayout->addWidget(tv);
+    Panel1->layout()->addWidget(tv);
     connect(tv, &DocumentTree::mouseClicked, this, guardedHandler([this] { tvClick(); }));
 
     // Right: the grid over the detail pane; Splitter2 resizes the grid.
