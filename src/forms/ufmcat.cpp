@@ -12,9 +12,6 @@
 
 namespace paper {
 
-QPointer<Tfmcat> fmcat;
-
-
 Tfmcat::Tfmcat(QWidget* parent) : ChildWindow(parent)
 {
     setObjectName(QStringLiteral("fmcat"));
@@ -77,7 +74,6 @@ Tfmcat::Tfmcat(QWidget* parent) : ChildWindow(parent)
     setWidget(client);
     // The left grid comes first in tab order and has the focus from the first activation.
     m_dbGrid1->setFocus();
-    fmcat = this;
 }
 
 Tfmcat::~Tfmcat() = default;
