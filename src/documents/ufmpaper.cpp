@@ -1,6 +1,7 @@
 #include "documents/ufmpaper.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,13 +11,13 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "app/application.h"
+#include "app/filedialog.h"
+#include "app/windowkit.h"
 #include "data/datasource.h"
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
 #include "controls/dblookupcombobox.h"
 #include "controls/dbmemo.h"
-#include "documents/documentfiledialog.h"
 #include "documents/documentfinder.h"
 #include "documents/documenttree.h"
 #include "app/fonts.h"
@@ -94,21 +95,6 @@ const QString& windowFontFamily()
     return family;
 }
 
-// Handlers bound to the components' signals: a failure ends the handler and goes to the
-// application's failure handler here, instead of unwinding through Qt's event delivery.
-template <typename Fn>
-auto guardedHandler(Fn handler)
-{
-    return [handler] { Application::guarded(handler); };
-}
-
-template <typename T>
-T* named(T* object, const char* name)
-{
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
-
 }  // namespace
 
 Tfmpaper::Tfmpaper(QWidget* parent) : ChildWindow(parent)
@@ -135,9 +121,7 @@ void Tfmpaper::buildCursors()
         return c;
     };
     const auto source = [this](const char* name, TableCursor* cursor) {
-        auto* s = named(new DataSource(this), name);
-        s->setDataSet(cursor);
-        return s;
+        return makeDataSource(QString::fromLatin1(name), cursor, this);
     };
 
     dt1 = cursor("dt1", QStringLiteral("dep"));
@@ -184,7 +168,7 @@ void Tfmpaper::buildCursors()
     DataSource4 = source("DataSource4", dt4);
 
     ImageList1 = new TreeImages(this);
-    OpenDialog1 = named(new DocumentFileDialog(this), "OpenDialog1");
+    OpenDialog1 = named(new FileDialog(this), "OpenDialog1");
     ActionList1 = named(new QObject(this), "ActionList1");
     acrun = named(new QAction(QStringLiteral("開啟檔案"), ActionList1), "acrun");
     connect(acrun, &QAction::triggered, this, guardedHandler([this] { acrunExecute(); }));
@@ -206,15 +190,12 @@ void Tfmpaper::buildLayout()
     Splitter1->setChildrenCollapsible(false);
     clientLayout->addWidget(Splitter1);
 
-    Panel1 = named(new QFrame, "Panel1");
-    Panel1->setFrameShape(QFrame::NoFrame);
-    auto* panelLayout = new QVBoxLayout(Panel1);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
+    Panel1 = makePanel(QStringLiteral("Panel1"), nullptr);
     tv = named(new DocumentTree(Panel1), "tv");
     QPalette treePalette = tv->palette();
     treePalette.setColor(QPalette::Base, Qt::white);
     tv->setPalette(treePalette);
-    panelLayout->addWidget(tv);
+    Panel1->layout()->addWidget(tv);
     connect(tv, &DocumentTree::mouseClicked, this, guardedHandler([this] { tvClick(); }));
 
     // Right: the grid over the detail pane; Splitter2 resizes the grid.
@@ -300,6 +281,9 @@ void Tfmpaper::buildDetailPane(QWidget* pane)
     DBEdit1 = edit("DBEdit1", QStringLiteral("filepath"), QRect(99, 110, 430, 24));
     Button2 = named(new QPushButton(QStringLiteral("..."), pane), "Button2");
     Button2->setGeometry(544, 112, 25, 25);
+    // Reached with Tab, but a click leaves the focus where it is: a grid that lost it would
+    // drop an untouched new row, and the chosen path would land in the document before it.
+    Button2->setFocusPolicy(Qt::TabFocus);
     connect(Button2, &QPushButton::clicked, this, guardedHandler([this] { Button2Click(); }));
     Label5 = label("Label5", QStringLiteral("備註"), 16, 153);
     ed7 = named(new DbMemo(pane), "ed7");
@@ -309,6 +293,7 @@ void Tfmpaper::buildDetailPane(QWidget* pane)
     ed7->setTabChangesFocus(true);
     Button1 = named(new QPushButton(QStringLiteral("開啟檔案"), pane), "Button1");
     Button1->setGeometry(304, 8, 113, 33);
+    Button1->setFocusPolicy(Qt::TabFocus);
     connect(Button1, &QPushButton::clicked, this, guardedHandler([this] { Button1Click(); }));
 
     pane->setMinimumSize(Button2->geometry().right() + 9, ed7->geometry().bottom() + 9);
@@ -382,7 +367,18 @@ void Tfmpaper::Button1Click() { acrun->trigger(); }
 
 void Tfmpaper::Button2Click()
 {
-    if (!OpenDialog1->Execute(this)) return;
+    // The dialog starts at the current document's file when it has one, otherwise at the
+    // file chosen last; a cancel leaves the file chosen last as it was.
+    const QString chosenLast = OpenDialog1->FileName();
+    if (dt3->Active() && dt3->RecNo() >= 0) {
+        const QString current = dt3filepath->AsString();
+        if (QDir::isAbsolutePath(QDir::fromNativeSeparators(current)))
+            OpenDialog1->setFileName(current);
+    }
+    if (!OpenDialog1->Execute(this)) {
+        OpenDialog1->setFileName(chosenLast);
+        return;
+    }
     takeFilePath(OpenDialog1->FileName());
 }
 
@@ -424,7 +420,7 @@ void Tfmpaper::acrunExecute()
 {
     if (!dt3->Active() || dt3->RecNo() < 0) return;
     const QString program = openerProgram();
-    m_launcher.open(program, dt3filepath->AsString());
+    m_launcher.open(program, dt3filepath->AsString(), this);
 }
 
 }  // namespace paper

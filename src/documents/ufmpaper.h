@@ -19,9 +19,9 @@ class DbEdit;
 class DbGrid;
 class DbLookupComboBox;
 class DbMemo;
-class DocumentFileDialog;
 class DocumentFinder;
 class DocumentTree;
+class FileDialog;
 class Field;
 class FindBar;
 class TableCursor;
@@ -104,7 +104,7 @@ private:
     paper::TableCursor* dt2 = nullptr;
     paper::TableCursor* dt3 = nullptr;
     paper::TableCursor* dt4 = nullptr;
-    paper::DocumentFileDialog* OpenDialog1 = nullptr;
+    paper::FileDialog* OpenDialog1 = nullptr;
     QObject* ActionList1 = nullptr;
     QAction* acrun = nullptr;
 
