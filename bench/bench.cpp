@@ -4,6 +4,7 @@
 // the first run in a fresh process (the benchmark starts itself for it).
 //
 //   paperbench [--departments N] [--categories N] [--documents N] [--runs N] [--fresh N]
+//              [--clock wall|cpu]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +25,7 @@
 #include "figures.h"
 #include "memory.h"
 #include "register.h"
+#include "timer.h"
 
 using namespace paper;
 using namespace paper::bench;
@@ -36,6 +38,7 @@ struct Options {
     int fresh = 3;
     QString measure;   // in a child: what to measure once
     QString database;  // in a child: the register made by the parent
+    bool processorTime = false;
 };
 
 Options parse(const QStringList& args) {
@@ -71,8 +74,6 @@ QString loadAverage() {
     return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
-double elapsedMs(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
-
 void declareDocuments(TableCursor& c) {
     c.setObjectName(QStringLiteral("dt3"));
     c.setTableName(QStringLiteral("file"));
@@ -100,10 +101,9 @@ double best(int runs, const std::function<double()>& once) {
 double openCursor(int* rows = nullptr) {
     TableCursor dt3;
     declareDocuments(dt3);
-    QElapsedTimer t;
-    t.start();
+    Timer t;
     dt3.Open();
-    const double ms = elapsedMs(t);
+    const double ms = t.ms();
     if (rows) *rows = dt3.RecordCount();
     return ms;
 }
@@ -127,13 +127,12 @@ double moveCategory(qint64 documents, QTextStream& out) {
     dt3.Open();
     int moves = 0;
     qint64 rowsSeen = 0;
-    QElapsedTimer t;
-    t.start();
+    Timer t;
     for (dt2.First(); !dt2.Eof(); dt2.Next()) {
         ++moves;
         rowsSeen += dt3.RecordCount();
     }
-    const double ms = elapsedMs(t);
+    const double ms = t.ms();
     if (rowsSeen != documents) out << "  (rows seen by the category moves: " << rowsSeen << ")\n";
     return ms / std::max(1, moves);
 }
@@ -165,7 +164,9 @@ QHash<QString, double> fresh(const QString& path, const QString& what) {
     QProcess child;
     child.setStandardErrorFile(QProcess::nullDevice());
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--measure"), what, QStringLiteral("--database"), path});
+                {QStringLiteral("--measure"), what, QStringLiteral("--database"), path,
+                 QStringLiteral("--clock"),
+                 Timer::processorTime() ? QStringLiteral("cpu") : QStringLiteral("wall")});
     child.waitForFinished(-1);
     QHash<QString, double> values;
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
@@ -182,6 +183,7 @@ int main(int argc, char* argv[]) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const Options o = parse(app.arguments());
+    Timer::useProcessorTime(o.processorTime);
     if (!o.measure.isEmpty()) return measureOnce(o);
 
     QTextStream out(stdout);
@@ -221,7 +223,7 @@ int main(int argc, char* argv[]) {
         first.take(fresh(path, QStringLiteral("window")));
     }
 
-    out << "\nwarm: best of " << o.runs << " runs in one process (load average " << warmLoad
+    out << "\n" << (Timer::processorTime() ? "processor time" : "wall time") << "; warm: best of " << o.runs << " runs in one process (load average " << warmLoad
         << "); first run: best of " << o.fresh << " fresh processes (load average " << loadAverage()
         << ")\n";
     printHeader(out);

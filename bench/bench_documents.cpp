@@ -11,12 +11,11 @@
 #include "documents/documenttree.h"
 #include "documents/ufmpaper.h"
 #include "memory.h"
+#include "timer.h"
 
 namespace paper::bench {
 
 namespace {
-
-double elapsedMs(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
 
 // Notes when a widget is painted for the first time.
 class FirstPaint : public QObject {
@@ -64,10 +63,9 @@ double postOne(Tfmpaper& window, int run) {
     dt3->Edit();
     dt3->FieldByName(QStringLiteral("filename"))
         ->setAsString(QStringLiteral("改過的文件 %1").arg(run));
-    QElapsedTimer timer;
-    timer.start();
+    Timer timer;
     dt3->Post();
-    const double ms = elapsedMs(timer);
+    const double ms = timer.ms();
     QApplication::processEvents();
     return ms;
 }
@@ -87,8 +85,7 @@ WindowFigures measureWindow(const QString& dbPath, int runs, int posts) {
         QApplication::processEvents();
 
         // As the activation routine does it: made, placed, shown, created; then painted.
-        QElapsedTimer timer;
-        timer.start();
+        Timer timer;
         window = std::make_unique<Tfmpaper>();
         window->resize(1024, 700);
         auto* tv = window->findChild<DocumentTree*>(QStringLiteral("tv"));
@@ -96,7 +93,7 @@ WindowFigures measureWindow(const QString& dbPath, int runs, int posts) {
         window->show();
         window->create();
         paint.wait();
-        figures.open = std::min(figures.open, elapsedMs(timer));
+        figures.open = std::min(figures.open, timer.ms());
         figures.peakAfterOpenKb = std::max(figures.peakAfterOpenKb, peakResidentKb());
         figures.nodes = tv->nodeModel()->nodes().count();
 
@@ -109,7 +106,7 @@ WindowFigures measureWindow(const QString& dbPath, int runs, int posts) {
         tv->setCurrentIndex(other);
         timer.restart();
         window->tvClick();
-        figures.click = std::min(figures.click, elapsedMs(timer));
+        figures.click = std::min(figures.click, timer.ms());
 
         const double post = postOne(*window, run);
         if (post >= 0) figures.post = std::min(figures.post, post);

@@ -3,10 +3,11 @@
 #include <sqlite3.h>
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <random>
+
+#include "timer.h"
 
 namespace paper::bench {
 
@@ -160,8 +161,7 @@ BareRead::~BareRead() {
 
 double BareRead::run() {
     qint64 sink = 0, rows = 0;
-    QElapsedTimer timer;
-    timer.start();
+    Timer timer;
     while (sqlite3_step(m_stmt) == SQLITE_ROW) {
         ++rows;
         for (int i = 0; i < 11; ++i) {
@@ -184,7 +184,7 @@ double BareRead::run() {
             }
         }
     }
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const double ms = timer.ms();
     sqlite3_reset(m_stmt);
     m_sink = sink;  // the reads cannot be optimized away
     m_rows = rows;

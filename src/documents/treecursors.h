@@ -45,6 +45,9 @@ public:
     static int imageForType(int filetypeid);
 
 private:
+    // The same, every document read through the cursor as it moves.
+    void walk(DocumentNodes& nodes);
+
     TableCursor* m_dt1;
     TableCursor* m_dt2;
     TableCursor* m_dt3;
