@@ -60,6 +60,8 @@ Options parse(const QStringList& args) {
             o.measure = value;
         else if (key == QLatin1String("--database"))
             o.database = value;
+        else if (key == QLatin1String("--clock"))
+            o.processorTime = value == QLatin1String("cpu");
     }
     o.size.departments = std::max(1, o.size.departments);
     o.size.categories = std::max(1, o.size.categories);
@@ -223,9 +225,10 @@ int main(int argc, char* argv[]) {
         first.take(fresh(path, QStringLiteral("window")));
     }
 
-    out << "\n" << (Timer::processorTime() ? "processor time" : "wall time") << "; warm: best of " << o.runs << " runs in one process (load average " << warmLoad
-        << "); first run: best of " << o.fresh << " fresh processes (load average " << loadAverage()
-        << ")\n";
+    out << "\n"
+        << (Timer::processorTime() ? "processor time" : "wall time") << "; warm: best of " << o.runs
+        << " runs in one process (load average " << warmLoad << "); first run: best of " << o.fresh
+        << " fresh processes (load average " << loadAverage() << ")\n";
     printHeader(out);
     printFigure(out, QStringLiteral("bare SQLite read of every document"), bare,
                 first.time(QStringLiteral("bare")), bare);

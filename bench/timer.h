@@ -8,7 +8,9 @@ namespace paper::bench {
 // faults included), which a busy machine disturbs much less: --clock cpu.
 class Timer {
 public:
-    static void useProcessorTime(bool on) { clock() = on ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_MONOTONIC; }
+    static void useProcessorTime(bool on) {
+        clock() = on ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_MONOTONIC;
+    }
     static bool processorTime() { return clock() == CLOCK_PROCESS_CPUTIME_ID; }
 
     Timer() { restart(); }
@@ -16,13 +18,11 @@ public:
     double ms() const { return (now() - m_start) / 1e6; }
 
 private:
-    static clockid_t& clock()
-    {
+    static clockid_t& clock() {
         static clockid_t id = CLOCK_MONOTONIC;
         return id;
     }
-    static double now()
-    {
+    static double now() {
         timespec t;
         clock_gettime(clock(), &t);
         return double(t.tv_sec) * 1e9 + double(t.tv_nsec);

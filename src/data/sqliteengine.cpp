@@ -246,11 +246,12 @@ void SqliteEngine::readAllInto(const QString& table, const QStringList& columns,
         if (size.step()) expected = std::min<qint64>(sqlite3_column_int64(size.get(), 0), 50'000'000);
         rows.reserveRows(int(expected));
     }
+    // A store that kept the memory of a previous read is sized by it already.
+    const bool sized = rows.capacityBytes() > 0;
     sqlite3_stmt* s = stmt.get();
     while (stmt.step()) {
-        // Once a sample of rows is in, size the buffer for the whole table (a store that kept
-        // the memory of a previous read of it has the room already).
-        if (rows.beginRow() == 256 && expected > 512)
+        // Once a sample of rows is in, size the buffer for the whole table.
+        if (rows.beginRow() == 256 && expected > 512 && !sized)
             rows.reserveBytes(qsizetype(double(rows.byteCount()) / 256.0 * double(expected) * 1.1));
         for (int i = 0; i < n; ++i) {
             switch (sqlite3_column_type(s, i)) {
