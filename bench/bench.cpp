@@ -18,6 +18,8 @@
 #include <functional>
 
 #include "bench_documents.h"
+#include "bench_find.h"
+#include "bench_postgres.h"
 #include "data/datasource.h"
 #include "data/dbschema.h"
 #include "data/tablecursor.h"
@@ -153,7 +155,7 @@ int measureOnce(const Options& o) {
         module.con1->Open();
         out << "cursor " << openCursor() << "\n";
     } else if (o.measure == QLatin1String("window")) {
-        const WindowFigures w = measureWindow(o.database, 1, 20);
+        const WindowFigures w = measureWindow(Tdm1::connectionStringFor(QFileInfo(o.database).absolutePath()), 1, 20);
         out << "window " << w.open << "\nclick " << w.click << "\npost " << w.post << "\npeakopen "
             << w.peakAfterOpenKb << "\npeakposts " << w.peakAfterPostsKb << "\n";
     }
@@ -211,7 +213,7 @@ int main(int argc, char* argv[]) {
     const double open = best(o.runs, [&] { return openCursor(&rows); });
     if (rows != o.size.documents) out << "  (the cursor holds " << rows << " rows)\n";
     const double move = best(o.runs, [&] { return moveCategory(o.size.documents, out); });
-    const WindowFigures window = measureWindow(path, o.runs, 0);
+    const WindowFigures window = measureWindow(Tdm1::connectionStringFor(dir.path()), o.runs, 0);
     const int nodes = o.size.departments + o.size.categories + o.size.documents;
     if (window.nodes != nodes) out << "  (the tree holds " << window.nodes << " nodes)\n";
     dm1 = nullptr;
@@ -246,5 +248,9 @@ int main(int argc, char* argv[]) {
             << first.peak(QStringLiteral("peakopen")) / 1024
             << " MB with the document window open, "
             << first.peak(QStringLiteral("peakposts")) / 1024 << " MB after 20 posts\n";
+
+    // Further figures, warm.
+    benchFind(path, out, bare);
+    benchPostgres(path, out);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "data/udm1.h"
 #include "documents/documenttree.h"
 #include "documents/ufmpaper.h"
+#include "figures.h"
 #include "memory.h"
 #include "timer.h"
 
@@ -121,3 +122,12 @@ WindowFigures measureWindow(const QString& dbPath, int runs, int posts) {
 }
 
 }  // namespace paper::bench
+
+void benchDocumentWindow(const QString& connectionString, QTextStream& out, double bareReadMs,
+                         const QString& label)
+{
+    const paper::bench::WindowFigures w = paper::bench::measureWindow(connectionString, 5, 0);
+    printFigure(out, label + QStringLiteral(": open to first paint"), w.open, bareReadMs);
+    printFigure(out, label + QStringLiteral(": post a document"), w.post, bareReadMs);
+    printFigure(out, label + QStringLiteral(": click a category"), w.click, bareReadMs);
+}

@@ -14,10 +14,16 @@ struct WindowFigures {
     int nodes = 0;  // nodes in the first tree
 };
 
-// Opens the document window over the register in dbPath runs times (each a new window), clicks
+// Opens the document window over the register that connectionString names runs times (each a new window), clicks
 // a category and posts a document in each, keeping the best of each figure; then posts
 // posts more documents in the last window and notes the peak resident size. Needs a
 // QApplication.
-WindowFigures measureWindow(const QString& dbPath, int runs, int posts);
+WindowFigures measureWindow(const QString& connectionString, int runs, int posts);
 
 }  // namespace paper::bench
+
+class QTextStream;
+
+// The warm figures of measureWindow printed under label, each beside bareReadMs.
+void benchDocumentWindow(const QString& connectionString, QTextStream& out, double bareReadMs,
+                         const QString& label = QStringLiteral("document window"));

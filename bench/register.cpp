@@ -124,7 +124,7 @@ void fill(const QString& path, const Size& size) {
         const int d = (c - 1) % size.departments + 1;
         sqlite3_bind_int(file, 1, d);
         sqlite3_bind_int(file, 2, c);
-        bindText(file, 3, QStringLiteral("NO-%1").arg(f, 7, 10, QLatin1Char('0')));
+        bindText(file, 3, QStringLiteral("NO-%1").arg(f, 6, 10, QLatin1Char('0')));
         bindText(file, 4, rows.chineseName(4, 12));
         bindText(file, 5, f % 3 ? QString() : QStringLiteral("備註：") + rows.chineseName(4, 20));
         sqlite3_bind_int(file, 6, int(f % 3) + 1);
