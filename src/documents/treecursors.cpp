@@ -64,6 +64,11 @@ void TreeCursors::openForRebuild()
 
 void TreeCursors::build(DocumentNodes& nodes, const std::function<void(int)>& eachDocument)
 {
+    // Whoever reads each document through dt3 needs the cursor walk.
+    if (eachDocument) {
+        walk(nodes, eachDocument);
+        return;
+    }
     const Field* depid = m_dt1->FieldByName(QStringLiteral("depid"));
     const Field* depname = m_dt1->FieldByName(QStringLiteral("depname"));
     const Field* catid = m_dt2->FieldByName(QStringLiteral("catid"));
@@ -118,14 +123,14 @@ void TreeCursors::build(DocumentNodes& nodes, const std::function<void(int)>& ea
     if (!plain) {
         // Values that the fields would convert, or fail to read: the walk does as they do.
         nodes.clear();
-        walk(nodes);
+        walk(nodes, {});
         return;
     }
     // Where the walk of the last category's documents leaves the cursor.
     m_dt3->Last();
 }
 
-void TreeCursors::walk(DocumentNodes& nodes)
+void TreeCursors::walk(DocumentNodes& nodes, const std::function<void(int)>& eachDocument)
 {
     const Field* depid = m_dt1->FieldByName(QStringLiteral("depid"));
     const Field* depname = m_dt1->FieldByName(QStringLiteral("depname"));

@@ -48,7 +48,7 @@ public:
 
 private:
     // The same, every document read through the cursor as it moves.
-    void walk(DocumentNodes& nodes);
+    void walk(DocumentNodes& nodes, const std::function<void(int)>& eachDocument);
 
     TableCursor* m_dt1;
     TableCursor* m_dt2;
