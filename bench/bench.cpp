@@ -1,12 +1,17 @@
-// paperbench: builds a register of a given size and prints how long the record-set layer takes,
-// each figure beside a bare SQLite read of the same rows measured in the same run.
+// paperbench: builds a register of a given size and prints how long the record-set layer and
+// the document window take, each figure beside a bare SQLite read of the same rows measured in
+// the same run. Every figure is taken warm (the best of several runs in one process) and as
+// the first run in a fresh process (the benchmark starts itself for it).
 //
-//   paperbench [--departments N] [--categories N] [--documents N]
-#include <sqlite3.h>
-
+//   paperbench [--departments N] [--categories N] [--documents N] [--runs N] [--fresh N]
+//              [--clock wall|cpu]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
@@ -20,98 +25,60 @@
 #include "data/tablecursor.h"
 #include "data/udm1.h"
 #include "figures.h"
+#include "memory.h"
+#include "register.h"
+#include "timer.h"
 
 using namespace paper;
+using namespace paper::bench;
 
 namespace {
 
-struct Size {
-    int departments = 20;
-    int categories = 1000;
-    int documents = 100000;
+struct Options {
+    Size size;
+    int runs = 5;
+    int fresh = 3;
+    QString measure;   // in a child: what to measure once
+    QString database;  // in a child: the register made by the parent
+    bool processorTime = false;
 };
 
-void fill(const QString& path, const Size& size)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* dep = nullptr;
-    sqlite3_stmt* cat = nullptr;
-    sqlite3_stmt* file = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO dep (depname) VALUES (?1)", -1, &dep, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO cat (depid, catname) VALUES (?1, ?2)", -1, &cat, nullptr);
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO file (depid, catid, fileno, filename, filememo, filetypeid, "
-                       "filepath) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-                       -1, &file, nullptr);
-    const auto text = [](sqlite3_stmt* s, int i, const QString& v) {
-        const QByteArray b = v.toUtf8();
-        sqlite3_bind_text(s, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-    };
-    for (int d = 1; d <= size.departments; ++d) {
-        text(dep, 1, QStringLiteral("部門 %1").arg(d));
-        sqlite3_step(dep);
-        sqlite3_reset(dep);
+Options parse(const QStringList& args) {
+    Options o;
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        const QString& key = args.at(i);
+        const QString& value = args.at(i + 1);
+        if (key == QLatin1String("--departments"))
+            o.size.departments = value.toInt();
+        else if (key == QLatin1String("--categories"))
+            o.size.categories = value.toInt();
+        else if (key == QLatin1String("--documents"))
+            o.size.documents = value.toInt();
+        else if (key == QLatin1String("--runs"))
+            o.runs = value.toInt();
+        else if (key == QLatin1String("--fresh"))
+            o.fresh = value.toInt();
+        else if (key == QLatin1String("--measure"))
+            o.measure = value;
+        else if (key == QLatin1String("--database"))
+            o.database = value;
+        else if (key == QLatin1String("--clock"))
+            o.processorTime = value == QLatin1String("cpu");
     }
-    // Documents are added in key order but spread over the categories, as a register grows.
-    for (int c = 1; c <= size.categories; ++c) {
-        sqlite3_bind_int(cat, 1, (c - 1) % size.departments + 1);
-        text(cat, 2, QStringLiteral("類別 %1").arg(c));
-        sqlite3_step(cat);
-        sqlite3_reset(cat);
-    }
-    for (int f = 1; f <= size.documents; ++f) {
-        const int c = (f * 7919) % size.categories + 1;
-        sqlite3_bind_int(file, 1, (c - 1) % size.departments + 1);
-        sqlite3_bind_int(file, 2, c);
-        text(file, 3, QStringLiteral("NO-%1").arg(f, 6, 10, QLatin1Char('0')));
-        text(file, 4, QStringLiteral("文件名稱 %1 報告書").arg(f));
-        text(file, 5, f % 3 ? QString() : QStringLiteral("備註：第 %1 號文件").arg(f));
-        sqlite3_bind_int(file, 6, f % 3 + 1);
-        text(file, 7, QStringLiteral("/srv/documents/部門%1/類別%2/文件%3.odt").arg((c - 1) % size.departments + 1).arg(c).arg(f));
-        sqlite3_step(file);
-        sqlite3_reset(file);
-    }
-    sqlite3_finalize(dep);
-    sqlite3_finalize(cat);
-    sqlite3_finalize(file);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    o.size.departments = std::max(1, o.size.departments);
+    o.size.categories = std::max(1, o.size.categories);
+    o.runs = std::max(1, o.runs);
+    o.fresh = std::max(0, o.fresh);
+    return o;
 }
 
-// Reads every document row with every column through the C API, as cheaply as it can be done.
-double bareRead(const QString& path)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    QElapsedTimer timer;
-    timer.start();
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT depid, catid, fileid, fileno, filename, filememo, filetypeid, "
-                       "createday, editday, bmp, filepath FROM file",
-                       -1, &s, nullptr);
-    qint64 sink = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        for (int i = 0; i < 11; ++i) {
-            switch (sqlite3_column_type(s, i)) {
-            case SQLITE_INTEGER: sink += sqlite3_column_int64(s, i); break;
-            case SQLITE_TEXT: sink += sqlite3_column_bytes(s, i) + *sqlite3_column_text(s, i); break;
-            case SQLITE_BLOB: sink += sqlite3_column_bytes(s, i); break;
-            default: break;
-            }
-        }
-    }
-    sqlite3_finalize(s);
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    sqlite3_close(db);
-    if (sink == 42) QTextStream(stdout) << "";  // keeps the reads from being optimized away
-    return ms;
+QString loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
-void declareDocuments(TableCursor& c)
-{
+void declareDocuments(TableCursor& c) {
     c.setObjectName(QStringLiteral("dt3"));
     c.setTableName(QStringLiteral("file"));
     c.addField(QStringLiteral("depid"), ColumnKind::Integer);
@@ -128,90 +95,162 @@ void declareDocuments(TableCursor& c)
     c.setIndexFieldNames(QStringLiteral("depid;catid"));
 }
 
-double best(int runs, const std::function<double()>& once)
-{
+double best(int runs, const std::function<double()>& once) {
     double result = 1e300;
     for (int i = 0; i < runs; ++i) result = std::min(result, once());
     return result;
 }
 
+// Opens a new document cursor; returns the ms, and the rows it holds in rows.
+double openCursor(int* rows = nullptr) {
+    TableCursor dt3;
+    declareDocuments(dt3);
+    Timer t;
+    dt3.Open();
+    const double ms = t.ms();
+    if (rows) *rows = dt3.RecordCount();
+    return ms;
+}
+
+// One move of the category cursor with the document cursor following; checks that the moves
+// see every document once.
+double moveCategory(qint64 documents, QTextStream& out) {
+    TableCursor dt2;
+    DataSource ds2;
+    dt2.setObjectName(QStringLiteral("dt2"));
+    dt2.setTableName(QStringLiteral("cat"));
+    dt2.addField(QStringLiteral("catid"), ColumnKind::AutoKey);
+    dt2.addField(QStringLiteral("depid"), ColumnKind::Integer);
+    dt2.addField(QStringLiteral("catname"), ColumnKind::Text, 50);
+    ds2.setDataSet(&dt2);
+    TableCursor dt3;
+    declareDocuments(dt3);
+    dt3.setMasterFields(QStringLiteral("depid;catid"));
+    dt3.setMasterSource(&ds2);
+    dt2.Open();
+    dt3.Open();
+    int moves = 0;
+    qint64 rowsSeen = 0;
+    Timer t;
+    for (dt2.First(); !dt2.Eof(); dt2.Next()) {
+        ++moves;
+        rowsSeen += dt3.RecordCount();
+    }
+    const double ms = t.ms();
+    if (rowsSeen != documents) out << "  (rows seen by the category moves: " << rowsSeen << ")\n";
+    return ms / std::max(1, moves);
+}
+
+// In a child process: one figure, measured once, printed as "name value" lines.
+int measureOnce(const Options& o) {
+    QTextStream out(stdout);
+    Tdm1 module;
+    dm1 = &module;
+    module.con1->setConnectionString(
+        Tdm1::connectionStringFor(QFileInfo(o.database).absolutePath()));
+    if (o.measure == QLatin1String("bare")) {
+        BareRead bare(o.database);
+        out << "bare " << bare.run() << "\n";
+    } else if (o.measure == QLatin1String("cursor")) {
+        module.con1->Open();
+        out << "cursor " << openCursor() << "\n";
+    } else if (o.measure == QLatin1String("window")) {
+        const WindowFigures w = measureWindow(Tdm1::connectionStringFor(QFileInfo(o.database).absolutePath()), 1, 20);
+        out << "window " << w.open << "\nclick " << w.click << "\npost " << w.post << "\npeakopen "
+            << w.peakAfterOpenKb << "\npeakposts " << w.peakAfterPostsKb << "\n";
+    }
+    dm1 = nullptr;
+    return 0;
+}
+
+// Starts this program to measure one figure in a fresh process; returns what it printed.
+QHash<QString, double> fresh(const QString& path, const QString& what) {
+    QProcess child;
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--measure"), what, QStringLiteral("--database"), path,
+                 QStringLiteral("--clock"),
+                 Timer::processorTime() ? QStringLiteral("cpu") : QStringLiteral("wall")});
+    child.waitForFinished(-1);
+    QHash<QString, double> values;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() == 2) values.insert(QString::fromLatin1(parts[0]), parts[1].toDouble());
+    }
+    return values;
+}
 
 }  // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     // The window is measured, never shown: no display is needed.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    Size size;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args.at(i) == QLatin1String("--departments")) size.departments = args.at(i + 1).toInt();
-        else if (args.at(i) == QLatin1String("--categories")) size.categories = args.at(i + 1).toInt();
-        else if (args.at(i) == QLatin1String("--documents")) size.documents = args.at(i + 1).toInt();
-    }
-    size.departments = std::max(1, size.departments);
-    size.categories = std::max(1, size.categories);
-    QTextStream out(stdout);
+    const Options o = parse(app.arguments());
+    Timer::useProcessorTime(o.processorTime);
+    if (!o.measure.isEmpty()) return measureOnce(o);
 
+    QTextStream out(stdout);
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(QStringLiteral("paper.mdb"));
     schema::createDatabase(path);
-    fill(path, size);
-    out << "register: " << size.departments << " departments, " << size.categories
-        << " categories, " << size.documents << " documents\n";
+    fill(path, o.size);
+    out << "register: " << o.size.departments << " departments, " << o.size.categories
+        << " categories, " << o.size.documents << " documents; load average " << loadAverage()
+        << "\n";
+
+    // Warm: the best of the runs in this process.
+    BareRead bareRead(path);
+    const double bare = best(o.runs, [&] { return bareRead.run(); });
+    if (bareRead.rowsRead() != o.size.documents)
+        out << "  (the bare read saw " << bareRead.rowsRead() << " rows)\n";
 
     Tdm1 module;
     dm1 = &module;
     module.con1->setConnectionString(Tdm1::connectionStringFor(dir.path()));
     module.con1->Open();
-
-    const int runs = 5;
-    const double bare = best(runs, [&] { return bareRead(path); });
-    printFigure(out, QStringLiteral("bare SQLite read of every document"), bare, bare);
-
-    const double open = best(runs, [&] {
-        TableCursor dt3;
-        declareDocuments(dt3);
-        QElapsedTimer t;
-        t.start();
-        dt3.Open();
-        return double(t.nsecsElapsed()) / 1e6;
-    });
-    printFigure(out, QStringLiteral("open the document cursor"), open, bare);
-
-    const double move = best(runs, [&] {
-        TableCursor dt2;
-        DataSource ds2;
-        dt2.setObjectName(QStringLiteral("dt2"));
-        dt2.setTableName(QStringLiteral("cat"));
-        dt2.addField(QStringLiteral("catid"), ColumnKind::AutoKey);
-        dt2.addField(QStringLiteral("depid"), ColumnKind::Integer);
-        dt2.addField(QStringLiteral("catname"), ColumnKind::Text, 50);
-        ds2.setDataSet(&dt2);
-        TableCursor dt3;
-        declareDocuments(dt3);
-        dt3.setMasterFields(QStringLiteral("depid;catid"));
-        dt3.setMasterSource(&ds2);
-        dt2.Open();
-        dt3.Open();
-        int moves = 0;
-        qint64 rowsSeen = 0;
-        QElapsedTimer t;
-        t.start();
-        for (dt2.First(); !dt2.Eof(); dt2.Next()) {
-            ++moves;
-            rowsSeen += dt3.RecordCount();
-        }
-        const double ms = double(t.nsecsElapsed()) / 1e6;
-        if (rowsSeen != size.documents) out << "  (rows seen: " << rowsSeen << ")\n";
-        return ms / std::max(1, moves);
-    });
-    printFigure(out, QStringLiteral("move the category cursor (one move)"), move, bare);
-
-    benchDocumentWindow(Tdm1::connectionStringFor(dir.path()), out, bare);
-    benchFind(path, out, bare);
+    int rows = 0;
+    const double open = best(o.runs, [&] { return openCursor(&rows); });
+    if (rows != o.size.documents) out << "  (the cursor holds " << rows << " rows)\n";
+    const double move = best(o.runs, [&] { return moveCategory(o.size.documents, out); });
+    const WindowFigures window = measureWindow(Tdm1::connectionStringFor(dir.path()), o.runs, 0);
+    const int nodes = o.size.departments + o.size.categories + o.size.documents;
+    if (window.nodes != nodes) out << "  (the tree holds " << window.nodes << " nodes)\n";
     dm1 = nullptr;
+    const QString warmLoad = loadAverage();
+
+    // First runs: each the best of several fresh processes.
+    Fresh first;
+    for (int i = 0; i < o.fresh; ++i) {
+        first.take(fresh(path, QStringLiteral("bare")));
+        first.take(fresh(path, QStringLiteral("cursor")));
+        first.take(fresh(path, QStringLiteral("window")));
+    }
+
+    out << "\n"
+        << (Timer::processorTime() ? "processor time" : "wall time") << "; warm: best of " << o.runs
+        << " runs in one process (load average " << warmLoad << "); first run: best of " << o.fresh
+        << " fresh processes (load average " << loadAverage() << ")\n";
+    printHeader(out);
+    printFigure(out, QStringLiteral("bare SQLite read of every document"), bare,
+                first.time(QStringLiteral("bare")), bare);
+    printFigure(out, QStringLiteral("open the document cursor"), open,
+                first.time(QStringLiteral("cursor")), bare);
+    printFigure(out, QStringLiteral("move the category cursor (one move)"), move, -1, bare);
+    printFigure(out, QStringLiteral("document window: open to first paint"), window.open,
+                first.time(QStringLiteral("window")), bare);
+    printFigure(out, QStringLiteral("document window: post a document"), window.post,
+                first.time(QStringLiteral("post")), bare);
+    printFigure(out, QStringLiteral("document window: click a category"), window.click,
+                first.time(QStringLiteral("click")), bare);
+    if (o.fresh > 0)
+        out << "peak resident size, fresh process: "
+            << first.peak(QStringLiteral("peakopen")) / 1024
+            << " MB with the document window open, "
+            << first.peak(QStringLiteral("peakposts")) / 1024 << " MB after 20 posts\n";
+
+    // Further figures, warm.
+    benchFind(path, out, bare);
     benchPostgres(path, out);
     return 0;
 }

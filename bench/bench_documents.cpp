@@ -3,28 +3,46 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTextStream>
 #include <algorithm>
 #include <memory>
 
-#include "documents/documenttree.h"
-#include "figures.h"
-#include "documents/noderecord.h"
 #include "data/tablecursor.h"
 #include "data/udm1.h"
+#include "documents/documenttree.h"
 #include "documents/ufmpaper.h"
+#include "figures.h"
+#include "memory.h"
+#include "timer.h"
 
-using namespace paper;
+namespace paper::bench {
 
 namespace {
 
-constexpr int kRuns = 5;
+// Notes when a widget is painted for the first time.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QWidget* widget) { widget->installEventFilter(this); }
+    bool painted() const { return m_painted; }
+    // Runs the event loop until the paint has happened (or a few seconds have passed).
+    void wait() {
+        QElapsedTimer limit;
+        limit.start();
+        while (!m_painted && limit.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
 
-double elapsedMs(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) m_painted = true;
+        return false;
+    }
+
+private:
+    bool m_painted = false;
+};
 
 // A category node in the middle of the tree (the tree keeps departments collapsed).
-QModelIndex middleCategory(paper::DocumentTree* tree, int offset)
-{
+QModelIndex middleCategory(DocumentTree* tree, int offset) {
     const QAbstractItemModel* model = tree->model();
     const QModelIndex dep = model->index(model->rowCount() / 2, 0);
     const int categories = model->rowCount(dep);
@@ -32,58 +50,84 @@ QModelIndex middleCategory(paper::DocumentTree* tree, int offset)
     return model->index((categories / 2 + offset) % categories, 0, dep);
 }
 
+// Clicks a category and posts a changed name of its current document; returns the ms of the
+// post (its rebuild and reselection included), or a negative value when there is nothing to
+// post.
+double postOne(Tfmpaper& window, int run) {
+    auto* tv = window.findChild<DocumentTree*>(QStringLiteral("tv"));
+    auto* dt3 = window.findChild<TableCursor*>(QStringLiteral("dt3"));
+    const QModelIndex category = middleCategory(tv, run);
+    if (!category.isValid()) return -1;
+    tv->setCurrentIndex(category);
+    window.tvClick();
+    if (!dt3->Active() || dt3->IsEmpty()) return -1;
+    dt3->Edit();
+    dt3->FieldByName(QStringLiteral("filename"))
+        ->setAsString(QStringLiteral("改過的文件 %1").arg(run));
+    Timer timer;
+    dt3->Post();
+    const double ms = timer.ms();
+    QApplication::processEvents();
+    return ms;
+}
+
 }  // namespace
 
-void benchDocumentWindow(const QString& connectionString, QTextStream& out, double bareReadMs,
-                         const QString& label) {
+WindowFigures measureWindow(const QString& dbPath, int runs, int posts) {
     Tdm1* previous = dm1;
     Tdm1 module;
-    module.con1->setConnectionString(connectionString);
+    module.con1->setConnectionString(Tdm1::connectionStringFor(QFileInfo(dbPath).absolutePath()));
     dm1 = &module;
 
-    double open = 1e300, post = 1e300, click = 1e300;
-    for (int run = 0; run < kRuns; ++run) {
-        auto window = std::make_unique<Tfmpaper>();
-        window->resize(1024, 700);
-        window->show();
+    WindowFigures figures;
+    std::unique_ptr<Tfmpaper> window;
+    for (int run = 0; run < runs; ++run) {
+        window.reset();
         QApplication::processEvents();
 
-        QElapsedTimer timer;
-        timer.start();
+        // As the activation routine does it: made, placed, shown, created; then painted.
+        Timer timer;
+        window = std::make_unique<Tfmpaper>();
+        window->resize(1024, 700);
+        auto* tv = window->findChild<DocumentTree*>(QStringLiteral("tv"));
+        FirstPaint paint(tv->viewport());
+        window->show();
         window->create();
-        open = std::min(open, elapsedMs(timer));
-
-        auto* tv = window->findChild<paper::DocumentTree*>(QStringLiteral("tv"));
-        auto* dt3 = window->findChild<paper::TableCursor*>(QStringLiteral("dt3"));
-        const QModelIndex first = middleCategory(tv, 0);
-        if (!first.isValid()) {
-            out << label << ": the register has no category to click\n";
-            dm1 = previous;
-            return;
-        }
+        paint.wait();
+        figures.open = std::min(figures.open, timer.ms());
+        figures.peakAfterOpenKb = std::max(figures.peakAfterOpenKb, peakResidentKb());
+        figures.nodes = tv->nodeModel()->nodes().count();
 
         // A click on a category: LocateNode moves the department and category cursors.
+        const QModelIndex first = middleCategory(tv, 0);
+        const QModelIndex other = middleCategory(tv, 1);
+        if (!first.isValid()) break;
         tv->setCurrentIndex(first);
         window->tvClick();
-        const QModelIndex other = middleCategory(tv, 1);
         tv->setCurrentIndex(other);
         timer.restart();
         window->tvClick();
-        click = std::min(click, elapsedMs(timer));
+        figures.click = std::min(figures.click, timer.ms());
 
-        // Posting a changed document: stored, tree rebuilt, category selected again.
-        if (dt3->IsEmpty()) continue;
-        dt3->Edit();
-        dt3->FieldByName(QStringLiteral("filename"))
-            ->setAsString(QStringLiteral("改過的文件 %1").arg(run));
-        timer.restart();
-        dt3->Post();
-        post = std::min(post, elapsedMs(timer));
-        QApplication::processEvents();
+        const double post = postOne(*window, run);
+        if (post >= 0) figures.post = std::min(figures.post, post);
     }
-
-    printFigure(out, label + QStringLiteral(": open (first tree)"), open, bareReadMs);
-    printFigure(out, label + QStringLiteral(": post a document"), post, bareReadMs);
-    printFigure(out, label + QStringLiteral(": click a category"), click, bareReadMs);
+    if (window) {
+        for (int i = 0; i < posts; ++i) postOne(*window, runs + i);
+        figures.peakAfterPostsKb = peakResidentKb();
+    }
+    window.reset();
     dm1 = previous;
+    return figures;
+}
+
+}  // namespace paper::bench
+
+void benchDocumentWindow(const QString& connectionString, QTextStream& out, double bareReadMs,
+                         const QString& label)
+{
+    const paper::bench::WindowFigures w = paper::bench::measureWindow(connectionString, 5, 0);
+    printFigure(out, label + QStringLiteral(": open to first paint"), w.open, bareReadMs);
+    printFigure(out, label + QStringLiteral(": post a document"), w.post, bareReadMs);
+    printFigure(out, label + QStringLiteral(": click a category"), w.click, bareReadMs);
 }

@@ -2,10 +2,28 @@
 
 #include <QString>
 
+namespace paper::bench {
+
+// Figures of the document window over a register, in ms; memory in kB.
+struct WindowFigures {
+    double open = 1e300;   // construction to the first paint of the tree, with its first tree
+    double click = 1e300;  // a click on a category
+    double post = 1e300;   // post a changed document: store, rebuild the tree, select again
+    qint64 peakAfterOpenKb = 0;
+    qint64 peakAfterPostsKb = 0;
+    int nodes = 0;  // nodes in the first tree
+};
+
+// Opens the document window over the register that connectionString names runs times (each a new window), clicks
+// a category and posts a document in each, keeping the best of each figure; then posts
+// posts more documents in the last window and notes the peak resident size. Needs a
+// QApplication.
+WindowFigures measureWindow(const QString& connectionString, int runs, int posts);
+
+}  // namespace paper::bench
+
 class QTextStream;
 
-// Figures of the document window over the register a connection string names: opening the
-// window (its first tree), posting a changed document (post, rebuild, reselect) and a click on
-// a category. Each is printed in ms and as a ratio to bareReadMs. Needs a QApplication.
+// The warm figures of measureWindow printed under label, each beside bareReadMs.
 void benchDocumentWindow(const QString& connectionString, QTextStream& out, double bareReadMs,
                          const QString& label = QStringLiteral("document window"));

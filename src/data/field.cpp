@@ -47,7 +47,7 @@ int Field::AsInteger() const { return int(AsInt64()); }
 
 qint64 Field::AsInt64() const
 {
-    if (const RowStore::Cell* cell = m_cursor->currentCell(this)) {
+    if (const auto cell = m_cursor->currentCell(this)) {
         if (cell->type == RowStore::Cell::Integer) return cell->integer;
         if (cell->type == RowStore::Cell::Null) return 0;
     }

@@ -2,70 +2,84 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <string>
 #include <QVariant>
 #include <QVector>
+#include <utility>
 #include <vector>
 
 namespace paper {
 
 using Row = QVector<QVariant>;
 
-// Rows held compactly: every value is a small cell, and text and binary values live as UTF-8
-// or raw bytes in one buffer. A whole table is read into it without a heap allocation per
-// value; values become QVariants only when they are read.
+// Rows held compactly in one buffer, row after row as they were added: a row is a small header
+// (the type of each column, four bits each), then each value that is not empty: an integer in
+// four bytes where it fits (else eight), a real in eight, a text or binary value as its length
+// and its bytes. An empty value takes no space beyond its header bits. A whole table is read
+// into it without a heap allocation per value; values become QVariants only when they are
+// read. Clearing keeps the memory, so a table read again fills the same pages.
+//
+// Filling, for any engine: clear(columns), then per row beginRow() and one put per column in
+// order (putNull for an empty value).
 class RowStore {
 public:
+    // A decoded value; the bytes of a Text or Blob point into the store and stay valid until
+    // the store changes.
     struct Cell {
         enum Type : quint8 { Null, Integer, Real, Text, Blob };
         Type type = Null;
         quint32 length = 0;  // bytes, for Text and Blob
+        const char* data = nullptr;
         union {
             qint64 integer = 0;
             double real;
-            quint64 offset;  // into the byte buffer, for Text and Blob
         };
     };
 
     explicit RowStore(int columns = 0) : m_columns(columns) {}
+    ~RowStore();
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
+    RowStore(RowStore&& other) noexcept;
+    RowStore& operator=(RowStore&& other) noexcept;
+
+    // Drops every row but keeps the memory, for a read of the same size again.
+    void clear(int columns);
 
     int columnCount() const { return m_columns; }
-    int rowCount() const { return m_columns ? int(m_cells.size() / size_t(m_columns)) : 0; }
-    void reserveRows(int rows) { m_cells.reserve(size_t(rows) * size_t(m_columns)); }
-    void reserveBytes(qsizetype bytes) { m_bytes.reserve(size_t(bytes)); }
-    qsizetype byteCount() const { return qsizetype(m_bytes.size()); }
+    int rowCount() const { return int(m_rowStart.size()); }
+    void reserveRows(int rows) { m_rowStart.reserve(size_t(rows)); }
+    void reserveBytes(qsizetype bytes);
+    // Bytes the rows take.
+    qsizetype byteCount() const { return qsizetype(m_size); }
+    qsizetype capacityBytes() const { return qsizetype(m_capacity); }
 
-    const Cell& cell(int row, int column) const
-    {
-        return m_cells[size_t(row) * size_t(m_columns) + size_t(column)];
-    }
+    Cell cell(int row, int column) const;
+    // The cells of several columns of a row, given in ascending order, in one walk of the row.
+    void cells(int row, const int* columns, int count, Cell* out) const;
     QVariant value(int row, int column) const;
     Row row(int row) const;
-    bool isNull(int row, int column) const { return cell(row, column).type == Cell::Null; }
-    // The bytes of a Text or Blob cell, held in the buffer until the store changes; empty
-    // for other cells.
-    QByteArrayView bytes(const Cell& c) const
+    bool isNull(int row, int column) const { return typeOf(row, column) == Cell::Null; }
+    // The bytes of a Text or Blob cell; empty for other cells.
+    static QByteArrayView bytes(const Cell& c)
     {
         if (c.type != Cell::Text && c.type != Cell::Blob) return {};
-        return QByteArrayView(m_bytes.data() + c.offset, qsizetype(c.length));
-    }
-    // Hints that a row's cells are read soon; reads nothing.
-    void prefetchCells(int row) const
-    {
-        const char* at = reinterpret_cast<const char*>(&cell(row, 0));
-        const char* end = at + sizeof(Cell) * size_t(m_columns);
-        for (; at < end; at += 64) __builtin_prefetch(at);
+        return QByteArrayView(c.data, qsizetype(c.length));
     }
     // The integer of an Integer cell (a Real is truncated); 0 otherwise.
     qint64 integer(int row, int column) const;
+    // Hints that a row is read soon; reads nothing.
+    void prefetchRow(int row) const { __builtin_prefetch(m_data + m_rowStart[size_t(row)]); }
 
     // Appending a row: begin, then one put per column in order.
     int beginRow();
-    void putNull() { m_cells.emplace_back(); }
+    void putNull() { ++m_putColumn; }
     void putInteger(qint64 v);
     void putReal(double v);
-    void putText(const char* utf8, int bytes);
-    void putBlob(const void* data, int bytes);
+    void putText(const char* utf8, int bytes) { putBytes(Cell::Text, utf8, bytes); }
+    void putBlob(const void* data, int bytes)
+    {
+        putBytes(Cell::Blob, static_cast<const char*>(data), bytes);
+    }
 
     // Adds a row of variants; returns its index.
     int appendRow(const Row& values);
@@ -73,13 +87,26 @@ public:
     void setRow(int row, const Row& values);
 
 private:
-    // The cell of a value; its bytes, if any, are added to the buffer.
-    Cell cellFor(const QVariant& value);
-    Cell bytesCell(Cell::Type type, const char* data, int bytes);
+    // How a value is kept; the header's four bits.
+    enum Stored : quint8 { SNull, SInt32, SInt64, SReal, SText, SBlob };
+
+    int headerBytes() const { return (m_columns + 1) / 2; }
+    Stored typeOf(int row, int column) const
+    {
+        const unsigned char b = static_cast<unsigned char>(m_data[m_rowStart[size_t(row)] + size_t(column / 2)]);
+        return Stored((column & 1) ? b >> 4 : b & 0x0f);
+    }
+    char* grow(size_t bytes);
+    void setType(Stored type);
+    void putBytes(Cell::Type type, const char* data, int bytes);
+    void putVariant(const QVariant& value);
 
     int m_columns;
-    std::vector<Cell> m_cells;
-    std::string m_bytes;
+    std::vector<size_t> m_rowStart;
+    char* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+    int m_putColumn = 0;
 };
 
 }  // namespace paper

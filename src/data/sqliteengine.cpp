@@ -227,11 +227,18 @@ void SqliteEngine::bind(sqlite3_stmt* stmt, int index, const QVariant& value)
 
 RowStore SqliteEngine::readAll(const QString& table, const QStringList& columns)
 {
+    RowStore rows;
+    readAllInto(table, columns, rows);
+    return rows;
+}
+
+void SqliteEngine::readAllInto(const QString& table, const QStringList& columns, RowStore& rows)
+{
     requireOpen();
     Statement stmt(*this, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
                               .arg(columnList(columns), quoted(table)));
     const int n = int(columns.size());
-    RowStore rows(n);
+    rows.clear(n);
     qint64 expected = 0;
     {
         // The largest key is a cheap upper bound of the row count: no regrowth while reading.
@@ -239,10 +246,12 @@ RowStore SqliteEngine::readAll(const QString& table, const QStringList& columns)
         if (size.step()) expected = std::min<qint64>(sqlite3_column_int64(size.get(), 0), 50'000'000);
         rows.reserveRows(int(expected));
     }
+    // A store that kept the memory of a previous read is sized by it already.
+    const bool sized = rows.capacityBytes() > 0;
     sqlite3_stmt* s = stmt.get();
     while (stmt.step()) {
-        // Once a sample of rows is in, size the text buffer for the whole table.
-        if (rows.beginRow() == 256 && expected > 512)
+        // Once a sample of rows is in, size the buffer for the whole table.
+        if (rows.beginRow() == 256 && expected > 512 && !sized)
             rows.reserveBytes(qsizetype(double(rows.byteCount()) / 256.0 * double(expected) * 1.1));
         for (int i = 0; i < n; ++i) {
             switch (sqlite3_column_type(s, i)) {
@@ -262,7 +271,6 @@ RowStore SqliteEngine::readAll(const QString& table, const QStringList& columns)
             }
         }
     }
-    return rows;
 }
 
 QVector<Row> SqliteEngine::readRows(const QString& table, const QStringList& columns,

@@ -25,6 +25,7 @@ public:
 
     QVector<ColumnInfo> describe(const QString& table) override;
     RowStore readAll(const QString& table, const QStringList& columns) override;
+    void readAllInto(const QString& table, const QStringList& columns, RowStore& rows) override;
     QVector<Row> readRows(const QString& table, const QStringList& columns,
                           const QString& keyColumn, const QVector<qint64>& keys) override;
     qint64 insert(const QString& table, const QStringList& columns, const Row& values) override;

@@ -261,9 +261,8 @@ void TableCursor::Open()
     for (Field* field : m_fields)
         if (field->Kind() == ColumnKind::AutoKey) keyColumn = field->Index();
 
-    RowStore rows = engine.readAll(m_tableName, names);
-
-    d->store = std::move(rows);
+    // Into the memory of the previous read: a reopened cursor fills pages it has already.
+    engine.readAllInto(m_tableName, names, d->store);
     d->order.resize(size_t(d->store.rowCount()));
     std::iota(d->order.begin(), d->order.end(), 0);
     d->indexColumns = std::move(indexColumns);
@@ -297,7 +296,7 @@ void TableCursor::Close()
     if (!Active()) return;
     m_state = DataSetState::Inactive;
     ++m_generation;
-    d->store = RowStore();
+    d->store.clear(0);  // keeps its memory for the next open
     d->order.clear();
     d->lo = d->hi = 0;
     d->cur = d->insertPos = d->beforeInsert = -1;
@@ -363,8 +362,16 @@ void TableCursor::sortRows()
 int TableCursor::compareToLink(int row) const
 {
     for (size_t i = 0; i < d->indexColumns.size() && i < size_t(d->linkValues.size()); ++i) {
-        const int c = compareValues(d->store.value(row, d->indexColumns[i]),
-                                    d->linkValues.at(qsizetype(i)));
+        const QVariant& link = d->linkValues.at(qsizetype(i));
+        const RowStore::Cell cell = d->store.cell(row, d->indexColumns[i]);
+        // Link columns hold integers: compared without making a variant of the stored value.
+        if (cell.type == RowStore::Cell::Integer &&
+            (link.typeId() == QMetaType::LongLong || link.typeId() == QMetaType::Int)) {
+            const qint64 n = link.toLongLong();
+            if (cell.integer != n) return cell.integer < n ? -1 : 1;
+            continue;
+        }
+        const int c = compareValues(d->store.value(row, d->indexColumns[i]), link);
         if (c) return c;
     }
     return 0;
@@ -463,6 +470,35 @@ int TableCursor::RecordCount() const
     return int(d->shown()) + (m_state == DataSetState::Insert ? 1 : 0);
 }
 
+int TableCursor::heldRows() const { return Active() ? int(d->order.size()) : 0; }
+
+int TableCursor::firstShownRow() const { return Active() ? int(d->lo) : 0; }
+
+void TableCursor::visitRows(
+    const std::vector<const Field*>& fields,
+    const std::function<void(int index, const RowStore::Cell* cells)>& visit) const
+{
+    if (!Active() || fields.empty()) return;
+    // The row store also keeps rows that were deleted: only the rows in the order are held.
+    std::vector<int> place(size_t(d->store.rowCount()), -1);
+    for (size_t i = 0; i < d->order.size(); ++i) place[size_t(d->order[i])] = int(i);
+    // Columns ascending, each read once a row.
+    std::vector<int> columns, slot(fields.size());
+    for (const Field* field : fields) columns.push_back(field->Index());
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    for (size_t f = 0; f < fields.size(); ++f)
+        slot[f] = int(std::lower_bound(columns.cbegin(), columns.cend(), fields[f]->Index()) -
+                      columns.cbegin());
+    std::vector<RowStore::Cell> read(columns.size()), given(fields.size());
+    for (int row = 0; row < d->store.rowCount(); ++row) {
+        if (place[size_t(row)] < 0) continue;
+        d->store.cells(row, columns.data(), int(columns.size()), read.data());
+        for (size_t f = 0; f < fields.size(); ++f) given[f] = read[size_t(slot[f])];
+        visit(place[size_t(row)], given.data());
+    }
+}
+
 int TableCursor::RecNo() const { return Active() ? d->cur : -1; }
 
 int TableCursor::insertedRow() const
@@ -485,17 +521,17 @@ QVariant TableCursor::fieldValue(const Field* field) const
     return valueAt(d->cur, field);
 }
 
-const RowStore::Cell* TableCursor::currentCell(const Field* field) const
+std::optional<RowStore::Cell> TableCursor::currentCell(const Field* field) const
 {
-    if (!Active() || d->cur < 0 || d->cur >= d->shown() || !field || editing()) return nullptr;
-    if (field->DataSet() != this) return nullptr;
-    return &d->store.cell(d->order[size_t(d->lo + d->cur)], field->Index());
+    if (!Active() || d->cur < 0 || d->cur >= d->shown() || !field || editing()) return {};
+    if (field->DataSet() != this) return {};
+    return d->store.cell(d->order[size_t(d->lo + d->cur)], field->Index());
 }
 
 QByteArrayView TableCursor::fieldUtf8(const Field* field) const
 {
-    if (const RowStore::Cell* cell = currentCell(field); cell && cell->type == RowStore::Cell::Text)
-        return d->store.bytes(*cell);
+    if (const auto cell = currentCell(field); cell && cell->type == RowStore::Cell::Text)
+        return RowStore::bytes(*cell);
     d->utf8 = Field::textOf(fieldValue(field)).toUtf8();
     return d->utf8;
 }
@@ -525,7 +561,7 @@ void TableCursor::moveTo(int index)
         // cells fetched while this one is read.
         constexpr int ahead = 8;
         if (index + ahead < d->shown())
-            d->store.prefetchCells(d->order[size_t(d->lo + index + ahead)]);
+            d->store.prefetchRow(d->order[size_t(d->lo + index + ahead)]);
     }
     notifyScrolled(distance);
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "data/engine.h"
@@ -103,11 +104,25 @@ public:
     // Index of the row being inserted, or -1.
     int insertedRow() const;
 
+    // ---- reading the whole snapshot at once ----
+    // The rows the cursor holds, whatever its master lets it show; a row being inserted does
+    // not count.
+    int heldRows() const;
+    // Where the rows shown begin among the rows held, in index order.
+    int firstShownRow() const;
+    // Visits every row held, in the order the rows lie in memory (about the order in which
+    // they were read), without moving the cursor or telling anyone: visit(index, cells) gets
+    // the row's place among the rows held in index order and one stored cell per field given,
+    // in that order. Reading a large table front to back is much faster than following its
+    // index order. The cells' bytes stay valid during the call.
+    void visitRows(const std::vector<const Field*>& fields,
+                   const std::function<void(int index, const RowStore::Cell* cells)>& visit) const;
+
     // ---- used by Field ----
     QVariant fieldValue(const Field* field) const;
     // The stored cell of the field in the current row; null when there is no current row or
     // it is being edited or inserted (its values are then in the edit buffer).
-    const RowStore::Cell* currentCell(const Field* field) const;
+    std::optional<RowStore::Cell> currentCell(const Field* field) const;
     // The field's value in the current row as UTF-8 text, the text that AsString gives,
     // without making a QVariant or a QString for a stored text. The bytes stay valid until
     // the cursor changes (moves, edits, closes) or this is asked again.

@@ -100,6 +100,40 @@ int DocumentNodes::addNode(NodeKind kind, qint64 id, QByteArrayView nameUtf8, in
     return count() - 1;
 }
 
+int DocumentNodes::addChildren(NodeKind kind, int parent, int count)
+{
+    if (count <= 0) return None;
+    const int first = addNode(kind, 0, {}, parent);
+    if (first == None) return None;
+    Node node = m_nodes.back();
+    m_nodes.reserve(m_nodes.size() + size_t(count - 1));
+    int& siblings = parent == None ? m_topLevelCount : m_nodes[size_t(parent)].childCount;
+    for (int i = 1; i < count; ++i) {
+        node.row = siblings++;
+        m_nodes.push_back(node);
+    }
+    return first;
+}
+
+void DocumentNodes::fillNode(int node, qint64 id, QByteArrayView nameUtf8, int image)
+{
+    Node& n = m_nodes[size_t(node)];
+    n.id = id;
+    n.nameOffset = quint32(m_namesSize);
+    n.nameLength = quint32(nameUtf8.size());
+    n.image = qint8(image);
+    n.selectedImage = qint8(image);
+    appendName(nameUtf8);
+}
+
+void DocumentNodes::clear()
+{
+    m_nodes.clear();
+    m_namesSize = 0;
+    m_topLevelCount = 0;
+    m_childrenIndexed = false;
+}
+
 void DocumentNodes::setImages(int node, int image, int selectedImage)
 {
     m_nodes[size_t(node)].image = qint8(image);

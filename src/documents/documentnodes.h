@@ -26,6 +26,14 @@ public:
     // nothing is added and None is returned. The image is shown both selected and not.
     int addNode(NodeKind kind, qint64 id, QByteArrayView nameUtf8, int parent, int image = 0);
 
+    // Adds count nodes of kind as the last children of parent, under the same rule as addNode,
+    // each to be given its id, name and image by fillNode; returns the first, or None.
+    int addChildren(NodeKind kind, int parent, int count);
+    // Gives a node made by addChildren its id, name and image (shown selected and not).
+    void fillNode(int node, qint64 id, QByteArrayView nameUtf8, int image);
+    // Takes every node away, keeping the memory.
+    void clear();
+
     int count() const { return int(m_nodes.size()); }
     bool isEmpty() const { return m_nodes.empty(); }
     // Bytes taken by the names.

@@ -64,6 +64,11 @@ void TreeCursors::openForRebuild()
 
 void TreeCursors::build(DocumentNodes& nodes, const std::function<void(int)>& eachDocument)
 {
+    // Whoever reads each document through dt3 needs the cursor walk.
+    if (eachDocument) {
+        walk(nodes, eachDocument);
+        return;
+    }
     const Field* depid = m_dt1->FieldByName(QStringLiteral("depid"));
     const Field* depname = m_dt1->FieldByName(QStringLiteral("depname"));
     const Field* catid = m_dt2->FieldByName(QStringLiteral("catid"));
@@ -72,8 +77,69 @@ void TreeCursors::build(DocumentNodes& nodes, const std::function<void(int)>& ea
     const Field* filename = m_dt3->FieldByName(QStringLiteral("filename"));
     const Field* filetypeid = m_dt3->FieldByName(QStringLiteral("filetypeid"));
 
-    // The keys are integer columns: a node keeps the number and gives its text on demand.
-    // Names are copied as the row store's bytes; nothing is allocated per node.
+    // Departments and categories are walked through their cursors, and dt3 follows each
+    // category: the documents of a category are the rows it shows, a run of its index order.
+    // Their nodes take their places at once and are filled from one front-to-back read of
+    // the document rows, in the order in which they lie in memory.
+    struct Run {
+        int firstNode;
+        int firstRow;
+        int count;
+    };
+    std::vector<Run> runs;
+    m_dt1->First();
+    while (!m_dt1->Eof()) {
+        const int dep = nodes.addNode(NodeKind::Dep, depid->AsInt64(), m_dt1->fieldUtf8(depname),
+                                      DocumentNodes::None, TreeImages::Folder);
+        m_dt2->First();
+        while (!m_dt2->Eof()) {
+            const int cat = nodes.addNode(NodeKind::Cat, catid->AsInt64(),
+                                          m_dt2->fieldUtf8(catname), dep, TreeImages::Folder);
+            if (const int documents = m_dt3->RecordCount(); documents > 0)
+                runs.push_back({nodes.addChildren(NodeKind::File, cat, documents),
+                                m_dt3->firstShownRow(), documents});
+            m_dt2->Next();
+        }
+        m_dt1->Next();
+    }
+
+    std::vector<int> nodeOfRow(size_t(m_dt3->heldRows()), DocumentNodes::None);
+    for (const Run& run : runs)
+        for (int i = 0; i < run.count; ++i) nodeOfRow[size_t(run.firstRow + i)] = run.firstNode + i;
+    bool plain = true;
+    m_dt3->visitRows({fileid, filename, filetypeid}, [&](int row, const RowStore::Cell* cells) {
+        const int node = nodeOfRow[size_t(row)];
+        if (node == DocumentNodes::None || !plain) return;
+        using C = RowStore::Cell;
+        const auto integer = [](const C& c) { return c.type == C::Integer || c.type == C::Null; };
+        if (!integer(cells[0]) || !integer(cells[2]) ||
+            (cells[1].type != C::Text && cells[1].type != C::Null)) {
+            plain = false;
+            return;
+        }
+        nodes.fillNode(node, cells[0].integer, RowStore::bytes(cells[1]),
+                       imageForType(int(cells[2].integer)));
+    });
+    if (!plain) {
+        // Values that the fields would convert, or fail to read: the walk does as they do.
+        nodes.clear();
+        walk(nodes, {});
+        return;
+    }
+    // Where the walk of the last category's documents leaves the cursor.
+    m_dt3->Last();
+}
+
+void TreeCursors::walk(DocumentNodes& nodes, const std::function<void(int)>& eachDocument)
+{
+    const Field* depid = m_dt1->FieldByName(QStringLiteral("depid"));
+    const Field* depname = m_dt1->FieldByName(QStringLiteral("depname"));
+    const Field* catid = m_dt2->FieldByName(QStringLiteral("catid"));
+    const Field* catname = m_dt2->FieldByName(QStringLiteral("catname"));
+    const Field* fileid = m_dt3->FieldByName(QStringLiteral("fileid"));
+    const Field* filename = m_dt3->FieldByName(QStringLiteral("filename"));
+    const Field* filetypeid = m_dt3->FieldByName(QStringLiteral("filetypeid"));
+
     m_dt1->First();
     while (!m_dt1->Eof()) {
         const int dep = nodes.addNode(NodeKind::Dep, depid->AsInt64(), m_dt1->fieldUtf8(depname),

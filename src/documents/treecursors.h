@@ -47,6 +47,9 @@ public:
     static int imageForType(int filetypeid);
 
 private:
+    // The same, every document read through the cursor as it moves.
+    void walk(DocumentNodes& nodes, const std::function<void(int)>& eachDocument);
+
     TableCursor* m_dt1;
     TableCursor* m_dt2;
     TableCursor* m_dt3;

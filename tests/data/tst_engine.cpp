@@ -107,6 +107,68 @@ private slots:
         QCOMPARE(db.count(QStringLiteral("dep")), 0);
     }
 
+    // Values at the edges of how the store keeps them: empty, integers that do and do not fit
+    // in four bytes, texts whose length needs one, two or three bytes, binary values.
+    void rowStoreKeepsValues_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("empty") << QVariant();
+        QTest::newRow("zero") << QVariant(qint64(0));
+        QTest::newRow("largest int32") << QVariant(qint64(2147483647));
+        QTest::newRow("smallest int32") << QVariant(qint64(-2147483647 - 1));
+        QTest::newRow("above int32") << QVariant(qint64(2147483648LL));
+        QTest::newRow("below int32") << QVariant(qint64(-2147483649LL));
+        QTest::newRow("real") << QVariant(2.5);
+        QTest::newRow("empty text") << QVariant(QString(""));
+        QTest::newRow("text 127 bytes") << QVariant(QString(127, QChar('a')));
+        QTest::newRow("text 128 bytes") << QVariant(QString(128, QChar('a')));
+        QTest::newRow("text 20000 bytes") << QVariant(QString(10000, QChar(0x6587)).left(6667));
+        QTest::newRow("binary") << QVariant(QByteArray("\0\1\2\xff", 4));
+    }
+    void rowStoreKeepsValues()
+    {
+        QFETCH(QVariant, value);
+        RowStore rows(4);
+        // Neighbours on both sides show that the value takes exactly its own room.
+        for (int i = 0; i < 3; ++i)
+            rows.appendRow({QVariant(qint64(i)), value, QString("after %1").arg(i), value});
+        rows.setRow(1, {QVariant(), QString("changed"), value, QVariant(qint64(-7))});
+        QCOMPARE(rows.rowCount(), 3);
+        for (int i : {0, 2}) {
+            QCOMPARE(rows.integer(i, 0), qint64(i));
+            QCOMPARE(rows.value(i, 1), value);
+            QCOMPARE(rows.isNull(i, 1), !value.isValid());
+            QCOMPARE(rows.value(i, 2).toString(), QString("after %1").arg(i));
+            QCOMPARE(rows.value(i, 3), value);
+        }
+        QCOMPARE(rows.row(1), Row({QVariant(), QString("changed"), value, QVariant(qint64(-7))}));
+        const int columns[] = {1, 3};
+        RowStore::Cell cells[2];
+        rows.cells(1, columns, 2, cells);
+        QCOMPARE(QString::fromUtf8(RowStore::bytes(cells[0])), QString("changed"));
+        QCOMPARE(cells[1].integer, qint64(-7));
+    }
+
+    void readingAgainKeepsTheMemory()
+    {
+        test::TestDb db;
+        SqliteEngine engine;
+        engine.open(db.path());
+        for (int i = 0; i < 2000; ++i)
+            engine.insert(QStringLiteral("dep"), {QStringLiteral("depname")}, {QString("部門 %1").arg(i)});
+        const QStringList columns{QStringLiteral("depid"), QStringLiteral("depname")};
+        RowStore rows;
+        engine.readAllInto(QStringLiteral("dep"), columns, rows);
+        QCOMPARE(rows.rowCount(), 2000);
+        const qsizetype capacity = rows.capacityBytes();
+        engine.remove(QStringLiteral("dep"), QStringLiteral("depid"), 1);
+        engine.readAllInto(QStringLiteral("dep"), columns, rows);
+        QCOMPARE(rows.rowCount(), 1999);
+        QCOMPARE(rows.capacityBytes(), capacity);
+        QCOMPARE(rows.value(0, 1).toString(), QString("部門 1"));
+        QCOMPARE(rows.value(1998, 1).toString(), QString("部門 1999"));
+    }
+
     void keysAreNeverReused()
     {
         test::TestDb db;
