@@ -58,7 +58,7 @@ public:
     void cells(int row, const int* columns, int count, Cell* out) const;
     QVariant value(int row, int column) const;
     Row row(int row) const;
-    bool isNull(int row, int column) const { return typeOf(row, column) == Cell::Null; }
+    bool isNull(int row, int column) const { return typeOf(row, column) == SNull; }
     // The bytes of a Text or Blob cell; empty for other cells.
     static QByteArrayView bytes(const Cell& c)
     {
