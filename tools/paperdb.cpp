@@ -8,9 +8,8 @@
 
 static int usage(QTextStream& err)
 {
-    err << "usage: paperdb init FILE [--demo] | paperdb check FILE\n"
-           "       paperdb init|check postgresql://host[:port]/dbname\n"
-           "       paperdb copy SOURCE TARGET   (each a FILE or a postgresql:// URL)\n";
+    err << "usage: paperdb init FILE [--demo] | paperdb init|check FILE|postgresql://URL | "
+           "paperdb copy SOURCE TARGET\n";
     return 2;
 }
 
