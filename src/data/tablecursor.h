@@ -156,6 +156,7 @@ private:
     void startInsert(bool append);
     void fillLinkValues(const QVector<QVariant>& values);
     void readBackDefaults(Engine& engine, qint64 key, Row& posted);
+    void refreshConflictingRow();
     qsizetype placeFor(int row, qsizetype at, bool held) const;
     bool shows(int row) const;
     void standOn(qsizetype rowIndex);
