@@ -5,14 +5,13 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
-#include "data/field.h"
+#include "controls/characterlimit.h"
 #include "controls/textkeys.h"
+#include "data/field.h"
 
 namespace paper {
 
 namespace {
-
-constexpr int kNoLimit = 32767;  // QLineEdit's own default
 
 bool leavesForGood(const QFocusEvent* event)
 {
@@ -42,18 +41,10 @@ DbEdit::~DbEdit() = default;
 void DbEdit::fitLimit()
 {
     // The declared width stops typing, but a longer stored value is shown whole.
-    if (m_width <= 0)
-        setMaxLength(kNoLimit);
-    else
-        setMaxLength(std::max<int>(m_width, int(text().size())));
+    limitCharacters(this, m_width);
 }
 
-void DbEdit::showText(const QString& text)
-{
-    if (m_width > 0) setMaxLength(std::max<int>(m_width, int(text.size())));
-    setText(text);
-    fitLimit();
-}
+void DbEdit::showText(const QString& text) { showWhole(this, text); }
 
 void DbEdit::keyPressEvent(QKeyEvent* event)
 {

@@ -9,6 +9,7 @@
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
+#include "controls/characterlimit.h"
 #include "controls/confirm.h"
 #include "data/datasource.h"
 #include "data/field.h"
@@ -18,8 +19,6 @@
 namespace paper {
 
 namespace {
-
-constexpr int kNoLimit = 32767;
 
 bool isTabKey(const QKeyEvent* event)
 {
@@ -114,15 +113,14 @@ DataSource* DbGridCellEditor::dataSource() const { return m_grid->dataSource(); 
 void DbGridCellEditor::fitLimit()
 {
     // The declared width stops typing, but a longer stored value is shown whole.
-    setMaxLength(m_width > 0 ? std::max<int>(m_width, int(text().size())) : kNoLimit);
+    limitCharacters(this, m_width);
 }
 
 void DbGridCellEditor::showText(const QString& text, int width)
 {
     m_width = width;
-    if (m_width > 0) setMaxLength(std::max<int>(m_width, int(text.size())));
-    setText(text);
     fitLimit();
+    showWhole(this, text);
 }
 
 bool DbGridCellEditor::event(QEvent* event)

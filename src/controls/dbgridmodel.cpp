@@ -11,8 +11,13 @@ namespace paper {
 class DbGridModel::Link final : public DataLink {
 public:
     explicit Link(DbGridModel* model) : m_model(model) {}
-    void activeChanged() override { m_model->rebuild(); }
-    void dataSetChanged() override { m_model->rowsChanged(); }
+    void dataSetAboutToChange() override { m_model->aboutToReset(); }
+    void dataSetChanged() override { m_model->rebuild(); }
+    void rowAboutToBeInserted(int row) override { m_model->rowAboutToBeInserted(row); }
+    void rowInserted(int) override { m_model->rowCountChanged(true); }
+    void rowAboutToBeRemoved(int row) override { m_model->rowAboutToBeRemoved(row); }
+    void rowRemoved(int) override { m_model->rowCountChanged(false); }
+    void rowChanged(int row) override { m_model->storedRowChanged(row); }
     void dataSetScrolled(int) override { m_model->scrolled(); }
     void recordChanged(Field* field) override { m_model->fieldChanged(field); }
     void stateChanged() override { m_model->stateChanged(); }
@@ -78,61 +83,65 @@ void DbGridModel::resolveFields()
         m_fields.push_back(c ? c->FindField(column.fieldName) : nullptr);
 }
 
+void DbGridModel::aboutToReset()
+{
+    if (m_resetting) return;
+    const QScopedValueRollback guard(m_updating, true);
+    m_resetting = true;
+    beginResetModel();
+}
+
 void DbGridModel::rebuild()
 {
     const QScopedValueRollback guard(m_updating, true);
-    beginResetModel();
+    // Told without warning (a new data source or columns): the reset starts now.
+    if (!m_resetting) beginResetModel();
+    m_resetting = false;
     resolveFields();
     const TableCursor* c = cursor();
     const bool active = c && c->Active();
     m_rows = active ? c->RecordCount() : 0;
     m_current = active ? c->RecNo() : -1;
-    m_inserted = active ? c->insertedRow() : -1;
     endResetModel();
 }
 
-void DbGridModel::rowsChanged()
+void DbGridModel::rowAboutToBeInserted(int row)
+{
+    const QScopedValueRollback guard(m_updating, true);
+    beginInsertRows(QModelIndex(), row, row);
+}
+
+void DbGridModel::rowAboutToBeRemoved(int row)
+{
+    const QScopedValueRollback guard(m_updating, true);
+    beginRemoveRows(QModelIndex(), row, row);
+}
+
+void DbGridModel::rowCountChanged(bool inserted)
 {
     const QScopedValueRollback guard(m_updating, true);
     const TableCursor* c = cursor();
-    const bool active = c && c->Active();
-    const int rows = active ? c->RecordCount() : 0;
-    const int inserted = active ? c->insertedRow() : -1;
-    if (rows == m_rows + 1 && m_inserted < 0 && inserted >= 0) {
-        // A new row came in at its place.
-        m_shiftAt = inserted;
-        m_shiftBy = 1;
-        beginInsertRows(QModelIndex(), inserted, inserted);
-        m_shiftAt = -1;
-        m_rows = rows;
+    m_rows = c && c->Active() ? c->RecordCount() : 0;
+    if (inserted)
         endInsertRows();
-    } else if (rows == m_rows - 1 && m_inserted >= 0 && inserted < 0) {
-        // A new row was dropped.
-        const int at = m_inserted;
-        m_shiftAt = at;
-        m_shiftBy = -1;
-        beginRemoveRows(QModelIndex(), at, at);
-        m_shiftAt = -1;
-        m_rows = rows;
+    else
         endRemoveRows();
-    } else if (rows == m_rows - 1 && m_inserted < 0 && inserted < 0 && m_current >= 0 &&
-               m_current < m_rows) {
-        // The current row was deleted.
-        const int at = m_current;
-        m_shiftAt = at;
-        m_shiftBy = -1;
-        beginRemoveRows(QModelIndex(), at, at);
-        m_shiftAt = -1;
-        m_rows = rows;
-        endRemoveRows();
-    } else if (rows != m_rows) {
-        beginResetModel();
-        m_rows = rows;
-        endResetModel();
-    }
-    m_inserted = inserted;
-    m_current = active ? c->RecNo() : -1;
-    allDataChanged();
+    currentMoved();
+}
+
+void DbGridModel::storedRowChanged(int row)
+{
+    const QScopedValueRollback guard(m_updating, true);
+    rowChanged(row);
+    currentMoved();
+}
+
+void DbGridModel::currentMoved()
+{
+    // The indicator may have gone to another row, or the rows under it shifted.
+    const TableCursor* c = cursor();
+    m_current = c && c->Active() ? c->RecNo() : -1;
+    if (m_rows > 0) emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
 }
 
 void DbGridModel::scrolled()
@@ -170,21 +179,6 @@ void DbGridModel::rowChanged(int row)
     emit headerDataChanged(Qt::Vertical, row, row);
 }
 
-void DbGridModel::allDataChanged()
-{
-    if (m_rows <= 0) return;
-    if (!m_fields.empty())
-        emit dataChanged(index(0, 0), index(m_rows - 1, int(m_fields.size()) - 1));
-    emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
-}
-
-int DbGridModel::liveRow(int row) const
-{
-    if (m_shiftAt < 0 || row < m_shiftAt) return row;
-    if (m_shiftBy > 0) return row + 1;       // rows before the insert moved down one
-    return row == m_shiftAt ? -1 : row - 1;  // the removed row is gone already
-}
-
 int DbGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
 
 int DbGridModel::columnCount(const QModelIndex& parent) const
@@ -198,9 +192,8 @@ QVariant DbGridModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole && role != Qt::EditRole) return QVariant();
     const TableCursor* c = cursor();
     const Field* field = fieldAt(index.column());
-    const int row = liveRow(index.row());
-    if (!c || !field || row < 0) return QVariant();
-    return Field::textOf(c->valueAt(row, field));
+    if (!c || !field) return QVariant();
+    return Field::textOf(c->valueAt(index.row(), field));
 }
 
 QVariant DbGridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -212,7 +205,7 @@ QVariant DbGridModel::headerData(int section, Qt::Orientation orientation, int r
         return section < m_columns.size() ? m_columns.at(section).fieldName : QString();
     }
     const TableCursor* c = cursor();
-    if (!c || !c->Active() || section != m_current || m_shiftAt >= 0) return QString();
+    if (!c || !c->Active() || section != m_current) return QString();
     return indicator(c->State());
 }
 

@@ -61,26 +61,26 @@ private:
     friend class Link;
 
     void resolveFields();
+    void aboutToReset();
     void rebuild();
-    void rowsChanged();
+    void rowAboutToBeInserted(int row);
+    void rowAboutToBeRemoved(int row);
+    // Ends an announced insert or removal of a row.
+    void rowCountChanged(bool inserted);
+    void storedRowChanged(int row);
+    void currentMoved();
     void scrolled();
     void fieldChanged(Field* field);
     void stateChanged();
-    void allDataChanged();
     void rowChanged(int row);
-    // While rows are announced as inserted or removed the cursor has changed already; the
-    // views must still be answered from the rows as they were.
-    int liveRow(int row) const;
 
     std::unique_ptr<Link> m_link;
     QList<DbGridColumn> m_columns;
     std::vector<Field*> m_fields;
     int m_rows = 0;
     int m_current = -1;
-    int m_inserted = -1;
     bool m_updating = false;
-    int m_shiftAt = -1;  // announced row move in progress: rows from here are shifted
-    int m_shiftBy = 0;
+    bool m_resetting = false;
 };
 
 }  // namespace paper

@@ -28,8 +28,32 @@ public:
 
     // The cursor was opened or closed.
     virtual void activeChanged() {}
+    // All rows are about to be replaced (open, close, a master move, Refresh, control
+    // updates enabled again); dataSetChanged follows.
+    virtual void dataSetAboutToChange() {}
     // The rows, the current row or its values may all have changed: show everything anew.
     virtual void dataSetChanged() {}
+    // One row, named by its index among the rows shown (a row being inserted counts). The
+    // "about to" call comes while the rows are still as they were. A link that does not
+    // follow single rows takes each change as dataSetChanged.
+    virtual void rowAboutToBeInserted(int row) { Q_UNUSED(row); }
+    virtual void rowInserted(int row)
+    {
+        Q_UNUSED(row);
+        dataSetChanged();
+    }
+    virtual void rowAboutToBeRemoved(int row) { Q_UNUSED(row); }
+    virtual void rowRemoved(int row)
+    {
+        Q_UNUSED(row);
+        dataSetChanged();
+    }
+    // The row's values were stored or dropped; it kept its place.
+    virtual void rowChanged(int row)
+    {
+        Q_UNUSED(row);
+        dataSetChanged();
+    }
     // The current row moved within the same rows.
     virtual void dataSetScrolled(int distance) { Q_UNUSED(distance); }
     // A field of the current row was written (null: the whole row changed).

@@ -62,6 +62,8 @@ qint64 Field::AsInt64() const
 
 void Field::setAsString(const QString& text)
 {
+    // The state and read-only checks come before the text is looked at.
+    m_cursor->requireWritable(this);
     switch (m_kind) {
     case ColumnKind::Integer:
     case ColumnKind::AutoKey: {

@@ -90,14 +90,19 @@ void SqliteEngine::open(const QString& path)
         throw DbError(text);
     }
     m_db = db;
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
     sqlite3_extended_result_codes(m_db, 0);
     try {
         // Reading the schema is what tells a database file from any other file.
         Statement check(*this, QStringLiteral("SELECT count(*) FROM sqlite_master"));
         check.step();
     } catch (const DbError& e) {
+        // A lock held past the busy timeout says nothing about what the file is.
+        const int code = sqlite3_errcode(m_db) & 0xff;
         close();
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            throw DbError(
+                QStringLiteral("'%1' is in use: another program has locked the file.").arg(path));
         throw DbError(QStringLiteral("'%1' is not a database file: %2").arg(path, e.message()));
     }
 }

@@ -17,6 +17,8 @@ public:
 
     // How long a writer waits for another process's lock before failing.
     static constexpr int kBusyTimeoutMs = 15000;
+    // Takes effect at the next open.
+    void setBusyTimeout(int ms) { m_busyTimeoutMs = ms; }
 
     void open(const QString& path) override;
     void close() override;
@@ -50,6 +52,7 @@ private:
     static QVariant columnValue(sqlite3_stmt* stmt, int index);
 
     sqlite3* m_db = nullptr;
+    int m_busyTimeoutMs = kBusyTimeoutMs;
 };
 
 }  // namespace paper

@@ -6,6 +6,7 @@
 
 #include "data/datasource.h"
 #include "data/dberror.h"
+#include "data/textwidth.h"
 #include "data/udm1.h"
 
 namespace paper {
@@ -55,6 +56,22 @@ public:
 
 private:
     TableCursor* m_detail;
+};
+
+// A handler that an operation calls out to (AfterPost, a control asked for its input) may
+// close or reopen the cursor. The operation then does nothing further with the rows it
+// started with: it asks lost() after every call out.
+class TableCursor::RowsWatch {
+public:
+    explicit RowsWatch(const TableCursor& cursor)
+        : m_cursor(cursor), m_generation(cursor.m_generation)
+    {
+    }
+    bool lost() const { return m_generation != m_cursor.m_generation || !m_cursor.Active(); }
+
+private:
+    const TableCursor& m_cursor;
+    quint64 m_generation;
 };
 
 struct TableCursor::Data {
@@ -161,9 +178,19 @@ void TableCursor::notifyScrolled(int distance)
     tell([distance](DataLink* link) { link->dataSetScrolled(distance); });
 }
 
-void TableCursor::notifyChanged()
+void TableCursor::notifyAboutToReset()
+{
+    tell([](DataLink* link) { link->dataSetAboutToChange(); });
+}
+
+void TableCursor::notifyReset()
 {
     tell([](DataLink* link) { link->dataSetChanged(); });
+}
+
+void TableCursor::notifyRow(void (DataLink::*event)(int), int row)
+{
+    tell([event, row](DataLink* link) { (link->*event)(row); });
 }
 
 void TableCursor::notifyState()
@@ -214,9 +241,9 @@ void TableCursor::settleDetails()
 void TableCursor::settleOwnRow()
 {
     if (!editing()) return;
-    const quint64 generation = m_generation;
+    const RowsWatch rows(*this);
     askForInput();
-    if (generation != m_generation || !editing()) return;
+    if (rows.lost() || !editing()) return;
     if (m_modified)
         Post();
     else
@@ -261,12 +288,22 @@ void TableCursor::Open()
     for (Field* field : m_fields)
         if (field->Kind() == ColumnKind::AutoKey) keyColumn = field->Index();
 
-    // Into the memory of the previous read: a reopened cursor fills pages it has already.
-    engine.readAllInto(m_tableName, names, d->store);
-    d->order.resize(size_t(d->store.rowCount()));
-    std::iota(d->order.begin(), d->order.end(), 0);
+    const bool follow = m_masterLink && m_masterLink->active();
+    const QVector<QVariant> linkValues = follow ? masterLinkValues() : QVector<QVariant>();
+
+    notifyAboutToReset();
+    try {
+        // Into the memory of the previous read: a reopened cursor fills pages it has already.
+        engine.readAllInto(m_tableName, names, d->store);
+    } catch (...) {
+        d->store.clear(0);
+        notifyReset();
+        throw;
+    }
     d->indexColumns = std::move(indexColumns);
     d->keyColumn = keyColumn;
+    d->order.resize(size_t(d->store.rowCount()));
+    std::iota(d->order.begin(), d->order.end(), 0);
     sortRows();
     d->canModify = engine.canWrite();
     d->lo = 0;
@@ -279,21 +316,21 @@ void TableCursor::Open()
     m_modified = false;
     m_state = DataSetState::Browse;
     ++m_generation;
-    if (m_masterLink && m_masterLink->active()) {
-        d->linkValues = masterLinkValues();
+    if (follow) {
+        d->linkValues = linkValues;
         d->restricted = true;
         applyRestriction();
     }
     d->cur = d->shown() > 0 ? 0 : -1;
     m_bof = true;
     m_eof = d->shown() == 0;
-    if (m_disableCount > 0) return;
     notifyActive();
 }
 
 void TableCursor::Close()
 {
     if (!Active()) return;
+    notifyAboutToReset();
     m_state = DataSetState::Inactive;
     ++m_generation;
     d->store.clear(0);  // keeps its memory for the next open
@@ -440,22 +477,23 @@ QVector<QVariant> TableCursor::masterLinkValues() const
 void TableCursor::followMaster()
 {
     if (!Active() || !m_masterLink) return;
-    const quint64 generation = m_generation;
+    const RowsWatch rows(*this);
     settle();
-    if (generation != m_generation || !Active()) return;
+    if (rows.lost()) return;
     const QVector<QVariant> values = masterLinkValues();
     bool same = d->restricted && values.size() == d->linkValues.size();
     for (qsizetype i = 0; same && i < values.size(); ++i)
         same = compareValues(values.at(i), d->linkValues.at(i)) == 0 &&
                isNull(values.at(i)) == isNull(d->linkValues.at(i));
     if (same) return;
+    notifyAboutToReset();
     d->linkValues = values;
     d->restricted = true;
     applyRestriction();
     d->cur = d->shown() > 0 ? 0 : -1;
     m_bof = true;
     m_eof = d->shown() == 0;
-    notifyChanged();
+    notifyReset();
 }
 
 // ---------------------------------------------------------------- reading
@@ -702,25 +740,27 @@ void TableCursor::startInsert(bool append)
     settle();
     requireActive();
     requireModifiable();
+    const bool follow = m_masterLink && m_masterLink->active();
+    const QVector<QVariant> linkValues = follow ? masterLinkValues() : QVector<QVariant>();
+    const int at = append || d->cur < 0 ? int(d->shown()) : d->cur;
+    notifyRow(&DataLink::rowAboutToBeInserted, at);
     d->beforeInsert = d->cur;
     d->bofBeforeInsert = m_bof;
     d->eofBeforeInsert = m_eof;
-    d->insertPos = append || d->cur < 0 ? int(d->shown()) : d->cur;
+    d->insertPos = at;
     d->buffer = Row(qsizetype(m_fields.size()));
     d->changed.assign(m_fields.size(), false);
     m_state = DataSetState::Insert;
     d->cur = d->insertPos;
-    fillLinkValues();
+    fillLinkValues(linkValues);
     m_modified = false;
     m_bof = m_eof = false;
-    notifyChanged();
+    notifyRow(&DataLink::rowInserted, at);
     notifyState();
 }
 
-void TableCursor::fillLinkValues()
+void TableCursor::fillLinkValues(const QVector<QVariant>& values)
 {
-    if (!m_masterLink || !m_masterLink->active()) return;
-    const QVector<QVariant> values = masterLinkValues();
     for (size_t i = 0; i < d->indexColumns.size() && i < size_t(values.size()); ++i) {
         const int column = d->indexColumns[i];
         d->buffer[column] = values.at(qsizetype(i));
@@ -728,18 +768,22 @@ void TableCursor::fillLinkValues()
     }
 }
 
-void TableCursor::setFieldValue(Field* field, const QVariant& value)
+void TableCursor::requireWritable(const Field* field) const
 {
     if (field->ReadOnly())
         throw DbError(QStringLiteral("Field '%1' cannot be modified").arg(field->DisplayLabel()));
     if (!editing()) failState(QStringLiteral("Dataset not in edit or insert mode"));
+}
+
+void TableCursor::setFieldValue(Field* field, const QVariant& value)
+{
+    requireWritable(field);
     QVariant stored = value;
     if (!isNull(stored)) {
         switch (field->Kind()) {
         case ColumnKind::Text: {
-            QString text = stored.toString();
-            if (field->Size() > 0 && text.size() > field->Size()) text.truncate(field->Size());
-            stored = text;
+            const QString text = stored.toString();
+            stored = field->Size() > 0 ? cutToWidth(text, field->Size()) : text;
             break;
         }
         case ColumnKind::Memo: stored = stored.toString(); break;
@@ -765,11 +809,11 @@ void TableCursor::setFieldValue(Field* field, const QVariant& value)
 void TableCursor::Post()
 {
     if (!editing()) failState(QStringLiteral("Dataset not in edit or insert mode"));
-    const quint64 generation = m_generation;
+    const RowsWatch rows(*this);
     askForInput();
-    if (generation != m_generation || !editing()) return;
+    if (rows.lost() || !editing()) return;
     settleDetails();
-    if (generation != m_generation || !editing()) return;
+    if (rows.lost() || !editing()) return;
 
     QStringList columns;
     Row values;
@@ -782,48 +826,62 @@ void TableCursor::Post()
     const QString table = m_tableName;
     Row posted = d->buffer;
     const bool wasEdit = m_state == DataSetState::Edit;
-    qsizetype at;
-    if (m_state == DataSetState::Insert) {
-        const qint64 key = engine.insert(table, columns, values);
-        if (d->keyColumn >= 0) {
-            posted[d->keyColumn] = key;
-            readBackDefaults(engine, key, posted);
-        }
-        at = placeNewRow(posted);
-    } else {
+    const int shownAt = wasEdit ? d->cur : d->insertPos;
+    const qsizetype at = d->lo + shownAt;
+    int row;
+    if (wasEdit) {
+        row = d->order[size_t(at)];
         if (!columns.isEmpty()) {
             if (d->keyColumn < 0) throw DbError(QStringLiteral("The table has no key"));
             // Only where the changed columns still hold what this cursor read: a change
             // someone else stored meanwhile is never overwritten unseen.
-            const int stored = d->order[size_t(d->lo + d->cur)];
             Row originals;
             for (Field* field : m_fields)
                 if (d->changed[size_t(field->Index())])
-                    originals << d->store.value(stored, field->Index());
-            if (!engine.update(table, m_fields[size_t(d->keyColumn)]->FieldName(),
-                               keyOf(d->lo + d->cur), columns, values, originals)) {
+                    originals << d->store.value(row, field->Index());
+            if (!engine.update(table, m_fields[size_t(d->keyColumn)]->FieldName(), keyOf(at),
+                               columns, values, originals)) {
                 d->conflict = true;
                 throw DbError(QStringLiteral(
                     "Row cannot be located for updating. Some values may have been changed "
                     "since it was last read."));
             }
         }
-        at = d->lo + d->cur;
-        d->store.setRow(d->order[size_t(at)], posted);
-        at = resortRow(at);
+        d->store.setRow(row, posted);
+    } else {
+        const qint64 key = engine.insert(table, columns, values);
+        if (d->keyColumn >= 0) {
+            posted[d->keyColumn] = key;
+            readBackDefaults(engine, key, posted);
+        }
+        row = d->store.appendRow(posted);
+    }
+    const qsizetype to = placeFor(row, at, wasEdit);
+    // A row that keeps its place among the rows shown is only told as changed.
+    const bool inPlace = to == at && shows(row);
+    if (!inPlace) notifyAboutToReset();
+    if (!wasEdit) {
+        d->order.insert(d->order.begin() + to, row);
+    } else if (to != at) {
+        d->order.erase(d->order.begin() + at);
+        d->order.insert(d->order.begin() + to, row);
     }
     const bool bof = m_bof, eof = m_eof;
     m_state = DataSetState::Browse;
     m_modified = false;
     d->buffer.clear();
     d->insertPos = d->beforeInsert = -1;
-    standOn(at);
-    // Storing is no move: an edited row keeps its place at either end.
-    if (!IsEmpty() && wasEdit) {
+    standOn(to);
+    // Storing is no move: an edited row that kept its place keeps Bof and Eof; one that
+    // sorted elsewhere stands at its new place with neither.
+    if (inPlace && wasEdit) {
         m_bof = bof;
         m_eof = eof;
     }
-    notifyChanged();
+    if (inPlace)
+        notifyRow(&DataLink::rowChanged, shownAt);
+    else
+        notifyReset();
     notifyState();
     if (AfterPost) AfterPost(this);
 }
@@ -842,39 +900,31 @@ void TableCursor::readBackDefaults(Engine& engine, qint64 key, Row& posted)
     }
 }
 
-qsizetype TableCursor::placeNewRow(const Row& values)
+qsizetype TableCursor::placeFor(int row, qsizetype at, bool held) const
 {
-    const int row = d->store.appendRow(values);
-    // Keep the row where it was inserted when that keeps the index order.
-    qsizetype at = d->lo + d->insertPos;
-    const qsizetype count = qsizetype(d->order.size());
-    if (!d->indexColumns.empty()) {
-        const bool fitsBefore = at == 0 || compareIndex(d->order[size_t(at - 1)], row) <= 0;
-        const bool fitsAfter = at == count || compareIndex(row, d->order[size_t(at)]) <= 0;
-        if (!fitsBefore || !fitsAfter)
-            at = std::upper_bound(d->order.cbegin(), d->order.cend(), row,
-                                  [this](int a, int b) { return compareIndex(a, b) < 0; }) -
-                 d->order.cbegin();
+    // Where a row of the store belongs in the index order: at `at` when that keeps the
+    // order, otherwise after every row that sorts before it or with it. `held` tells that
+    // order[at] is the row itself; the result is its index once it is moved there.
+    if (d->indexColumns.empty()) return at;
+    const auto before = [this](int a, int b) { return compareIndex(a, b) < 0; };
+    const qsizetype next = held ? at + 1 : at;
+    if (at > 0 && compareIndex(d->order[size_t(at - 1)], row) > 0)
+        return std::upper_bound(d->order.cbegin(), d->order.cbegin() + at, row, before) -
+               d->order.cbegin();
+    if (next < qsizetype(d->order.size()) && compareIndex(row, d->order[size_t(next)]) > 0) {
+        const qsizetype to =
+            std::upper_bound(d->order.cbegin() + next, d->order.cend(), row, before) -
+            d->order.cbegin();
+        return held ? to - 1 : to;
     }
-    d->order.insert(d->order.begin() + at, row);
     return at;
 }
 
-qsizetype TableCursor::resortRow(qsizetype at)
+bool TableCursor::shows(int row) const
 {
-    if (d->indexColumns.empty()) return at;
-    const int row = d->order[size_t(at)];
-    const qsizetype count = qsizetype(d->order.size());
-    const bool fitsBefore = at == 0 || compareIndex(d->order[size_t(at - 1)], row) <= 0;
-    const bool fitsAfter = at + 1 == count || compareIndex(row, d->order[size_t(at + 1)]) <= 0;
-    if (fitsBefore && fitsAfter) return at;
-    d->order.erase(d->order.begin() + at);
-    const qsizetype to =
-        std::upper_bound(d->order.cbegin(), d->order.cend(), row,
-                         [this](int a, int b) { return compareIndex(a, b) < 0; }) -
-        d->order.cbegin();
-    d->order.insert(d->order.begin() + to, row);
-    return to;
+    if (!d->restricted) return true;
+    const bool empty = std::all_of(d->linkValues.cbegin(), d->linkValues.cend(), isNull);
+    return !empty && !d->indexColumns.empty() && compareToLink(row) == 0;
 }
 
 void TableCursor::standOn(qsizetype rowIndex)
@@ -901,10 +951,13 @@ qint64 TableCursor::keyOf(qsizetype rowIndex) const
 void TableCursor::Cancel()
 {
     if (!editing()) return;
-    const quint64 generation = m_generation;
+    const RowsWatch rows(*this);
     settleDetails();
-    if (generation != m_generation || !editing()) return;
-    if (m_state == DataSetState::Insert) {
+    if (rows.lost() || !editing()) return;
+    const bool wasInsert = m_state == DataSetState::Insert;
+    const int shownAt = wasInsert ? d->insertPos : d->cur;
+    if (wasInsert) {
+        notifyRow(&DataLink::rowAboutToBeRemoved, shownAt);
         d->cur = d->beforeInsert;
         m_bof = d->bofBeforeInsert;
         m_eof = d->eofBeforeInsert;
@@ -919,7 +972,7 @@ void TableCursor::Cancel()
     } else {
         d->cur = std::clamp(d->cur, 0, int(d->shown()) - 1);
     }
-    notifyChanged();
+    notifyRow(wasInsert ? &DataLink::rowRemoved : &DataLink::rowChanged, shownAt);
     notifyState();
 }
 
@@ -934,21 +987,23 @@ void TableCursor::Delete()
         failState(QStringLiteral("Cannot perform this operation on an empty dataset"));
     requireModifiable();
     if (d->keyColumn < 0) throw DbError(QStringLiteral("The table has no key"));
-    const quint64 generation = m_generation;
+    const RowsWatch rows(*this);
     settleDetails();
-    if (generation != m_generation || !Active() || d->shown() == 0) return;
+    if (rows.lost() || d->shown() == 0) return;
     // A change in progress on the row goes with it, also when the delete is refused.
     const bool wasEditing = editing();
     m_state = DataSetState::Browse;
     m_modified = false;
     d->buffer.clear();
     if (wasEditing) notifyState();
-    const qsizetype at = d->lo + d->cur;
+    const int shownAt = d->cur;
+    const qsizetype at = d->lo + shownAt;
     connection()->engine().remove(m_tableName, m_fields[size_t(d->keyColumn)]->FieldName(),
                                   keyOf(at));
+    notifyRow(&DataLink::rowAboutToBeRemoved, shownAt);
     d->order.erase(d->order.begin() + at);
     standOn(at);
-    notifyChanged();
+    notifyRow(&DataLink::rowRemoved, shownAt);
     if (AfterDelete) AfterDelete(this);
 }
 
@@ -976,6 +1031,7 @@ void TableCursor::Refresh()
         const auto it = where.constFind(d->store.integer(row, d->keyColumn));
         if (it != where.cend()) kept.push_back(*it);
     }
+    notifyAboutToReset();
     d->store = std::move(fresh);
     d->order = std::move(kept);
     sortRows();
@@ -985,7 +1041,7 @@ void TableCursor::Refresh()
         if (keyOf(i) == currentKey) d->cur = int(i - d->lo);
     if (d->cur < 0 && d->shown() > 0) d->cur = 0;
     if (d->shown() == 0) m_bof = m_eof = true;
-    notifyChanged();
+    notifyReset();
 }
 
 void TableCursor::refreshConflictingRow() {
@@ -1002,7 +1058,7 @@ void TableCursor::refreshConflictingRow() {
         if (!d->changed[size_t(field->Index())])
             d->buffer[field->Index()] = fresh.at(field->Index());
     d->conflict = false;
-    notifyChanged();
+    notifyRow(&DataLink::rowChanged, d->cur);
 }
 
 // ---------------------------------------------------------------- control updates
@@ -1017,10 +1073,13 @@ void TableCursor::EnableControls()
 {
     if (m_disableCount == 0) return;
     if (--m_disableCount > 0) return;
-    if (d->activeWhenDisabled != Active())
+    if (d->activeWhenDisabled != Active()) {
+        notifyAboutToReset();
         notifyActive();
-    else if (Active())
-        notifyChanged();
+    } else if (Active()) {
+        notifyAboutToReset();
+        notifyReset();
+    }
 }
 
 }  // namespace paper

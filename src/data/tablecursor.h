@@ -17,6 +17,7 @@
 namespace paper {
 
 class Connection;
+class DataLink;
 class DataSource;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
@@ -128,6 +129,8 @@ public:
     // the cursor changes (moves, edits, closes) or this is asked again.
     QByteArrayView fieldUtf8(const Field* field) const;
     void setFieldValue(Field* field, const QVariant& value);
+    // Throws what writing the field now would: a read-only field, or not editing.
+    void requireWritable(const Field* field) const;
 
     // The data sources that serve this cursor register themselves here.
     void attachSource(DataSource* source);
@@ -135,6 +138,7 @@ public:
 
 private:
     class MasterLink;
+    class RowsWatch;
     struct Data;
 
     [[noreturn]] void failState(const QString& text) const;
@@ -144,7 +148,9 @@ private:
     template <typename Fn>
     void tell(Fn fn);
     void notifyScrolled(int distance);
-    void notifyChanged();
+    void notifyAboutToReset();
+    void notifyReset();
+    void notifyRow(void (DataLink::*event)(int), int row);
     void notifyState();
     void notifyActive();
     void notifyRecord(Field* field);
@@ -163,11 +169,11 @@ private:
     void followMaster();
     void moveTo(int index);
     void startInsert(bool append);
-    void fillLinkValues();
+    void fillLinkValues(const QVector<QVariant>& values);
     void readBackDefaults(Engine& engine, qint64 key, Row& posted);
     void refreshConflictingRow();
-    qsizetype placeNewRow(const Row& values);
-    qsizetype resortRow(qsizetype at);
+    qsizetype placeFor(int row, qsizetype at, bool held) const;
+    bool shows(int row) const;
     void standOn(qsizetype rowIndex);
     qint64 keyOf(qsizetype rowIndex) const;
 
@@ -186,8 +192,7 @@ private:
     int m_disableCount = 0;
     std::unique_ptr<MasterLink> m_masterLink;
     std::unique_ptr<Data> d;
-    // Counts opens and closes: an operation that called out checks it to learn whether its
-    // rows are still the ones it started with.
+    // Counts opens and closes; see RowsWatch.
     quint64 m_generation = 0;
 };
 

@@ -23,6 +23,7 @@
 #include "app/fonts.h"
 #include "documents/silversplitter.h"
 #include "data/tablecursor.h"
+#include "data/textwidth.h"
 #include "documents/treeimages.h"
 
 namespace paper {
@@ -386,10 +387,10 @@ void Tfmpaper::takeFilePath(const QString& path)
 {
     // With a department positioned there is no document to take the path.
     if (!dt3->Active()) return;
-    if (path.size() > dt3filepath->Size()) {
+    if (characterCount(path) > dt3filepath->Size()) {
         // Never stored cut: the row stays as it was.
         qWarning("paper: a path of %d characters does not fit into filepath (%d); not taken",
-                 int(path.size()), dt3filepath->Size());
+                 int(characterCount(path)), dt3filepath->Size());
         return;
     }
     dt3->Edit();

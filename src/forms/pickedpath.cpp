@@ -2,6 +2,7 @@
 
 #include "data/field.h"
 #include "data/tablecursor.h"
+#include "data/textwidth.h"
 
 namespace paper {
 
@@ -10,7 +11,7 @@ PickedPath putPickedPath(Field& field, const QString& path)
     if (path.isEmpty()) return PickedPath::Cancelled;
     TableCursor* cursor = field.DataSet();
     if (!cursor || !cursor->Active()) return PickedPath::Closed;
-    if (field.Size() > 0 && path.size() > field.Size()) return PickedPath::TooLong;
+    if (field.Size() > 0 && characterCount(path) > field.Size()) return PickedPath::TooLong;
     cursor->Edit();
     field.setAsString(path);
     return PickedPath::Put;

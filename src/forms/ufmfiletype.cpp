@@ -17,6 +17,7 @@
 #include "forms/pickedpath.h"
 #include "forms/programpicker.h"
 #include "data/tablecursor.h"
+#include "data/textwidth.h"
 
 namespace paper {
 
@@ -123,7 +124,7 @@ void Tfmfiletype::Button1Click()
     const QString path = m_openDialog1->FileName();
     if (putPickedPath(*m_dt1exename, path) == PickedPath::TooLong)
         throw DbError(QStringLiteral("The path of %1 characters does not fit field '%2' of %3")
-                          .arg(path.size())
+                          .arg(characterCount(path))
                           .arg(m_dt1exename->DisplayLabel())
                           .arg(m_dt1exename->Size()));
 }

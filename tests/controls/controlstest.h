@@ -5,6 +5,7 @@
 // confirmation answer, and small helpers to drive the widgets with real keys.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QStringList>
 #include <QWidget>
@@ -187,6 +188,34 @@ inline void press(const QString& key, QWidget* fallback)
         target = QApplication::focusWidget() ? QApplication::focusWidget() : fallback;
         QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+}
+
+// Types text one character (code point) at a time, so that a character outside the Basic
+// Multilingual Plane comes as one key, as from a keyboard or an input method.
+inline void typeCharacters(const QString& text, QWidget* fallback)
+{
+    for (const char32_t c : text.toUcs4()) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : fallback;
+        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString::fromUcs4(&c, 1),
+                            Qt::NoModifier);
+    }
+}
+
+// The width cases with characters outside the Basic Multilingual Plane, for a text(50)
+// field: what is typed (or pasted) and what the box then holds.
+inline void addCharacterWidthRows()
+{
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    const QString a = QStringLiteral("a");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("49 a and an emoji: at the width") << a.repeated(49) + smile << false << a.repeated(49) + smile;
+    QTest::newRow("49 emoji: below") << smile.repeated(49) << false << smile.repeated(49);
+    QTest::newRow("51 emoji: above") << smile.repeated(51) << false << smile.repeated(50);
+    QTest::newRow("50 a and an emoji: above") << a.repeated(50) + smile << false << a.repeated(50);
+    QTest::newRow("pasted past the width") << a.repeated(48) + smile.repeated(3) << true << a.repeated(48) + smile.repeated(2);
+    QTest::newRow("pasted at the width") << smile.repeated(50) << true << smile.repeated(50);
 }
 
 inline void pressAll(const QStringList& keys, QWidget* fallback)

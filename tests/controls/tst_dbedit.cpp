@@ -30,6 +30,8 @@ private slots:
     void failedWriteKeepsFocus();
     void fieldNameIgnoresCase();
     void widthLimitsTyping();
+    void widthCountsCharacters_data();
+    void widthCountsCharacters();
     void longStoredValueShownWhole();
     void gridAndBoxShareTheField();
 
@@ -367,8 +369,6 @@ void TestDbEdit::fieldNameIgnoresCase()
 void TestDbEdit::widthLimitsTyping()
 {
     openTypes({QString()});
-    QCOMPARE(m_name->maxLength(), 50);
-    QCOMPARE(m_exe->maxLength(), 100);
     m_name->setFocus();
     press(QString(60, QLatin1Char('w')), m_name);
     QCOMPARE(m_name->text(), QString(50, QLatin1Char('w')));
@@ -378,6 +378,26 @@ void TestDbEdit::widthLimitsTyping()
     QCOMPARE(m_exe->text().size(), 100);
     m_types->Post();
     QCOMPARE(storedTypes(*m_db), QStringList{QString(50, QLatin1Char('w'))});
+}
+
+void TestDbEdit::widthCountsCharacters_data() { addCharacterWidthRows(); }
+
+void TestDbEdit::widthCountsCharacters()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, paste);
+    openTypes({QString()});
+    m_name->setFocus();
+    if (paste) {
+        QApplication::clipboard()->setText(typed);
+        press(QStringLiteral("^V"), m_name);
+    } else {
+        typeCharacters(typed, m_name);
+    }
+    QTEST(m_name->text(), "kept");
+    m_other->setFocus();
+    m_types->Post();
+    QTEST(storedTypes(*m_db).value(0), "kept");
 }
 
 void TestDbEdit::longStoredValueShownWhole()

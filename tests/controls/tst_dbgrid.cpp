@@ -26,6 +26,8 @@ private slots:
     void oneColumnGrid();
     void readOnlyCursorTakesNoChange();
     void widthLimitsTyping();
+    void widthCountsCharacters_data();
+    void widthCountsCharacters();
     void longStoredValueShownWhole();
     void focusLossDropsUntouchedNewRow();
     void focusLossWritesEditorText();
@@ -36,6 +38,7 @@ private slots:
     void indicatorShowsState();
     void columnsTitledByDisplayLabel();
     void modelPassesTester();
+    void modelSignalsNameTheRow();
     void takesPartInRecordCommands();
 
 private:
@@ -51,6 +54,7 @@ private:
     std::unique_ptr<DataSource> m_source;
     std::unique_ptr<QWidget> m_window;
     DbGrid* m_grid = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
     QLineEdit* m_other = nullptr;
     std::unique_ptr<ConfirmRecorder> m_confirm;
 };
@@ -65,6 +69,8 @@ void TestDbGrid::init()
     auto* layout = new QVBoxLayout(m_window.get());
     m_grid = new DbGrid(m_window.get());
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_tester = std::make_unique<QAbstractItemModelTester>(
+        m_grid->gridModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     m_grid->setDataSource(m_source.get());
     m_grid->setColumns({DbGridColumn{QStringLiteral("filetypename"), 109},
                         DbGridColumn{QStringLiteral("exename"), 150}});
@@ -81,6 +87,7 @@ void TestDbGrid::init()
 void TestDbGrid::cleanup()
 {
     m_confirm.reset();
+    m_tester.reset();
     m_window.reset();
     m_source.reset();
     m_cursor.reset();
@@ -434,7 +441,6 @@ void TestDbGrid::widthLimitsTyping()
     open({QStringLiteral("a")});
     press(QString(60, QLatin1Char('w')), m_grid);
     QVERIFY(m_grid->cellEditor());
-    QCOMPARE(m_grid->cellEditor()->maxLength(), 50);
     QCOMPARE(m_grid->cellEditor()->text(), QString(50, QLatin1Char('w')));
     press(QStringLiteral("Enter"), m_grid);
     QCOMPARE(fieldText("filetypename"), QString(50, QLatin1Char('w')));
@@ -442,8 +448,29 @@ void TestDbGrid::widthLimitsTyping()
     // The path column is declared wider.
     press(QStringLiteral("Tab"), m_grid);
     press(QString(120, QLatin1Char('p')), m_grid);
-    QCOMPARE(m_grid->cellEditor()->maxLength(), 100);
     QCOMPARE(m_grid->cellEditor()->text().size(), 100);
+}
+
+void TestDbGrid::widthCountsCharacters_data() { addCharacterWidthRows(); }
+
+void TestDbGrid::widthCountsCharacters()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, paste);
+    open({QStringLiteral("old")});
+    press(QStringLiteral("F2"), m_grid);
+    QVERIFY(m_grid->cellEditor());
+    m_grid->cellEditor()->selectAll();
+    if (paste) {
+        QApplication::clipboard()->setText(typed);
+        press(QStringLiteral("^V"), m_grid);
+    } else {
+        typeCharacters(typed, m_grid);
+    }
+    QTEST(m_grid->cellEditor()->text(), "kept");
+    press(QStringLiteral("Enter"), m_grid);
+    m_cursor->Post();
+    QTEST(storedTypes(*m_db).value(0), "kept");
 }
 
 void TestDbGrid::longStoredValueShownWhole()
@@ -688,6 +715,100 @@ void TestDbGrid::modelPassesTester()
     QCOMPARE(catModel.rowCount(), 0);
     deps.Close();
     QCOMPARE(depModel.rowCount(), 0);
+}
+
+// The model passes on what the cursor tells, row by row: an insert, its cancel, a post, a
+// delete; a master move and a Refresh replace the rows, also when they change the number of
+// rows by one.
+void TestDbGrid::modelSignalsNameTheRow()
+{
+    TableCursor deps;
+    deps.setObjectName(QStringLiteral("dt1"));
+    deps.setTableName(QStringLiteral("dep"));
+    deps.addField(QStringLiteral("depid"), ColumnKind::AutoKey);
+    deps.addField(QStringLiteral("depname"), ColumnKind::Text, 50);
+    TableCursor cats;
+    cats.setObjectName(QStringLiteral("dt2"));
+    cats.setTableName(QStringLiteral("cat"));
+    cats.addField(QStringLiteral("catid"), ColumnKind::AutoKey);
+    cats.addField(QStringLiteral("depid"), ColumnKind::Integer);
+    cats.addField(QStringLiteral("catname"), ColumnKind::Text, 50);
+    cats.setIndexFieldNames(QStringLiteral("depid"));
+    DataSource depSource, catSource;
+    depSource.setDataSet(&deps);
+    catSource.setDataSet(&cats);
+    cats.setMasterSource(&depSource);
+    cats.setMasterFields(QStringLiteral("depid"));
+    for (int dep = 1; dep <= 3; ++dep) {
+        m_db->insert(QStringLiteral("INSERT INTO dep (depname) VALUES (?)"),
+                     {QStringLiteral("dep%1").arg(dep)});
+        for (int cat = 0; cat < dep; ++cat)
+            m_db->insert(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (?, ?)"),
+                         {dep, QStringLiteral("cat%1.%2").arg(dep).arg(cat)});
+    }
+    DbGridModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setDataSource(&catSource);
+    model.setColumns({DbGridColumn{QStringLiteral("catname"), 80}});
+    deps.Open();
+    cats.Open();
+    deps.Last();
+
+    QStringList seen;
+    auto rows = [&seen](const char* what) {
+        return [what, &seen](const QModelIndex&, int first, int last) {
+            seen << QStringLiteral("%1 %2-%3").arg(QLatin1String(what)).arg(first).arg(last);
+        };
+    };
+    connect(&model, &QAbstractItemModel::rowsAboutToBeInserted, this, rows("insert?"));
+    connect(&model, &QAbstractItemModel::rowsInserted, this, rows("inserted"));
+    connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this, rows("remove?"));
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, rows("removed"));
+    connect(&model, &QAbstractItemModel::modelAboutToBeReset, this, [&] { seen << "reset?"; });
+    connect(&model, &QAbstractItemModel::modelReset, this, [&] { seen << "reset"; });
+    QSet<int> changedRows;
+    connect(&model, &QAbstractItemModel::dataChanged, this,
+            [&](const QModelIndex& from, const QModelIndex& to) {
+                for (int row = from.row(); row <= to.row(); ++row) changedRows << row;
+            });
+    auto step = [&](const std::function<void()>& fn) {
+        seen.clear();
+        changedRows.clear();
+        fn();
+        return seen;
+    };
+
+    QCOMPARE(step([&] { cats.Next(), cats.Insert(); }), QStringList({"insert? 1-1", "inserted 1-1"}));
+    QCOMPARE(model.rowCount(), 4);
+    QCOMPARE(step([&] { cats.Cancel(); }), QStringList({"remove? 1-1", "removed 1-1"}));
+    QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("cat3.1"));
+    step([&] { cats.Append(); });
+    QCOMPARE(step([&] {
+                 cats.FieldByName(QStringLiteral("catname"))->setAsString(QStringLiteral("new"));
+                 cats.Post();
+             }),
+             QStringList());
+    QVERIFY(changedRows.contains(3));
+    QCOMPARE(model.index(3, 0).data().toString(), QStringLiteral("new"));
+    cats.First();
+    QCOMPARE(step([&] { cats.Delete(); }), QStringList({"remove? 0-0", "removed 0-0"}));
+    QCOMPARE(model.rowCount(), 3);
+
+    // From 3 rows to 2, and back: never taken for a deleted row.
+    QCOMPARE(step([&] { deps.Prior(); }), QStringList({"reset?", "reset"}));
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("cat2.0"));
+    QCOMPARE(step([&] { deps.Next(); }), QStringList({"reset?", "reset"}));
+    QCOMPARE(model.rowCount(), 3);
+
+    // A Refresh that loses a row stored elsewhere.
+    m_db->exec(QStringLiteral("DELETE FROM cat WHERE catname = 'cat3.2'"));
+    QCOMPARE(step([&] { cats.Refresh(); }), QStringList({"reset?", "reset"}));
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("new"));
+    QCOMPARE(step([&] { cats.Close(), cats.Open(); }),
+             QStringList({"reset?", "reset", "reset?", "reset"}));
+    QCOMPARE(model.rowCount(), 2);
 }
 
 void TestDbGrid::takesPartInRecordCommands()

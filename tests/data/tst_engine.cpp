@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -49,11 +51,40 @@ private slots:
             QFAIL("open should fail");
         } catch (const DbError& e) {
             QVERIFY(!e.message().isEmpty());
+            if (kind == "text" || kind == "garbage")
+                QVERIFY2(e.message().contains(QLatin1String("is not a database file")),
+                         qPrintable(e.message()));
         }
         QVERIFY(!engine.isOpen());
         QCOMPARE(QFile::exists(path), kind != "missing");
         QCOMPARE(digestOf(path), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries), entriesBefore);
+    }
+
+    // A file that another program keeps locked past the busy timeout is in use, not damaged.
+    void lockedFileSaysItIsInUse()
+    {
+        test::TestDb db;
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open_v2(db.path().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE,
+                                 nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        SqliteEngine engine;
+        engine.setBusyTimeout(100);
+        QString message;
+        try {
+            engine.open(db.path());
+        } catch (const DbError& e) {
+            message = e.message();
+        }
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(message,
+                 QStringLiteral("'%1' is in use: another program has locked the file.").arg(db.path()));
+        QVERIFY(!engine.isOpen());
+        engine.open(db.path());  // once the other program lets go
+        QVERIFY(engine.isOpen());
     }
 
     void describesKinds()

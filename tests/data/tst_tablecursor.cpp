@@ -31,6 +31,19 @@ public:
     }
 };
 
+// Records the row events alone, as a grid follows them.
+class RowEventLink : public DataLink {
+public:
+    QStringList events;
+    void dataSetAboutToChange() override { events << "reset?"; }
+    void dataSetChanged() override { events << "reset"; }
+    void rowAboutToBeInserted(int row) override { events << QStringLiteral("insert? %1").arg(row); }
+    void rowInserted(int row) override { events << QStringLiteral("inserted %1").arg(row); }
+    void rowAboutToBeRemoved(int row) override { events << QStringLiteral("remove? %1").arg(row); }
+    void rowRemoved(int row) override { events << QStringLiteral("removed %1").arg(row); }
+    void rowChanged(int row) override { events << QStringLiteral("changed %1").arg(row); }
+};
+
 // The department > category > document cursors of the document window, over a small register:
 //   dep 1 總務部: cat 1 公文 (files 1, 2), cat 2 財產 (file 3)
 //   dep 2 人事部: cat 3 規章 (file 4)
@@ -964,6 +977,171 @@ private slots:
         QCOMPARE(messageOf([&] { type->AsInt64(); }),
                  QStringLiteral("'abc' is not a valid integer value"));
         QCOMPARE(QString::fromUtf8(r.dt3.fieldUtf8(type)), QStringLiteral("abc"));
+    }
+
+    // Each operation names the row it touched; whatever changes more rows replaces them all.
+    void rowEvents_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QStringList>("events");
+        const QStringList resets = {"reset?", "reset"};
+        QTest::newRow("insert") << "next insert" << QStringList({"insert? 1", "inserted 1"});
+        QTest::newRow("append") << "append" << QStringList({"insert? 3", "inserted 3"});
+        QTest::newRow("cancel an insert")
+            << "next insert cancel" << QStringList({"insert? 1", "inserted 1", "remove? 1", "removed 1"});
+        QTest::newRow("post an insert in place")
+            << "append write post" << QStringList({"insert? 3", "inserted 3", "changed 3"});
+        QTest::newRow("post an edit in place") << "next edit write post" << QStringList({"changed 1"});
+        QTest::newRow("cancel an edit") << "last edit write cancel" << QStringList({"changed 2"});
+        QTest::newRow("delete") << "next delete" << QStringList({"remove? 1", "removed 1"});
+        QTest::newRow("delete the last row") << "last delete" << QStringList({"remove? 2", "removed 2"});
+        QTest::newRow("refresh") << "refresh" << resets;
+        QTest::newRow("close") << "close" << resets;
+        QTest::newRow("enable controls") << "disable next enable" << resets;
+    }
+    void rowEvents()
+    {
+        QFETCH(QString, steps);
+        Register r;
+        r.openAll();
+        RowEventLink rows;
+        rows.setDataSource(&r.ds1);
+        for (const QString& step : steps.split(' ')) {
+            if (step == "refresh") rows.events.clear();  // the moves before are no row events
+            if (step == "next") r.dt1.Next();
+            else if (step == "last") r.dt1.Last();
+            else if (step == "insert") r.dt1.Insert();
+            else if (step == "append") r.dt1.Append();
+            else if (step == "edit") r.dt1.Edit();
+            else if (step == "write") r.dt1.FieldByName("depname")->setAsString("新");
+            else if (step == "post") r.dt1.Post();
+            else if (step == "cancel") r.dt1.Cancel();
+            else if (step == "delete") r.dt1.Delete();
+            else if (step == "refresh") r.dt1.Refresh();
+            else if (step == "close") r.dt1.Close();
+            else if (step == "disable") r.dt1.DisableControls();
+            else if (step == "enable") r.dt1.EnableControls();
+        }
+        QTEST(rows.events, "events");
+    }
+
+    // A master move replaces the detail's rows, whatever their number before and after.
+    void masterMoveReplacesDetailRows()
+    {
+        Register r;
+        r.openAll();
+        RowEventLink rows;
+        rows.setDataSource(&r.ds2);
+        r.dt1.Next();  // 2 categories to 1
+        QCOMPARE(rows.events, QStringList({"reset?", "reset"}));
+        rows.events.clear();
+        r.dt1.Next();  // 1 to none
+        QCOMPARE(rows.events, QStringList({"reset?", "reset"}));
+    }
+
+    // A post that sorts the row elsewhere is told as new rows, and leaves it without Bof
+    // and Eof; one that keeps its place keeps them.
+    void postThatMovesTheRow_data()
+    {
+        QTest::addColumn<QString>("from");  // first or last
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("recNo");
+        QTest::addColumn<bool>("bof");
+        QTest::addColumn<bool>("eof");
+        QTest::addColumn<QStringList>("events");
+        const QStringList resets = {"reset?", "reset"};
+        QTest::newRow("first sorts third of four") << "first" << "c2" << 2 << false << false << resets;
+        QTest::newRow("first stays first") << "first" << "a0" << 0 << true << false << QStringList({"changed 0"});
+        QTest::newRow("last sorts first") << "last" << "0" << 0 << false << false << resets;
+        QTest::newRow("last stays last") << "last" << "z" << 3 << false << true << QStringList({"changed 3"});
+    }
+    void postThatMovesTheRow()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, name);
+        test::TestDb db;
+        db.exec("INSERT INTO dep (depname) VALUES ('b'), ('a'), ('d'), ('c')");
+        TableCursor dt1;
+        dt1.setObjectName("dt1");
+        dt1.setTableName("dep");
+        dt1.addField("depid", ColumnKind::AutoKey);
+        dt1.addField("depname", ColumnKind::Text, 50);
+        dt1.setIndexFieldNames("depname");
+        DataSource ds1;
+        ds1.setDataSet(&dt1);
+        RowEventLink rows;
+        rows.setDataSource(&ds1);
+        dt1.Open();
+        if (from == "first") dt1.First();
+        else dt1.Last();
+        dt1.Edit();
+        dt1.FieldByName("depname")->setAsString(name);
+        rows.events.clear();
+        dt1.Post();
+        QTEST(dt1.RecNo(), "recNo");
+        QCOMPARE(dt1.FieldByName("depname")->AsString(), name);
+        QTEST(dt1.Bof(), "bof");
+        QTEST(dt1.Eof(), "eof");
+        QTEST(rows.events, "events");
+        // Prior and Next move on from the new place unless it is an end.
+        const int at = dt1.RecNo();
+        dt1.Prior();
+        QCOMPARE(dt1.RecNo(), std::max(at - 1, 0));
+    }
+
+    // Widths count characters: a character outside the Basic Multilingual Plane (two UTF-16
+    // units) counts once, and a cut never splits one.
+    void textWidthCountsCharacters_data()
+    {
+        const QString smile = QString::fromUcs4(U"\U0001F600");
+        const QString a = QStringLiteral("a");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("49 a and an emoji into 50") << "fileno" << a.repeated(49) + smile << a.repeated(49) + smile;
+        QTest::newRow("48 a and two emoji into 50") << "fileno" << a.repeated(48) + smile + smile << a.repeated(48) + smile + smile;
+        QTest::newRow("49 a and two emoji into 50") << "fileno" << a.repeated(49) + smile + smile << a.repeated(49) + smile;
+        QTest::newRow("49 emoji into 50") << "fileno" << smile.repeated(49) << smile.repeated(49);
+        QTest::newRow("50 emoji into 50") << "fileno" << smile.repeated(50) << smile.repeated(50);
+        QTest::newRow("51 emoji into 50") << "fileno" << smile.repeated(51) << smile.repeated(50);
+        QTest::newRow("51 emoji into 100") << "filename" << smile.repeated(51) << smile.repeated(51);
+        QTest::newRow("101 emoji into 100") << "filename" << smile.repeated(101) << smile.repeated(100);
+    }
+    void textWidthCountsCharacters()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, written);
+        QFETCH(QString, kept);
+        Register r;
+        r.openAll();
+        r.dt3.Edit();
+        r.dt3.FieldByName(column)->setAsString(written);
+        QCOMPARE(r.dt3.FieldByName(column)->AsString(), kept);
+        r.dt3.Post();
+        QCOMPARE(r.db.value(QStringLiteral("SELECT %1 FROM file WHERE fileid = 1").arg(column)).toString(), kept);
+    }
+
+    // The state and read-only checks come before the text is converted.
+    void writeChecksStateBeforeConverting_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("read-only key in browse") << "fileid" << false << "Field 'fileid' cannot be modified";
+        QTest::newRow("read-only key in edit") << "fileid" << true << "Field 'fileid' cannot be modified";
+        QTest::newRow("integer in browse") << "filetypeid" << false << "dt3: Dataset not in edit or insert mode";
+        QTest::newRow("integer in edit") << "filetypeid" << true << "'abc' is not a valid integer value for field 'filetypeid'";
+    }
+    void writeChecksStateBeforeConverting()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, editing);
+        Register r;
+        r.openAll();
+        if (editing) r.dt3.Edit();
+        QTEST(messageOf([&] { r.dt3.FieldByName(field)->setAsString("abc"); }), "message");
+        QCOMPARE(r.dt3.State(), editing ? DataSetState::Edit : DataSetState::Browse);
+        QVERIFY(!r.dt3.Modified());
     }
 
     // ---- two people, one row: a change stored meanwhile is never overwritten unseen ----

@@ -231,6 +231,11 @@ void TestFormParts::putPickedPath_data()
 
     QTest::newRow("browse") << false << false << "/opt/w.exe" << PickedPath::Put << DataSetState::Edit << "/opt/w.exe" << "Word";
     QTest::newRow("browse, longest path") << false << false << longest << PickedPath::Put << DataSetState::Edit << longest << "Word";
+    // Widths count characters: a folder name outside the Basic Multilingual Plane counts once.
+    const QString wide = QStringLiteral("/") + QString::fromUcs4(U"\U00020B9F").repeated(125) +
+                         QString(125, QLatin1Char('p')) + QStringLiteral(".exe");
+    QTest::newRow("browse, longest path in characters") << false << false << wide << PickedPath::Put << DataSetState::Edit << wide << "Word";
+    QTest::newRow("browse, one character too long") << false << false << wide + QLatin1Char('x') << PickedPath::TooLong << DataSetState::Browse << old << "Word";
     QTest::newRow("browse, too long") << false << false << tooLong << PickedPath::TooLong << DataSetState::Browse << old << "Word";
     QTest::newRow("browse, cancelled") << false << false << "" << PickedPath::Cancelled << DataSetState::Browse << old << "Word";
     QTest::newRow("insert") << false << true << "/opt/w.exe" << PickedPath::Put << DataSetState::Insert << "/opt/w.exe" << "";
