@@ -19,7 +19,7 @@
 #include "documents/documentfiledialog.h"
 #include "documents/documenttree.h"
 #include "app/fonts.h"
-#include "documents/silversplitter.h"
+#include "app/silversplitter.h"
 #include "data/tablecursor.h"
 #include "documents/treeimages.h"
 
