@@ -40,6 +40,9 @@ MdiArea::MdiArea(QWidget* parent) : QMdiArea(parent), m_background(new MdiBackgr
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    // Each child window takes the state that its own opening gives it: one that comes in front
+    // of a maximized window is not maximized for that.
+    setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
 }
 
 void MdiArea::paintEvent(QPaintEvent* event) {
