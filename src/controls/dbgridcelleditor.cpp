@@ -5,8 +5,7 @@
 namespace paper {
 
 DbGridCellEditor::DbGridCellEditor(DbGrid* grid, QWidget* parent)
-    : TextBox<QLineEdit>(parent), m_grid(grid)
-{
+    : TextBox<QLineEdit>(parent), m_grid(grid) {
     setObjectName(QStringLiteral("cellEditor"));
     setFrame(false);
     connect(this, &QLineEdit::textEdited, this, [this] {
@@ -17,14 +16,12 @@ DbGridCellEditor::DbGridCellEditor(DbGrid* grid, QWidget* parent)
 
 DataSource* DbGridCellEditor::dataSource() const { return m_grid->dataSource(); }
 
-void DbGridCellEditor::showText(const QString& text, int width)
-{
+void DbGridCellEditor::showText(const QString& text, int width) {
     setWidthLimit(width);
     showLine(text);
 }
 
-bool DbGridCellEditor::event(QEvent* event)
-{
+bool DbGridCellEditor::event(QEvent* event) {
     // The grid keeps Tab, also while its editor is open.
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -41,15 +38,11 @@ bool DbGridCellEditor::event(QEvent* event)
 
 bool DbGridCellEditor::takeKey(QKeyEvent* event) { return m_grid->handleKey(event, true); }
 
-bool DbGridCellEditor::changeOpen() const
-{
-    return m_grid->editing() && m_grid->cellChangeable();
-}
+bool DbGridCellEditor::changeOpen() const { return m_grid->editing() && m_grid->cellChangeable(); }
 
 bool DbGridCellEditor::beginChange() { return m_grid->beginCellChange(); }
 
-void DbGridCellEditor::focusOutEvent(QFocusEvent* event)
-{
+void DbGridCellEditor::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     m_grid->editorFocusOut(event);
 }

@@ -44,16 +44,14 @@ protected:
     // Keys that the control takes before they reach the text; true when taken.
     virtual bool takeKey(QKeyEvent*) { return false; }
 
-    QString currentText() const
-    {
+    QString currentText() const {
         if constexpr (MultiLine)
             return this->toPlainText();
         else
             return this->text();
     }
 
-    void guardChange(const std::function<void()>& apply)
-    {
+    void guardChange(const std::function<void()>& apply) {
         if (changeOpen()) {
             apply();
             return;
@@ -71,53 +69,44 @@ protected:
 
     // Line edits only: the declared width of a text field (0 for none) stops typing, but a
     // longer stored value is shown whole.
-    void setWidthLimit(int width)
-    {
+    void setWidthLimit(int width) {
         m_width = width;
         fitWidth();
     }
     void fitWidth() { this->setMaxLength(widthFor(this->text())); }
-    void showLine(const QString& text)
-    {
+    void showLine(const QString& text) {
         this->setMaxLength(widthFor(text));
         this->setText(text);
     }
 
-    bool event(QEvent* event) override
-    {
+    bool event(QEvent* event) override {
         return guardedEvent(event, [&] { return Box::event(event); });
     }
-    void keyPressEvent(QKeyEvent* event) override
-    {
+    void keyPressEvent(QKeyEvent* event) override {
         if (takeKey(event) || (isTextChangingKey(event, MultiLine) && !beginChange())) {
             event->accept();
             return;
         }
         guardChange([&] { Box::keyPressEvent(event); });
     }
-    void contextMenuEvent(QContextMenuEvent* event) override
-    {
+    void contextMenuEvent(QContextMenuEvent* event) override {
         guardChange([&] { Box::contextMenuEvent(event); });
     }
-    void dropEvent(QDropEvent* event) override
-    {
+    void dropEvent(QDropEvent* event) override {
         guardChange([&] { Box::dropEvent(event); });
     }
     // The middle button pastes the selection on some desktops.
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
+    void mouseReleaseEvent(QMouseEvent* event) override {
         guardChange([&] { Box::mouseReleaseEvent(event); });
     }
-    void inputMethodEvent(QInputMethodEvent* event) override
-    {
+    void inputMethodEvent(QInputMethodEvent* event) override {
         guardChange([&] { Box::inputMethodEvent(event); });
     }
 
 private:
     static constexpr int NoLimit = 32767;  // QLineEdit's own default
 
-    int widthFor(const QString& text) const
-    {
+    int widthFor(const QString& text) const {
         return m_width > 0 ? std::max<int>(m_width, int(text.size())) : NoLimit;
     }
 
@@ -133,9 +122,7 @@ public:
         : TextBox<Box>(parent),
           m_binding({[this] { return this->currentText(); },
                      [this](const QString& text) { this->showText(text); },
-                     [this](Field* field) { fieldBound(field); }})
-    {
-    }
+                     [this](Field* field) { fieldBound(field); }}) {}
 
     DataSource* dataSource() const override { return m_binding.dataSource(); }
     void setDataSource(DataSource* source) { m_binding.setDataSource(source); }
@@ -150,21 +137,18 @@ protected:
     // The bound field (or none) became known.
     virtual void fieldBound(Field*) {}
 
-    bool changeOpen() const override
-    {
+    bool changeOpen() const override {
         return m_binding.link().editing() && m_binding.link().canModify();
     }
     bool beginChange() override { return m_binding.beginChange(); }
     void setPending(bool pending) override { m_binding.setModified(pending); }
-    bool takeKey(QKeyEvent* event) override
-    {
+    bool takeKey(QKeyEvent* event) override {
         if (!isPlainEscape(event)) return false;
         m_binding.reset();
         this->selectAll();
         return true;
     }
-    void focusOutEvent(QFocusEvent* event) override
-    {
+    void focusOutEvent(QFocusEvent* event) override {
         Box::focusOutEvent(event);
         if (focusOnlyLeftWindow(event)) return;
         try {
