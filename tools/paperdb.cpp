@@ -4,10 +4,13 @@
 
 #include "data/dberror.h"
 #include "data/dbschema.h"
+#include "pgcommands.h"
 
 static int usage(QTextStream& err)
 {
-    err << "usage: paperdb init FILE [--demo] | paperdb check FILE\n";
+    err << "usage: paperdb init FILE [--demo] | paperdb check FILE\n"
+           "       paperdb init|check postgresql://host[:port]/dbname\n"
+           "       paperdb copy SOURCE TARGET   (each a FILE or a postgresql:// URL)\n";
     return 2;
 }
 
@@ -17,6 +20,7 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments().mid(1);
+    if (paper::tools::isRegisterCommand(args)) return paper::tools::runRegisterCommand(args, out, err);
     if (args.size() < 2) return usage(err);
     const QString& command = args.at(0);
     const QString& file = args.at(1);
