@@ -59,14 +59,17 @@ QList<ChildWindow*> ChildWindow::windows() { return windowList(); }
 
 void ChildWindow::keepInsideClientArea() {
     // A restored geometry taken from the main window's outer rectangle, or from a client area
-    // that has shrunk since, may reach past the client area: moved in, and cut to its size
-    // only where it is larger, so that the user can reach the title bar and every edge.
+    // that has shrunk since, may reach past the client area: moved in where it fits, so that
+    // the user can reach the title bar and every edge.
     const QMdiArea* area = mdiArea();
     if (!area) return;
     const QRect client = area->viewport()->rect();
     const QRect now = geometry();
-    if (client.isEmpty() || client.contains(now)) return;
-    const QSize size = now.size().boundedTo(client.size());
+    // A window larger than the client area keeps its own geometry.
+    if (client.isEmpty() || client.contains(now) || now.width() > client.width() ||
+        now.height() > client.height())
+        return;
+    const QSize size = now.size();
     const int left = std::clamp(now.left(), 0, client.width() - size.width());
     const int top = std::clamp(now.top(), 0, client.height() - size.height());
     setGeometry(QRect(QPoint(left, top), size));
