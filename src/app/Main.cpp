@@ -8,7 +8,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QScopedValueRollback>
 #include <QSessionManager>
 #include <QSplitter>
@@ -23,6 +22,7 @@
 #include "app/imagelist.h"
 #include "app/mdiarea.h"
 #include "app/navigationbar.h"
+#include "app/silversplitter.h"
 #include "app/windowregistry.h"
 
 namespace paper {
@@ -31,30 +31,16 @@ TfmMain* fmMain = nullptr;
 
 namespace {
 
-// Splitter1: 8 pixels wide, silver; dragging it changes the left panel's width.
-class SilverHandle : public QSplitterHandle {
-public:
-    using QSplitterHandle::QSplitterHandle;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(192, 192, 192));
-    }
-};
-
-class SilverSplitter : public QSplitter {
-public:
-    using QSplitter::QSplitter;
-
-protected:
-    QSplitterHandle* createHandle() override { return new SilverHandle(orientation(), this); }
-};
-
 QAction* makeAction(QObject* parent, const char* name, const QString& caption, const QIcon& icon) {
     auto* action = new QAction(icon, caption, parent);
     action->setObjectName(QLatin1String(name));
     return action;
+}
+
+// Runs the handler when the action is triggered; what it throws goes to the failure handler.
+void runGuardedOnTrigger(QAction* action, TfmMain* window, void (TfmMain::*handler)()) {
+    QObject::connect(action, &QAction::triggered, window,
+                     [window, handler] { Application::guarded([&] { (window->*handler)(); }); });
 }
 
 }  // namespace
@@ -146,16 +132,11 @@ void TfmMain::buildActions() {
     acexit = makeAction(ActionList1, "acexit", QStringLiteral("離開系統"), images.icon(5));
     // Failures (a class name that is not registered, a child window that cannot open its
     // tables) go to the application-wide handler.
-    connect(afiletype, &QAction::triggered, this,
-            [this] { Application::guarded([this] { afiletypeExecute(); }); });
-    connect(adep, &QAction::triggered, this,
-            [this] { Application::guarded([this] { adepExecute(); }); });
-    connect(acat, &QAction::triggered, this,
-            [this] { Application::guarded([this] { acatExecute(); }); });
-    connect(apaper, &QAction::triggered, this,
-            [this] { Application::guarded([this] { apaperExecute(); }); });
-    connect(acexit, &QAction::triggered, this,
-            [this] { Application::guarded([this] { acexitExecute(); }); });
+    runGuardedOnTrigger(afiletype, this, &TfmMain::afiletypeExecute);
+    runGuardedOnTrigger(adep, this, &TfmMain::adepExecute);
+    runGuardedOnTrigger(acat, this, &TfmMain::acatExecute);
+    runGuardedOnTrigger(apaper, this, &TfmMain::apaperExecute);
+    runGuardedOnTrigger(acexit, this, &TfmMain::acexitExecute);
 }
 
 void TfmMain::buildCommandBars(QWidget* central) {
@@ -298,17 +279,16 @@ void TfmMain::FormCloseQuery(bool& canClose) {
 void TfmMain::FormClose() {}
 
 void TfmMain::closeEvent(QCloseEvent* event) {
-    // 1. Every open child window is asked whether it may close: none refuses, and none is
-    //    closed by the question (their close handlers do not run).
-    // 2. The exit question; Cancel changes nothing.
+    // No child window refuses to close and none is closed by asking (their close handlers do
+    // not run), so the exit question alone decides; Cancel keeps every unsaved row as it is.
     bool canClose = true;
     FormCloseQuery(canClose);
     if (!canClose) {
         event->ignore();
         return;
     }
-    // 3. FormClose (nothing), then the application terminates: the child windows are
-    //    destroyed with the main window, their unsaved rows dropped.
+    // The child windows are destroyed with the main window and their unsaved rows dropped:
+    // the user has just agreed to leave.
     FormClose();
     event->accept();
     QCoreApplication::quit();
@@ -328,7 +308,7 @@ void TfmMain::commitData(QSessionManager& manager) {
         manager.cancel();  // Cancel refuses the end of the session
         return;
     }
-    // Ends without FormClose, as on Windows shutting down.
+    // The session is ending, not the user closing the window: FormClose is left out.
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
                               Qt::QueuedConnection);
 }

@@ -36,7 +36,8 @@ public:
     // Without one set, it is looked up in the window class registry as "Tfmfiletype".
     void setFileTypeWindowClass(const QMetaObject* windowClass) { m_fileTypeClass = windowClass; }
 
-    // Start-up step 6: maximized, with page "基本資料" of the navigation bar open.
+    // The first look the user gets: maximized, with page "基本資料" of the navigation bar open
+    // and no child window.
     void showAtStart();
 
     // The exit question "離開" + title + "？" through AskConfirm; canClose false unless OK.

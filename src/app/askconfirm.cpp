@@ -69,9 +69,11 @@ bool AskConfirm(const QString& text) {
     ok->setObjectName(QStringLiteral("OK"));
     cancel->setObjectName(QStringLiteral("Cancel"));
     buttons->setCenterButtons(true);
+    // OK is the default; Enter presses whichever button has the focus, so that a user who
+    // tabbed to Cancel is not answered OK.
     ok->setDefault(true);
     ok->setAutoDefault(true);
-    cancel->setAutoDefault(false);
+    cancel->setAutoDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
 

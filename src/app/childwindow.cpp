@@ -1,6 +1,8 @@
 #include "app/childwindow.h"
 
 #include <QCloseEvent>
+#include <QMdiArea>
+#include <algorithm>
 
 #include "app/application.h"
 
@@ -21,6 +23,11 @@ ChildWindow::ChildWindow(QWidget* parent) : QMdiSubWindow(parent) {
     setFocusPolicy(Qt::NoFocus);
     windowList().append(this);
     connect(this, &QMdiSubWindow::aboutToActivate, this, &ChildWindow::moveToFront);
+    connect(this, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates before, Qt::WindowStates now) {
+                const Qt::WindowStates sized = Qt::WindowMaximized | Qt::WindowMinimized;
+                if ((before & sized) && !(now & sized)) keepInsideClientArea();
+            });
 }
 
 ChildWindow::~ChildWindow() {
@@ -49,6 +56,24 @@ void ChildWindow::setOwner(QObject* owner) {
 }
 
 QList<ChildWindow*> ChildWindow::windows() { return windowList(); }
+
+void ChildWindow::keepInsideClientArea() {
+    // A restored geometry taken from the main window's outer rectangle, or from a client area
+    // that has shrunk since, may reach past the client area: moved in where it fits, so that
+    // the user can reach the title bar and every edge.
+    const QMdiArea* area = mdiArea();
+    if (!area) return;
+    const QRect client = area->viewport()->rect();
+    const QRect now = geometry();
+    // A window larger than the client area keeps its own geometry.
+    if (client.isEmpty() || client.contains(now) || now.width() > client.width() ||
+        now.height() > client.height())
+        return;
+    const QSize size = now.size();
+    const int left = std::clamp(now.left(), 0, client.width() - size.width());
+    const int top = std::clamp(now.top(), 0, client.height() - size.height());
+    setGeometry(QRect(QPoint(left, top), size));
+}
 
 void ChildWindow::moveToFront() {
     QList<ChildWindow*>& list = windowList();

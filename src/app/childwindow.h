@@ -54,6 +54,8 @@ protected:
 
 private:
     void moveToFront();
+    // After a restore: the window lies inside the client area.
+    void keepInsideClientArea();
 
     QPointer<QObject> m_owner;
     QMetaObject::Connection m_ownerConnection;

@@ -21,7 +21,8 @@ MdiBackground::MdiBackground(QObject* parent) : QObject(parent) {
 }
 
 QPoint MdiBackground::pictureTopLeft(const QSize& clientSize) const {
-    // Integer halves: each half truncated, as the original's "div 2".
+    // Each half truncated on its own: with odd sizes the picture sits a pixel further up or
+    // left than (size − picture) / 2 would put it.
     return {clientSize.width() / 2 - m_picture.width() / 2,
             clientSize.height() / 2 - m_picture.height() / 2};
 }
@@ -39,6 +40,9 @@ MdiArea::MdiArea(QWidget* parent) : QMdiArea(parent), m_background(new MdiBackgr
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    // Each child window takes the state that its own opening gives it: one that comes in front
+    // of a maximized window is not maximized for that.
+    setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
 }
 
 void MdiArea::paintEvent(QPaintEvent* event) {

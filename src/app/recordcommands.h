@@ -48,15 +48,18 @@ public:
     // The cursor of a control that takes part (implements DataBoundControl) when its data
     // source has one; null otherwise.
     static TableCursor* boundCursor(QWidget* control);
-    // Step 2: the focused control of the window, or the bound control that holds it.
+    // What the user works in: the focused control of the window, or the bound control that
+    // holds it (a grid's cell editor).
     static TableCursor* fromFocused(QWidget* window, QWidget* focused);
-    // Step 3: depth first through the window's controls in child order, skipping a container
+    // When the focus is in no bound control: the first bound control in the window's order,
+    // depth first through the window's controls in child order, skipping a container
     // that is not showing with everything in it and a control that is not visible; child
     // windows inside the window are other windows and are not searched.
     static TableCursor* search(QWidget* window);
-    // Steps 1 to 4 for the given window and focused control.
+    // The target for the given window and focused control: fromFocused, else search of the
+    // window, else search of the main window (which holds no bound control).
     static TableCursor* find(QWidget* mainWindow, QWidget* window, QWidget* focused);
-    // Steps 1 to 4 from the application's keyboard focus.
+    // The same, from the application's keyboard focus.
     static TableCursor* find(QWidget* mainWindow);
 };
 

@@ -9,8 +9,8 @@
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
-#include "controls/characterlimit.h"
 #include "controls/confirm.h"
+#include "controls/focuschange.h"
 #include "data/datasource.h"
 #include "data/field.h"
 #include "data/tablecursor.h"
@@ -19,24 +19,6 @@
 namespace paper {
 
 namespace {
-
-bool isTabKey(const QKeyEvent* event)
-{
-    return (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
-           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-}
-
-bool isForwardTab(const QKeyEvent* event)
-{
-    return event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
-}
-
-bool keepsWindowFocus(const QFocusEvent* event)
-{
-    // A window switch or a popup leaves the control as its window's focus.
-    return event->reason() == Qt::ActiveWindowFocusReason ||
-           event->reason() == Qt::PopupFocusReason;
-}
 
 int textWidth(const Field* field)
 {
@@ -95,104 +77,6 @@ protected:
 private:
     DbGrid* m_grid;
 };
-
-// ------------------------------------------------------------------ cell editor
-
-DbGridCellEditor::DbGridCellEditor(DbGrid* grid, QWidget* parent) : QLineEdit(parent), m_grid(grid)
-{
-    setObjectName(QStringLiteral("cellEditor"));
-    setFrame(false);
-    connect(this, &QLineEdit::textEdited, this, [this] {
-        m_modified = true;
-        fitLimit();
-    });
-}
-
-DataSource* DbGridCellEditor::dataSource() const { return m_grid->dataSource(); }
-
-void DbGridCellEditor::fitLimit()
-{
-    // The declared width stops typing, but a longer stored value is shown whole.
-    limitCharacters(this, m_width);
-}
-
-void DbGridCellEditor::showText(const QString& text, int width)
-{
-    m_width = width;
-    fitLimit();
-    showWhole(this, text);
-}
-
-bool DbGridCellEditor::event(QEvent* event)
-{
-    return guardedEvent(event, [&] {
-        if (event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (isTabKey(key)) {
-                m_grid->tab(isForwardTab(key));
-                key->accept();
-                return true;
-            }
-        }
-        return QLineEdit::event(event);
-    });
-}
-
-void DbGridCellEditor::keyPressEvent(QKeyEvent* event)
-{
-    if (m_grid->handleKey(event, true)) {
-        event->accept();
-        return;
-    }
-    if (isTextChangingKey(event, false) && !m_grid->beginCellChange()) {
-        event->accept();
-        return;
-    }
-    guardChange([&] { QLineEdit::keyPressEvent(event); });
-}
-
-void DbGridCellEditor::focusOutEvent(QFocusEvent* event)
-{
-    QLineEdit::focusOutEvent(event);
-    m_grid->editorFocusOut(event);
-}
-
-void DbGridCellEditor::guardChange(const std::function<void()>& apply)
-{
-    if (m_grid->editing() && m_grid->cellChangeable()) {
-        apply();
-        return;
-    }
-    const bool wasModified = m_modified;
-    const QString before = text();
-    apply();
-    const QString after = text();
-    if (after != before) showText(before, m_width);
-    m_modified = wasModified;
-    if (after == before || !m_grid->beginCellChange()) return;
-    showText(after, m_width);
-    m_modified = true;
-}
-
-void DbGridCellEditor::contextMenuEvent(QContextMenuEvent* event)
-{
-    guardChange([&] { QLineEdit::contextMenuEvent(event); });
-}
-
-void DbGridCellEditor::dropEvent(QDropEvent* event)
-{
-    guardChange([&] { QLineEdit::dropEvent(event); });
-}
-
-void DbGridCellEditor::mouseReleaseEvent(QMouseEvent* event)
-{
-    guardChange([&] { QLineEdit::mouseReleaseEvent(event); });
-}
-
-void DbGridCellEditor::inputMethodEvent(QInputMethodEvent* event)
-{
-    guardChange([&] { QLineEdit::inputMethodEvent(event); });
-}
 
 // ------------------------------------------------------------------ grid
 
@@ -277,7 +161,7 @@ bool DbGrid::untouchedNewRow() const
 {
     const TableCursor* c = cursor();
     return c && c->State() == DataSetState::Insert && !c->Modified() &&
-           !(m_editor && m_editor->isModified());
+           !(m_editor && m_editor->isPending());
 }
 
 bool DbGrid::newRowAtEnd() const
@@ -537,7 +421,7 @@ void DbGrid::openEditor(const QString* typed)
     m_editor->setReadOnly(!canChangeColumn(column));
     if (typed) {
         m_editor->showText(*typed, textWidth(field));
-        m_editor->setModified(true);
+        m_editor->setPending(true);
     } else {
         m_editor->showText(m_model->data(at, Qt::EditRole).toString(), textWidth(field));
         m_editor->selectAll();
@@ -558,10 +442,10 @@ bool DbGrid::beginCellChange()
 
 void DbGrid::commitEditor()
 {
-    if (!m_editor || !m_editor->isModified()) return;
+    if (!m_editor || !m_editor->isPending()) return;
     const QString text = m_editor->text();
     if (m_editorIndex.isValid()) m_model->setData(m_editorIndex, text, Qt::EditRole);
-    if (m_editor) m_editor->setModified(false);
+    if (m_editor) m_editor->setPending(false);
 }
 
 void DbGrid::dropEditor()
@@ -592,7 +476,7 @@ void DbGrid::refocus()
 
 bool DbGrid::leavesGrid(const QFocusEvent* event) const
 {
-    if (keepsWindowFocus(event)) return false;
+    if (focusOnlyLeftWindow(event)) return false;
     const QWidget* now = QApplication::focusWidget();
     return !(now && (now == this || isAncestorOf(now)));
 }
@@ -605,7 +489,7 @@ void DbGrid::focusOutEvent(QFocusEvent* event)
 
 void DbGrid::editorFocusOut(QFocusEvent* event)
 {
-    if (m_closingEditor || m_model->isUpdating() || keepsWindowFocus(event)) return;
+    if (m_closingEditor || m_model->isUpdating() || focusOnlyLeftWindow(event)) return;
     if (leavesGrid(event)) {
         exitGrid();
         return;
@@ -630,7 +514,9 @@ void DbGrid::exitGrid()
     try {
         if (untouchedNewRow()) {
             dropEditor();
-            c->Cancel();
+            // A user who walks away leaves no empty row behind; one who moves into a box that
+            // edits the same row is about to fill it.
+            if (boundSourceOf(QApplication::focusWidget()) != dataSource()) c->Cancel();
         } else {
             commitEditor();
             dropEditor();

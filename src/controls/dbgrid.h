@@ -1,50 +1,18 @@
 #pragma once
 
-#include <QLineEdit>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTableView>
 #include <memory>
 
 #include "controls/databound.h"
+#include "controls/dbgridcelleditor.h"
 #include "controls/dbgridmodel.h"
 
 namespace paper {
 
 class DbGrid;
 class TableCursor;
-
-// The in-place editor of a grid cell. It belongs to the grid: the keys that leave the cell
-// go to the grid, and through it to the grid's cursor.
-class DbGridCellEditor : public QLineEdit, public DataBoundControl {
-    Q_OBJECT
-public:
-    DbGridCellEditor(DbGrid* grid, QWidget* parent);
-
-    DataSource* dataSource() const override;
-    // The user changed the text since the editor opened or last wrote into the field.
-    bool isModified() const { return m_modified; }
-    void setModified(bool modified) { m_modified = modified; }
-    // Shows a text; not a change by the user. A field's declared width stops typing.
-    void showText(const QString& text, int width);
-
-protected:
-    bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void inputMethodEvent(QInputMethodEvent* event) override;
-
-private:
-    void guardChange(const std::function<void()>& apply);
-    void fitLimit();
-
-    DbGrid* m_grid;
-    int m_width = 0;
-    bool m_modified = false;
-};
 
 // A table of the rows of its data source's cursor, edited in place. The grid's current row
 // always is the cursor's current row: the grid moves the cursor (which settles first), and

@@ -20,6 +20,9 @@ DbLookupComboBox::DbLookupComboBox(QWidget* parent)
 {
     setEditable(false);
     setMaxVisibleItems(kDropDownRows);
+    // A list that drops below the box: styles that open the list as a menu over the box
+    // (Fusion among them) show every row and ignore the number of visible rows.
+    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     setModel(m_list);
     m_dataLink.onDataChange = [this] { readKey(); };
     connect(m_list, &LookupListModel::listActiveChanged, this, &DbLookupComboBox::keyChanged);

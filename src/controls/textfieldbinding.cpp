@@ -47,23 +47,6 @@ void TextFieldBinding::commit()
     m_modified = false;
 }
 
-void TextFieldBinding::guardChange(const std::function<void()>& apply)
-{
-    if (m_link.editing() && m_link.canModify()) {
-        apply();
-        return;
-    }
-    const bool wasModified = m_modified;
-    const QString before = m_view.text();
-    apply();
-    const QString after = m_view.text();
-    if (after != before) m_view.show(before);
-    m_modified = wasModified;
-    if (after == before || !beginChange()) return;
-    m_view.show(after);
-    m_modified = true;
-}
-
 void TextFieldBinding::dataChange()
 {
     Field* field = m_link.field();

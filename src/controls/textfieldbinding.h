@@ -12,7 +12,8 @@ class Field;
 
 // What an edit box and a memo share: the link to their field, the pending (typed but not yet
 // written) text, and the order of things around a change: an edit is started before the
-// text changes, and the text reaches the field when the box is left or the cursor settles.
+// text changes (TextBox sees to that), and the text reaches the field when the box is left or
+// the cursor settles.
 class TextFieldBinding {
 public:
     struct View {
@@ -41,16 +42,12 @@ public:
     // new row on an empty cursor). False when the field cannot be changed; cursor failures
     // propagate with nothing changed.
     bool beginChange();
-    // The user changed the text.
-    void markModified() { m_modified = true; }
+    // The user changed the text (or a change was taken back).
+    void setModified(bool modified) { m_modified = modified; }
     // Shows the field's value again, dropping what was typed.
     void reset();
     // Writes the typed text into the field (not stored until the row is posted).
     void commit();
-    // Runs a change that no key announced (menu, drop, input method): if it changed the text
-    // while the cursor was not editing, the change is taken back, the edit is started and
-    // the change is made again; if no edit can start, the text stays as it was.
-    void guardChange(const std::function<void()>& apply);
 
 private:
     void dataChange();

@@ -14,4 +14,9 @@ bool isPrintableKey(const QKeyEvent* event);
 // Plain Esc, which puts a control's field value back.
 bool isPlainEscape(const QKeyEvent* event);
 
+// Tab or Shift+Tab without Ctrl or Alt, which a grid keeps for moving between its cells.
+bool isTabKey(const QKeyEvent* event);
+// Tab forward, not Shift+Tab.
+bool isForwardTab(const QKeyEvent* event);
+
 }  // namespace paper

@@ -21,7 +21,7 @@
 #include "documents/documentfinder.h"
 #include "documents/documenttree.h"
 #include "app/fonts.h"
-#include "documents/silversplitter.h"
+#include "app/silversplitter.h"
 #include "data/tablecursor.h"
 #include "data/textwidth.h"
 #include "documents/treeimages.h"

@@ -52,6 +52,8 @@ private slots:
     void showChildByNameIgnoresCase();
     void showChildByNameUnregisteredChangesNothing();
 
+    void statesHoldWhateverIsInFront();
+
     void unregisteredNameReachesFailureHandler();
     void failingCreationHandlerIsDiscarded();
     void closingRunsFormCloseAndDestroys();
@@ -463,6 +465,36 @@ void TestActivation::showChildByNameUnregisteredChangesNothing() {
     QVERIFY(thrown);
     QCOMPARE(windows().size(), 1);
     QVERIFY(only<TfmAlpha>()->isMaximized());
+}
+
+// ---- states side by side ----
+
+// A window that comes in front of a maximized one takes the state of its own routine, and the
+// maximized one stays maximized behind it.
+void TestActivation::statesHoldWhateverIsInFront() {
+    ShowChildByName(QStringLiteral("tfmalpha"), true);
+    auto* alpha = only<TfmAlpha>();
+    QVERIFY(alpha->isMaximized());
+
+    ShowFormByName(QStringLiteral("tfmplaced"));
+    auto* placed = only<TfmPlaced>();
+    QCOMPARE(current(), placed);
+    QVERIFY(!placed->isMaximized());
+    const QSize client = m_main->mdiArea()->viewport()->size();
+    QCOMPARE(placed->geometry(),
+             QRect((client.width() - 300) / 2, (client.height() - 200) / 2, 300, 200));
+    QVERIFY(alpha->isMaximized());
+
+    ShowChildByName(QStringLiteral("tfmalpha"), true);
+    QCOMPARE(current(), alpha);
+    QVERIFY(alpha->isMaximized());
+    QVERIFY(!placed->isMaximized());
+
+    // Brought back while the maximized one is active: still in its own state.
+    ShowFormByName(QStringLiteral("tfmplaced"));
+    QCOMPARE(current(), placed);
+    QVERIFY(!placed->isMaximized());
+    QVERIFY(alpha->isMaximized());
 }
 
 // ---- failures, closing ----

@@ -113,6 +113,8 @@ private slots:
 
     void askConfirmBox_data();
     void askConfirmBox();
+    void askConfirmKeys_data();
+    void askConfirmKeys();
     void askConfirmWrapsAtHalfTheScreen();
 
     void screenshot();
@@ -708,6 +710,46 @@ void TestMainWindow::askConfirmBox() {
     QVERIFY(checked);
     QCOMPARE(answer, expected);
     QCOMPARE(AskConfirmHook::lastQuestion(), QStringLiteral("離開文件管理系統？"));
+}
+
+void TestMainWindow::askConfirmKeys_data() {
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("Enter") << QList<int>{Qt::Key_Return} << true;
+    QTest::newRow("keypad Enter") << QList<int>{Qt::Key_Enter} << true;
+    QTest::newRow("Esc") << QList<int>{Qt::Key_Escape} << false;
+    QTest::newRow("Tab to Cancel, Enter") << QList<int>{Qt::Key_Tab, Qt::Key_Return} << false;
+    QTest::newRow("Tab to Cancel, Tab back to OK, Enter")
+        << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return} << true;
+    QTest::newRow("Tab to Cancel, Esc") << QList<int>{Qt::Key_Tab, Qt::Key_Escape} << false;
+}
+
+// Each key goes where a keyboard sends it: to the widget that has the focus in the box.
+void TestMainWindow::askConfirmKeys() {
+    QFETCH(QList<int>, keys);
+    QFETCH(bool, expected);
+    QStringList focusedAtEnter;
+    bool pressed = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QTRY_VERIFY(QApplication::focusWidget() && box->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("OK"));
+        for (int key : keys) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                focusedAtEnter << focused->objectName();
+            QTest::keyClick(focused, Qt::Key(key));
+        }
+        pressed = true;
+    });
+    const bool answer = AskConfirm(QStringLiteral("Delete record?"));
+    QVERIFY(pressed);
+    QCOMPARE(answer, expected);
+    if (keys.contains(Qt::Key_Tab) && !focusedAtEnter.isEmpty())
+        QCOMPARE(focusedAtEnter.last(),
+                 keys.count(Qt::Key_Tab) % 2 ? QStringLiteral("Cancel") : QStringLiteral("OK"));
 }
 
 void TestMainWindow::askConfirmWrapsAtHalfTheScreen() {

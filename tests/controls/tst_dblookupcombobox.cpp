@@ -1,4 +1,7 @@
 #include <QAbstractItemView>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -20,6 +23,8 @@ private slots:
     void followsDocumentMoves();
     void listOpenedLaterIsPositioned();
     void listInCursorOrderUpToSevenRows();
+    void openedListShowsSevenRowsAndScrolls_data();
+    void openedListShowsSevenRowsAndScrolls();
     void choiceByKeyboardEditsWithoutStoring();
     void highlightMovesListAndChoiceSetsKey();
     void closingWithoutChoicePutsListBack();
@@ -145,6 +150,61 @@ void TestDbLookupComboBox::listInCursorOrderUpToSevenRows()
     const QStringList expected = {"文書檔", "試算表", "簡報", "t4", "t5", "t6", "t7", "t8"};
     for (int row = 0; row < expected.size(); ++row)
         QCOMPARE(m_box->itemText(row), expected.at(row));
+}
+
+void TestDbLookupComboBox::openedListShowsSevenRowsAndScrolls_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<int>("types");
+    QTest::addColumn<int>("rowsShown");
+    for (const QString& style : QStyleFactory::keys()) {
+        QTest::addRow("%s, 8 types", qPrintable(style)) << style << 8 << 7;
+        QTest::addRow("%s, 12 types", qPrintable(style)) << style << 12 << 7;
+        QTest::addRow("%s, 3 types", qPrintable(style)) << style << 3 << 3;
+    }
+}
+
+// Measured on the opened list: the rows that the user sees whole, and the rest reached by
+// scrolling.
+void TestDbLookupComboBox::openedListShowsSevenRowsAndScrolls()
+{
+    QFETCH(QString, style);
+    QFETCH(int, types);
+    QFETCH(int, rowsShown);
+    const QString before = QApplication::style()->name();
+    QApplication::setStyle(QStyleFactory::create(style));
+    const auto restoreStyle =
+        qScopeGuard([&] { QApplication::setStyle(QStyleFactory::create(before)); });
+    QStringList names;
+    for (int i = 4; i <= types; ++i) names << QStringLiteral("t%1").arg(i);
+    addTypes(*m_db, names);
+    openBoth();
+    QCOMPARE(m_box->count(), types);
+
+    m_box->setFocus();
+    QTest::keyClick(m_box, Qt::Key_F4);
+    QAbstractItemView* list = m_box->view();
+    QTRY_VERIFY(list->isVisible());
+    const QRect shown = list->viewport()->rect();
+    int whole = 0;
+    int partly = 0;
+    for (int row = 0; row < types; ++row) {
+        const QRect rect = list->visualRect(m_box->model()->index(row, 0));
+        if (shown.contains(rect))
+            ++whole;
+        else if (shown.intersects(rect))
+            ++partly;
+    }
+    QCOMPARE(whole, rowsShown);
+    QCOMPARE(partly, 0);
+    if (types > rowsShown) {
+        QVERIFY(list->verticalScrollBar()->maximum() > 0);
+        const QModelIndex last = m_box->model()->index(types - 1, 0);
+        list->scrollTo(last);
+        QVERIFY(shown.contains(list->visualRect(last)));
+    }
+    QTest::keyClick(list, Qt::Key_Escape);
+    QTRY_VERIFY(!list->isVisible());
 }
 
 void TestDbLookupComboBox::choiceByKeyboardEditsWithoutStoring()

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -193,6 +194,8 @@ private slots:
     void openWithoutCurrentDocumentDoesNothing();
     void openUsesPendingBrowsedPath();
     void lookupBoxKeepsTypeCursorOnDocumentType();
+    void newDocumentKeptWhenTheFocusMovesIntoItsPane_data();
+    void newDocumentKeptWhenTheFocusMovesIntoItsPane();
     void captionEditChangesOnlyDisplay();
     void closeDiscardsPendingEdit();
     void wholeScenario();
@@ -1354,6 +1357,84 @@ void TestDocumentWindow::lookupBoxKeepsTypeCursorOnDocumentType()
 }
 
 // ---------------------------------------------------------------- the rest
+
+void TestDocumentWindow::newDocumentKeptWhenTheFocusMovesIntoItsPane_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("number box") << "ed1" << "A-9" << true;
+    QTest::newRow("name box") << "ed2" << "a9" << true;
+    QTest::newRow("path box") << "DBEdit1" << "/srv/docs/a9.odt" << true;
+    QTest::newRow("remarks memo") << "ed7" << "備註" << true;
+    QTest::newRow("type box") << "ed4" << "" << true;
+    QTest::newRow("tree") << "tv" << "" << false;
+}
+
+// From the grid, a new untouched document row stays when the user clicks into a control of
+// the detail pane, which edits that row; a click anywhere else drops it.
+void TestDocumentWindow::newDocumentKeptWhenTheFocusMovesIntoItsPane()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, typed);
+    QFETCH(bool, kept);
+    makeWindow();
+    click(node({"總務部", "公文"}));
+    TableCursor* dt3 = cursor("dt3");
+    QCOMPARE(dt3->RecordCount(), 2);
+    auto* grid = m_window->findChild<DbGrid*>("DBGrid1");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(0, 0)).center());
+    QTRY_COMPARE(QApplication::focusWidget(), grid);
+    QCOMPARE(current("dt3", "fileno"), QStringLiteral("A-1"));
+    QTest::keyClick(grid, Qt::Key_Insert);
+    QCOMPARE(dt3->State(), DataSetState::Insert);
+
+    auto* control = m_window->findChild<QWidget*>(target);
+    QVERIFY(control);
+    QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(8, 8));
+    auto* typeBox = qobject_cast<DbLookupComboBox*>(control);
+    if (typeBox)  // the click opens its list
+        QTRY_VERIFY(typeBox->view()->isVisible());
+    else
+        QTRY_COMPARE(QApplication::focusWidget(), control);
+    if (!kept) {
+        QVERIFY(dt3->State() != DataSetState::Insert);
+        QCOMPARE(m_db->count("file"), 8);
+        return;
+    }
+    QCOMPARE(dt3->State(), DataSetState::Insert);
+    QCOMPARE(dt3->RecordCount(), 3);
+    int chosenType = 0;
+    if (typeBox) {  // the first type of the list
+        QAbstractItemView* list = typeBox->view();
+        QTest::keyClick(list, Qt::Key_Down);
+        chosenType = list->currentIndex().row() + 1;  // the fixture's keys follow the list
+        QVERIFY(chosenType > 0);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(QApplication::focusWidget(), control);
+    } else {
+        typeText(control, typed);
+    }
+    QCOMPARE(dt3->State(), DataSetState::Insert);
+    QTest::keyClick(control, Qt::Key_Tab);  // leaving writes the text into the field
+    dt3->Post();
+
+    QCOMPARE(m_db->count("file"), 9);
+    const auto row = m_db->rows("SELECT depid, catid, fileno, filename, filepath, filememo, "
+                                "filetypeid FROM file WHERE fileid > 8");
+    QCOMPARE(row.size(), 1);
+    QCOMPARE(row[0][0].toInt(), 1);
+    QCOMPARE(row[0][1].toInt(), 1);
+    const QStringList columns = {"ed1", "ed2", "DBEdit1", "ed7"};
+    for (int i = 0; i < columns.size(); ++i)
+        QCOMPARE(row[0][2 + i].toString(), columns[i] == target ? typed : QString());
+    QCOMPARE(row[0][6].toInt(), chosenType);
+    // The documents that were there are unchanged.
+    QCOMPARE(m_db->value("SELECT fileno FROM file WHERE fileid = 1").toString(),
+             QStringLiteral("A-1"));
+}
 
 void TestDocumentWindow::captionEditChangesOnlyDisplay()
 {

@@ -66,6 +66,8 @@ private slots:
     void cancelledPickChangesNothing();
     void clicksBesideTheControlsKeepTheNewRow();
     void altEPressesTheButton();
+    void newRowFilledFromItsOwnBox_data();
+    void newRowFilledFromItsOwnBox();
     void gridAndNameBoxEditTheSameField();
     void navigatorDeleteAsksFirst_data();
     void navigatorDeleteAsksFirst();
@@ -379,6 +381,52 @@ void TestFileTypeWindow::clicksBesideTheControlsKeepTheNewRow()
     QTest::mouseClick(w->findChild<QWidget*>(QStringLiteral("Label1")), Qt::LeftButton);
     QCOMPARE(QApplication::focusWidget(), m_grid);
     QCOMPARE(m_dt1->State(), DataSetState::Insert);
+}
+
+void TestFileTypeWindow::newRowFilledFromItsOwnBox_data()
+{
+    QTest::addColumn<bool>("byNavigator");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("navigator +, name box") << true << "DBEdit1";
+    QTest::newRow("navigator +, path box") << true << "DBEdit2";
+    QTest::newRow("Insert key, name box") << false << "DBEdit1";
+}
+
+// A click from the grid into a box of the same row is not walking away from the new row:
+// what the user types there fills it, and no existing type is renamed.
+void TestFileTypeWindow::newRowFilledFromItsOwnBox()
+{
+    QFETCH(bool, byNavigator);
+    QFETCH(QString, box);
+    m_db->exec("INSERT INTO filetype (filetypename, exename) VALUES ('Word', ?), ('Excel', ?)",
+               {WordPath, QStringLiteral("/opt/office/excel.exe")});
+    Tfmfiletype* w = open();
+    QTRY_COMPARE(QApplication::focusWidget(), m_grid);
+    if (byNavigator) {
+        auto* navigator = w->findChild<DbNavigator*>(QStringLiteral("DBNavigator1"));
+        QTest::mouseClick(navigator->button(NavigatorButton::Insert), Qt::LeftButton);
+    } else {
+        press(Qt::Key_Insert);
+    }
+    QCOMPARE(m_dt1->State(), DataSetState::Insert);
+    QCOMPARE(QApplication::focusWidget(), m_grid);
+
+    auto* edit = w->findChild<DbEdit*>(box);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(m_dt1->State(), DataSetState::Insert);
+    QCOMPARE(m_dt1->RecordCount(), 3);
+    type(QStringLiteral("PDF"));
+    QCOMPARE(m_dt1->State(), DataSetState::Insert);
+    m_dt1->Post();
+
+    const QString column = box == QLatin1String("DBEdit1") ? "filetypename" : "exename";
+    QCOMPARE(m_db->count("filetype"), 3);
+    QCOMPARE(m_db->value("SELECT count(*) FROM filetype WHERE " + column + " = 'PDF'").toInt(), 1);
+    QCOMPARE(m_db->value("SELECT count(*) FROM filetype WHERE filetypename IN ('Word', 'Excel') "
+                         "AND exename LIKE '/opt/office/%'")
+                 .toInt(),
+             2);
 }
 
 void TestFileTypeWindow::altEPressesTheButton()

@@ -1,4 +1,4 @@
-#include "documents/silversplitter.h"
+#include "app/silversplitter.h"
 
 #include <QPainter>
 #include <QSplitterHandle>

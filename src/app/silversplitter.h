@@ -4,7 +4,7 @@
 
 namespace paper {
 
-// A splitter whose handles are painted silver, as the document window's splitters are.
+// A splitter whose handles are painted silver: the main window's and the document window's.
 class SilverSplitter : public QSplitter {
     Q_OBJECT
 public:
