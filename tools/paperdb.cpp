@@ -4,10 +4,12 @@
 
 #include "data/dberror.h"
 #include "data/dbschema.h"
+#include "importcommand.h"
 
 static int usage(QTextStream& err)
 {
-    err << "usage: paperdb init FILE [--demo] | paperdb check FILE\n";
+    err << "usage: paperdb init FILE [--demo] | paperdb check FILE"
+           " | paperdb import SOURCE.mdb TARGET [--charset X] [--quiet]\n";
     return 2;
 }
 
@@ -19,6 +21,7 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 2) return usage(err);
     const QString& command = args.at(0);
+    if (command == QLatin1String("import")) return paper::importCommand(args.mid(1), out, err);
     const QString& file = args.at(1);
     try {
         if (command == QLatin1String("init")) {
