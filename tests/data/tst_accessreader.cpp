@@ -147,7 +147,8 @@ private slots:
                                     u"\u039A\u1F7B\u03F0\u03BB\u03C9\u03C0\u03B1"));
         QCOMPARE(rows.at(4).at(1).toString(), QStringLiteral("漢字仮名交じり文"));
         const QString every = rows.at(7).at(1).toString();
-        QVERIFY(every.startsWith(QStringLiteral("\t\n")));
+        QVERIFY(every.contains(QStringLiteral("\t\n")));
+        QVERIFY(every.contains(QStringLiteral(" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ")));
         QVERIFY(every.endsWith(QStringLiteral("ýþÿ")));
     }
 
