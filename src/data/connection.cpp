@@ -1,7 +1,11 @@
 #include "data/connection.h"
 
+#include "data/accessconversion.h"
+#include "data/accessreader.h"
 #include "data/dberror.h"
 #include "data/sqliteengine.h"
+
+#include <QScopeGuard>
 
 namespace paper {
 
@@ -43,8 +47,19 @@ void Connection::Open()
         if (name.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0)
             throw DbError(QStringLiteral("Provider cannot be found: '%1'.").arg(name));
         m_engine = std::make_unique<SqliteEngine>();
+        offerAccessConversion(dataSource());
     }
     m_engine->open(dataSource());
+}
+
+void Connection::offerAccessConversion(const QString& file)
+{
+    // Once per open, never while the question is already being asked.
+    if (!m_accessOffer || m_offering || !AccessReader::isAccessFile(file)) return;
+    m_offering = true;
+    const auto done = qScopeGuard([this] { m_offering = false; });
+    const QString kept = keptAccessName(file);
+    if (m_accessOffer(file, kept)) convertAccessRegister(file, kept);
 }
 
 void Connection::Close()

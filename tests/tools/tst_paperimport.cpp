@@ -283,7 +283,8 @@ private slots:
                                             << false << "is not an Access database";
         QTest::newRow("cut inside a page") << paper.left(150000) << QStringList() << false
                                            << "is cut short";
-        QTest::newRow("cut at a page") << paper.left(188416) << QStringList() << false << "";
+        QTest::newRow("cut at a page") << paper.left(188416) << QStringList() << false
+                                       << "the file is damaged";
         QTest::newRow("existing target") << paper << QStringList() << true << "exists already";
         QTest::newRow("unknown charset") << paper << QStringList({"--charset", "NO-SUCH"}) << false
                                          << "'NO-SUCH' is not known";
