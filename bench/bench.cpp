@@ -1,7 +1,7 @@
 // paperbench: builds a register of a given size and prints how long the record-set layer takes,
 // each figure beside a bare SQLite read of the same rows measured in the same run.
 //
-//   paperbench [--departments N] [--categories N] [--documents N]
+//   paperbench [--departments N] [--categories N] [--documents N] [--access FILE.mdb.gz]
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "bench_documents.h"
+#include "bench_import.h"
 #include "data/datasource.h"
 #include "data/dbschema.h"
 #include "figures.h"
@@ -143,11 +144,13 @@ int main(int argc, char* argv[])
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Size size;
+    QString access = QStringLiteral(PAPER_ACCESS_SAMPLE);
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--departments")) size.departments = args.at(i + 1).toInt();
         else if (args.at(i) == QLatin1String("--categories")) size.categories = args.at(i + 1).toInt();
         else if (args.at(i) == QLatin1String("--documents")) size.documents = args.at(i + 1).toInt();
+        else if (args.at(i) == QLatin1String("--access")) access = args.at(i + 1);
     }
     size.departments = std::max(1, size.departments);
     size.categories = std::max(1, size.categories);
@@ -210,5 +213,6 @@ int main(int argc, char* argv[])
 
     benchDocumentWindow(path, out, bare);
     dm1 = nullptr;
+    benchImport(access, out);
     return 0;
 }

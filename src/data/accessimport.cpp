@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
+#include <cstdio>
 
 #include "data/accessreader.h"
 #include "data/dberror.h"
@@ -36,6 +37,9 @@ public:
         // the file is synced once before the rename.
         exec("PRAGMA journal_mode=OFF");
         exec("PRAGMA synchronous=OFF");
+        exec("PRAGMA locking_mode=EXCLUSIVE");
+        // The whole register stays in memory while it is written and checked.
+        exec("PRAGMA cache_size=-262144");
     }
     ~Target() { close(); }
     Target(const Target&) = delete;
@@ -133,7 +137,31 @@ QString kindName(ColumnKind kind)
     return QStringLiteral("unknown");
 }
 
-void bindValue(Target& target, sqlite3_stmt* stmt, int index, const QVariant& value)
+// The register keeps dates as ISO text of the wall-clock time (Access dates are years 100 to
+// 9999). Written by hand: Qt's formatter costs more than the rest of a row.
+QByteArray isoText(const QDateTime& when)
+{
+    int year = 0, month = 0, day = 0;
+    when.date().getDate(&year, &month, &day);
+    const QTime time = when.time();
+    char text[] = "0000-00-00T00:00:00.000";
+    const auto put = [&](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + i] = char('0' + value % 10);
+    };
+    put(0, year, 4);
+    put(5, month, 2);
+    put(8, day, 2);
+    put(11, time.hour(), 2);
+    put(14, time.minute(), 2);
+    put(17, time.second(), 2);
+    if (!time.msec()) return QByteArray(text, 19);
+    put(20, time.msec(), 3);
+    return QByteArray(text, 23);
+}
+
+// Binds without a copy: `keep` holds the bytes until the statement has run.
+void bindValue(Target& target, sqlite3_stmt* stmt, int index, const QVariant& value,
+               QByteArray& keep)
 {
     int rc = SQLITE_OK;
     if (!value.isValid()) {
@@ -145,28 +173,18 @@ void bindValue(Target& target, sqlite3_stmt* stmt, int index, const QVariant& va
         case QMetaType::Bool: rc = sqlite3_bind_int64(stmt, index, value.toLongLong()); break;
         case QMetaType::Double: rc = sqlite3_bind_double(stmt, index, value.toDouble()); break;
         case QMetaType::QByteArray: {
-            const QByteArray data = value.toByteArray();
-            rc = sqlite3_bind_blob(stmt, index, data.constData(), int(data.size()),
-                                   SQLITE_TRANSIENT);
+            keep = value.toByteArray();
+            rc = sqlite3_bind_blob(stmt, index, keep.constData(), int(keep.size()), SQLITE_STATIC);
             break;
         }
         case QMetaType::QDateTime: {
-            // The register keeps dates as ISO text of the wall-clock time.
-            const QDateTime when = value.toDateTime();
-            const QString format = when.time().msec() ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")
-                                                      : QStringLiteral("yyyy-MM-ddTHH:mm:ss");
-            const QByteArray text =
-                (when.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') +
-                 when.time().toString(format.mid(11)))
-                    .toUtf8();
-            rc = sqlite3_bind_text(stmt, index, text.constData(), int(text.size()),
-                                   SQLITE_TRANSIENT);
+            keep = isoText(value.toDateTime());
+            rc = sqlite3_bind_text(stmt, index, keep.constData(), int(keep.size()), SQLITE_STATIC);
             break;
         }
         default: {
-            const QByteArray text = value.toString().toUtf8();
-            rc = sqlite3_bind_text(stmt, index, text.constData(), int(text.size()),
-                                   SQLITE_TRANSIENT);
+            keep = value.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, index, keep.constData(), int(keep.size()), SQLITE_STATIC);
             break;
         }
         }
@@ -177,7 +195,15 @@ void bindValue(Target& target, sqlite3_stmt* stmt, int index, const QVariant& va
 // Links and widths seen while copying, to list what looks wrong.
 class Findings {
 public:
-    void row(const QString& table, const QStringList& columns, const Row& row)
+    explicit Findings(const QStringList& documentColumns)
+        : m_id(documentColumns.indexOf(QLatin1String("fileid"))),
+          m_dep(documentColumns.indexOf(QLatin1String("depid"))),
+          m_cat(documentColumns.indexOf(QLatin1String("catid"))),
+          m_type(documentColumns.indexOf(QLatin1String("filetypeid")))
+    {
+    }
+
+    void row(const QString& table, const Row& row)
     {
         if (table == QLatin1String("dep")) {
             m_deps.insert(row.at(0).toLongLong());
@@ -191,7 +217,7 @@ public:
                               .arg(id)
                               .arg(row.at(1).toLongLong());
         } else if (table == QLatin1String("file")) {
-            document(columns, row);
+            document(row);
         }
     }
     void width(const QString& table, const QString& key, const QString& column, qsizetype length,
@@ -205,23 +231,21 @@ public:
     const QStringList& list() const { return m_list; }
 
 private:
-    void document(const QStringList& columns, const Row& row)
+    void document(const Row& row)
     {
-        const auto at = [&](const char* name) { return row.at(columns.indexOf(QLatin1String(name))); };
-        const QVariant id = at("fileid");
-        const QVariant dep = at("depid");
-        const QVariant cat = at("catid");
-        const QVariant type = at("filetypeid");
-        const QString key = QStringLiteral("file %1: ").arg(id.toLongLong());
+        const QVariant& dep = row.at(m_dep);
+        const QVariant& cat = row.at(m_cat);
+        const QVariant& type = row.at(m_type);
+        const auto key = [&] { return QStringLiteral("file %1: ").arg(row.at(m_id).toLongLong()); };
         if (dep.isValid() && !m_deps.contains(dep.toLongLong()))
-            m_list << key + QStringLiteral("department %1 does not exist").arg(dep.toLongLong());
+            m_list << key() + QStringLiteral("department %1 does not exist").arg(dep.toLongLong());
         if (cat.isValid() && !m_catDep.contains(cat.toLongLong())) {
-            m_list << key + QStringLiteral("category %1 does not exist").arg(cat.toLongLong());
+            m_list << key() + QStringLiteral("category %1 does not exist").arg(cat.toLongLong());
         } else if (cat.isValid()) {
             const QVariant catDep = m_catDep.value(cat.toLongLong());
             if (catDep.isValid() != dep.isValid() ||
                 (dep.isValid() && catDep.toLongLong() != dep.toLongLong()))
-                m_list << key + QStringLiteral("department %1 differs from category %2's department %3")
+                m_list << key() + QStringLiteral("department %1 differs from category %2's department %3")
                                     .arg(dep.isValid() ? QString::number(dep.toLongLong())
                                                        : QStringLiteral("NULL"))
                                     .arg(cat.toLongLong())
@@ -229,9 +253,10 @@ private:
                                                           : QStringLiteral("NULL"));
         }
         if (type.isValid() && !m_types.contains(type.toLongLong()))
-            m_list << key + QStringLiteral("type %1 does not exist").arg(type.toLongLong());
+            m_list << key() + QStringLiteral("type %1 does not exist").arg(type.toLongLong());
     }
 
+    qsizetype m_id, m_dep, m_cat, m_type;
     QSet<qint64> m_deps;
     QSet<qint64> m_types;
     QHash<qint64, QVariant> m_catDep;
@@ -273,10 +298,27 @@ ImportReport AccessImport::run()
                                QStringLiteral("filetype"), QStringLiteral("file")};
     const QString temporary = temporaryPathBeside(m_target);
     ImportReport report;
-    Findings findings;
+    QStringList documentColumns;
+    for (const schema::Table& t : schema::tables())
+        if (t.name == QLatin1String("file"))
+            for (const schema::Column& c : t.columns) documentColumns << c.name;
+    Findings findings(documentColumns);
     try {
         schema::createDatabase(temporary);
         Target target(temporary);
+        // Indexes are built once from the copied rows rather than row by row.
+        QList<QByteArray> indexes;
+        {
+            Statement list{target.prepare(QStringLiteral(
+                "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))};
+            QStringList names;
+            while (sqlite3_step(list.s) == SQLITE_ROW) {
+                names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list.s, 0)));
+                indexes << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(list.s, 1)));
+            }
+            for (const QString& index : std::as_const(names))
+                target.exec(("DROP INDEX " + SqliteEngine::quoted(index)).toUtf8().constData());
+        }
         for (const QString& name : order) {
             const schema::Table& table = *std::find_if(
                 schema::tables().cbegin(), schema::tables().cend(),
@@ -304,10 +346,11 @@ ImportReport AccessImport::run()
             {
                 const auto rows = reader.read(name, columns);
                 Row row;
+                QVector<QByteArray> bound(columns.size());
                 while (rows->next(row)) {
                     ++counts.read;
                     for (int i = 0; i < row.size(); ++i) {
-                        bindValue(target, insert.s, i + 1, row.at(i));
+                        bindValue(target, insert.s, i + 1, row.at(i), bound[i]);
                         const schema::Column& c = table.columns.at(i);
                         if (c.kind == ColumnKind::Text && row.at(i).isValid()) {
                             const QString text = row.at(i).toString();
@@ -324,7 +367,7 @@ ImportReport AccessImport::run()
                     sqlite3_reset(insert.s);
                     counts.written += sqlite3_changes(target.db());
                     highest = std::max(highest, row.at(keyIndex).toLongLong());
-                    findings.row(name, columns, row);
+                    findings.row(name, row);
                     if (counts.read % kStep == 0) {
                         if (m_cancelled && m_cancelled())
                             throw DbError(QStringLiteral("Interrupted; nothing was written."));
@@ -354,6 +397,10 @@ ImportReport AccessImport::run()
             if (m_progress) m_progress(name, counts.read, total);
             report.tables.append(counts);
         }
+
+        target.exec("BEGIN");
+        for (const QByteArray& sql : std::as_const(indexes)) target.exec(sql.constData());
+        target.exec("COMMIT");
 
         // What was written is read back before the file takes the target's name.
         for (const ImportReport::Table& counts : std::as_const(report.tables)) {

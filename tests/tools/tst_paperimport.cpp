@@ -10,6 +10,7 @@
 #include "data/dberror.h"
 #include "data/dbschema.h"
 #include "data/sqliteengine.h"
+#include "testdb.h"
 
 using paper::Row;
 
@@ -145,6 +146,16 @@ private slots:
         QVERIFY(r.out.contains("file 12: type 99 does not exist"));
         QVERIFY(!r.out.contains("file 6:"));  // a NULL type is no finding
         QVERIFY(paper::schema::check(target).isEmpty());
+        {
+            // The indexes are there too, built after the rows.
+            paper::test::TestDb probe(false);
+            QVERIFY(QFile::copy(target, probe.path()));
+            QCOMPARE(probe.rows("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT "
+                                "NULL ORDER BY name")
+                         .size(),
+                     2);
+            QCOMPARE(probe.value("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+        }
         // Only the new register and the source are left in the folder.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 
