@@ -17,8 +17,7 @@ namespace {
 const QStringList kTables = {QStringLiteral("dep"), QStringLiteral("cat"),
                              QStringLiteral("filetype"), QStringLiteral("file")};
 
-bool run(const QString& program, const QStringList& args, const QString& outputFile)
-{
+bool run(const QString& program, const QStringList& args, const QString& outputFile) {
     QProcess p;
     p.setStandardOutputFile(outputFile);
     p.start(program, args);
@@ -26,8 +25,7 @@ bool run(const QString& program, const QStringList& args, const QString& outputF
 }
 
 // mdb-export writing every table, binary values as raw bytes, to nowhere.
-double exportRead(const QString& mdbExport, const QString& file)
-{
+double exportRead(const QString& mdbExport, const QString& file) {
     QElapsedTimer t;
     t.start();
     for (const QString& table : kTables)
@@ -37,8 +35,7 @@ double exportRead(const QString& mdbExport, const QString& file)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-double import(const QString& file, const QString& target)
-{
+double import(const QString& file, const QString& target) {
     QFile::remove(target);
     QElapsedTimer t;
     t.start();
@@ -46,8 +43,7 @@ double import(const QString& file, const QString& target)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-void line(QTextStream& out, const QString& what, double ms, double base)
-{
+void line(QTextStream& out, const QString& what, double ms, double base) {
     out << qSetFieldWidth(44) << Qt::left << what << qSetFieldWidth(0) << Qt::right
         << QString::number(ms, 'f', 1) << " ms   " << QString::number(ms / base, 'f', 2)
         << " x mdb-export read\n";
@@ -55,8 +51,7 @@ void line(QTextStream& out, const QString& what, double ms, double base)
 
 }  // namespace
 
-void benchImport(const QString& gzippedAccessFile, QTextStream& out)
-{
+void benchImport(const QString& gzippedAccessFile, QTextStream& out) {
     if (!QFileInfo::exists(gzippedAccessFile)) {
         out << "import: no Access register at " << gzippedAccessFile << "; no figure\n";
         return;

@@ -19,16 +19,14 @@ extern "C" void onInterrupt(int) { g_interrupted = 1; }
 // Ctrl+C and friends only raise a flag: the import stops between rows and removes its file.
 class InterruptGuard {
 public:
-    InterruptGuard()
-    {
+    InterruptGuard() {
         g_interrupted = 0;
         struct sigaction action = {};
         action.sa_handler = onInterrupt;
         sigemptyset(&action.sa_mask);
         for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &m_old[i]);
     }
-    ~InterruptGuard()
-    {
+    ~InterruptGuard() {
         for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &m_old[i], nullptr);
     }
     InterruptGuard(const InterruptGuard&) = delete;
@@ -39,16 +37,14 @@ private:
     struct sigaction m_old[3];
 };
 
-int usage(QTextStream& err)
-{
+int usage(QTextStream& err) {
     err << "usage: paperdb import SOURCE.mdb TARGET [--charset X] [--quiet]\n";
     return 2;
 }
 
 }  // namespace
 
-int importCommand(const QStringList& args, QTextStream& out, QTextStream& err)
-{
+int importCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     QStringList files;
     QString charset;
     bool quiet = false;
@@ -71,35 +67,36 @@ int importCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 
     AccessImport import(files.at(0), files.at(1));
     import.setCharset(charset);
-    import.setCancelled([] { return g_interrupted != 0; });
-    // Progress goes to a terminal only, at most ten times a second, over one line.
-    const bool terminal = !quiet && ::isatty(STDERR_FILENO);
-    QElapsedTimer shown;
-    if (terminal) {
+    import.setCancelled([] { return g_interrupted != 0;
+});
+// Progress goes to a terminal only, at most ten times a second, over one line.
+const bool terminal = !quiet && ::isatty(STDERR_FILENO);
+QElapsedTimer shown;
+if (terminal) {
         import.setProgress([&](const QString& table, qint64 done, qint64 total) {
             if (shown.isValid() && shown.elapsed() < 100 && done < total) return;
-            shown.start();
-            err << "\r" << table << ": " << done << " / " << total << "\x1b[K";
-            err.flush();
-        });
+        shown.start();
+        err << "\r" << table << ": " << done << " / " << total << "\x1b[K";
+        err.flush();
+});
+}  // namespace paper
+InterruptGuard guard;
+try {
+    const ImportReport report = import.run();
+    if (terminal) err << "\r\x1b[K", err.flush();
+    if (quiet) return 0;
+    for (const ImportReport::Table& t : report.tables)
+        out << t.name << ": " << t.read << " rows read, " << t.written << " rows written\n";
+    if (!report.findings.isEmpty()) {
+        out << "copied as they stand:\n";
+        for (const QString& f : report.findings) out << "  " << f << "\n";
     }
-    InterruptGuard guard;
-    try {
-        const ImportReport report = import.run();
-        if (terminal) err << "\r\x1b[K", err.flush();
-        if (quiet) return 0;
-        for (const ImportReport::Table& t : report.tables)
-            out << t.name << ": " << t.read << " rows read, " << t.written << " rows written\n";
-        if (!report.findings.isEmpty()) {
-            out << "copied as they stand:\n";
-            for (const QString& f : report.findings) out << "  " << f << "\n";
-        }
-        return 0;
-    } catch (const DbError& e) {
-        if (terminal) err << "\r\x1b[K";
-        err << "paperdb: " << e.message() << "\n";
-        return 1;
-    }
+    return 0;
+} catch (const DbError& e) {
+    if (terminal) err << "\r\x1b[K";
+    err << "paperdb: " << e.message() << "\n";
+    return 1;
+}
 }
 
 }  // namespace paper

@@ -9,8 +9,7 @@
 
 namespace paper {
 
-QString keptAccessName(const QString& registerPath)
-{
+QString keptAccessName(const QString& registerPath) {
     const QFileInfo info(registerPath);
     const QDir dir = info.absoluteDir();
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
@@ -21,8 +20,7 @@ QString keptAccessName(const QString& registerPath)
     return name;
 }
 
-void convertAccessRegister(const QString& registerPath, const QString& keptPath)
-{
+void convertAccessRegister(const QString& registerPath, const QString& keptPath) {
     if (QFileInfo::exists(keptPath) || !QFile::rename(registerPath, keptPath))
         throw DbError(QStringLiteral("'%1' cannot be renamed to '%2'.")
                           .arg(registerPath, QFileInfo(keptPath).fileName()));

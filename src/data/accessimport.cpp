@@ -28,8 +28,7 @@ constexpr qint64 kStep = 512;
 // A register file being written: one connection, statements finalized on every way out.
 class Target {
 public:
-    explicit Target(const QString& path)
-    {
+    explicit Target(const QString& path) {
         const QByteArray name = QFile::encodeName(path);
         if (sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             fail();
@@ -45,22 +44,18 @@ public:
     Target(const Target&) = delete;
     Target& operator=(const Target&) = delete;
 
-    void close()
-    {
+    void close() {
         if (m_db) sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
-    [[noreturn]] void fail() const
-    {
+    [[noreturn]] void fail() const {
         throw DbError(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
                            : QStringLiteral("The new register cannot be opened."));
     }
-    void exec(const char* sql)
-    {
+    void exec(const char* sql) {
         if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
     }
-    sqlite3_stmt* prepare(const QString& sql)
-    {
+    sqlite3_stmt* prepare(const QString& sql) {
         const QByteArray text = sql.toUtf8();
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr) !=
@@ -80,8 +75,7 @@ struct Statement {
 };
 
 // Where the new file is written until it is complete: beside the target, a name of its own.
-QString temporaryPathBeside(const QString& target)
-{
+QString temporaryPathBeside(const QString& target) {
     const QFileInfo info(target);
     for (;;) {
         const QString candidate = info.absoluteDir().filePath(
@@ -92,14 +86,12 @@ QString temporaryPathBeside(const QString& target)
     }
 }
 
-void removeFileAndJournal(const QString& path)
-{
+void removeFileAndJournal(const QString& path) {
     QFile::remove(path);
     QFile::remove(path + QStringLiteral("-journal"));
 }
 
-void syncFile(const QString& path)
-{
+void syncFile(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
     if (fd < 0 || ::fsync(fd) != 0) {
         if (fd >= 0) ::close(fd);
@@ -108,39 +100,43 @@ void syncFile(const QString& path)
     ::close(fd);
 }
 
-qsizetype characters(const QString& text)
-{
+qsizetype characters(const QString& text) {
     qsizetype n = 0;
     for (const QChar c : text)
         if (!c.isLowSurrogate()) ++n;
     return n;
 }
 
-bool sameKind(ColumnKind expected, ColumnKind found)
-{
+bool sameKind(ColumnKind expected, ColumnKind found) {
     // A key kept as a plain number copies just as well.
-    if (expected == ColumnKind::AutoKey) return found == ColumnKind::AutoKey || found == ColumnKind::Integer;
+    if (expected == ColumnKind::AutoKey)
+        return found == ColumnKind::AutoKey || found == ColumnKind::Integer;
     return expected == found;
 }
 
-QString kindName(ColumnKind kind)
-{
+QString kindName(ColumnKind kind) {
     switch (kind) {
-    case ColumnKind::AutoKey: return QStringLiteral("AutoNumber");
-    case ColumnKind::Integer: return QStringLiteral("Number");
-    case ColumnKind::Text: return QStringLiteral("Text");
-    case ColumnKind::Memo: return QStringLiteral("Memo");
-    case ColumnKind::DateTime: return QStringLiteral("Date/Time");
-    case ColumnKind::Binary: return QStringLiteral("OLE Object");
-    case ColumnKind::Unknown: break;
+        case ColumnKind::AutoKey:
+            return QStringLiteral("AutoNumber");
+        case ColumnKind::Integer:
+            return QStringLiteral("Number");
+        case ColumnKind::Text:
+            return QStringLiteral("Text");
+        case ColumnKind::Memo:
+            return QStringLiteral("Memo");
+        case ColumnKind::DateTime:
+            return QStringLiteral("Date/Time");
+        case ColumnKind::Binary:
+            return QStringLiteral("OLE Object");
+        case ColumnKind::Unknown:
+            break;
     }
     return QStringLiteral("unknown");
 }
 
 // The register keeps dates as ISO text of the wall-clock time (Access dates are years 100 to
 // 9999). Written by hand: Qt's formatter costs more than the rest of a row.
-QByteArray isoText(const QDateTime& when)
-{
+QByteArray isoText(const QDateTime& when) {
     int year = 0, month = 0, day = 0;
     when.date().getDate(&year, &month, &day);
     const QTime time = when.time();
@@ -161,32 +157,38 @@ QByteArray isoText(const QDateTime& when)
 
 // Binds without a copy: `keep` holds the bytes until the statement has run.
 void bindValue(Target& target, sqlite3_stmt* stmt, int index, const QVariant& value,
-               QByteArray& keep)
-{
+               QByteArray& keep) {
     int rc = SQLITE_OK;
     if (!value.isValid()) {
         rc = sqlite3_bind_null(stmt, index);
     } else {
         switch (value.typeId()) {
-        case QMetaType::LongLong:
-        case QMetaType::Int:
-        case QMetaType::Bool: rc = sqlite3_bind_int64(stmt, index, value.toLongLong()); break;
-        case QMetaType::Double: rc = sqlite3_bind_double(stmt, index, value.toDouble()); break;
-        case QMetaType::QByteArray: {
-            keep = value.toByteArray();
-            rc = sqlite3_bind_blob(stmt, index, keep.constData(), int(keep.size()), SQLITE_STATIC);
-            break;
-        }
-        case QMetaType::QDateTime: {
-            keep = isoText(value.toDateTime());
-            rc = sqlite3_bind_text(stmt, index, keep.constData(), int(keep.size()), SQLITE_STATIC);
-            break;
-        }
-        default: {
-            keep = value.toString().toUtf8();
-            rc = sqlite3_bind_text(stmt, index, keep.constData(), int(keep.size()), SQLITE_STATIC);
-            break;
-        }
+            case QMetaType::LongLong:
+            case QMetaType::Int:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
+                break;
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(stmt, index, value.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                keep = value.toByteArray();
+                rc = sqlite3_bind_blob(stmt, index, keep.constData(), int(keep.size()),
+                                       SQLITE_STATIC);
+                break;
+            }
+            case QMetaType::QDateTime: {
+                keep = isoText(value.toDateTime());
+                rc = sqlite3_bind_text(stmt, index, keep.constData(), int(keep.size()),
+                                       SQLITE_STATIC);
+                break;
+            }
+            default: {
+                keep = value.toString().toUtf8();
+                rc = sqlite3_bind_text(stmt, index, keep.constData(), int(keep.size()),
+                                       SQLITE_STATIC);
+                break;
+            }
         }
     }
     if (rc != SQLITE_OK) target.fail();
@@ -199,12 +201,9 @@ public:
         : m_id(documentColumns.indexOf(QLatin1String("fileid"))),
           m_dep(documentColumns.indexOf(QLatin1String("depid"))),
           m_cat(documentColumns.indexOf(QLatin1String("catid"))),
-          m_type(documentColumns.indexOf(QLatin1String("filetypeid")))
-    {
-    }
+          m_type(documentColumns.indexOf(QLatin1String("filetypeid"))) {}
 
-    void row(const QString& table, const Row& row)
-    {
+    void row(const QString& table, const Row& row) {
         if (table == QLatin1String("dep")) {
             m_deps.insert(row.at(0).toLongLong());
         } else if (table == QLatin1String("filetype")) {
@@ -221,8 +220,7 @@ public:
         }
     }
     void width(const QString& table, const QString& key, const QString& column, qsizetype length,
-               int width)
-    {
+               int width) {
         m_list << QStringLiteral("%1 %2: %3 holds %4 characters, the windows hold %5")
                       .arg(table, key, column)
                       .arg(length)
@@ -231,8 +229,7 @@ public:
     const QStringList& list() const { return m_list; }
 
 private:
-    void document(const Row& row)
-    {
+    void document(const Row& row) {
         const QVariant& dep = row.at(m_dep);
         const QVariant& cat = row.at(m_cat);
         const QVariant& type = row.at(m_type);
@@ -245,12 +242,13 @@ private:
             const QVariant catDep = m_catDep.value(cat.toLongLong());
             if (catDep.isValid() != dep.isValid() ||
                 (dep.isValid() && catDep.toLongLong() != dep.toLongLong()))
-                m_list << key() + QStringLiteral("department %1 differs from category %2's department %3")
-                                    .arg(dep.isValid() ? QString::number(dep.toLongLong())
-                                                       : QStringLiteral("NULL"))
-                                    .arg(cat.toLongLong())
-                                    .arg(catDep.isValid() ? QString::number(catDep.toLongLong())
-                                                          : QStringLiteral("NULL"));
+                m_list << key() + QStringLiteral(
+                                      "department %1 differs from category %2's department %3")
+                                      .arg(dep.isValid() ? QString::number(dep.toLongLong())
+                                                         : QStringLiteral("NULL"))
+                                      .arg(cat.toLongLong())
+                                      .arg(catDep.isValid() ? QString::number(catDep.toLongLong())
+                                                            : QStringLiteral("NULL"));
         }
         if (type.isValid() && !m_types.contains(type.toLongLong()))
             m_list << key() + QStringLiteral("type %1 does not exist").arg(type.toLongLong());
@@ -266,12 +264,9 @@ private:
 }  // namespace
 
 AccessImport::AccessImport(QString source, QString target)
-    : m_source(std::move(source)), m_target(std::move(target))
-{
-}
+    : m_source(std::move(source)), m_target(std::move(target)) {}
 
-ImportReport AccessImport::run()
-{
+ImportReport AccessImport::run() {
     if (QFileInfo::exists(m_target))
         throw DbError(QStringLiteral("'%1' exists already; it is left as it is.").arg(m_target));
     AccessReader reader(m_source, m_charset);
@@ -286,7 +281,8 @@ ImportReport AccessImport::run()
                 return f.name.compare(c.name, Qt::CaseInsensitive) == 0;
             });
             if (it == found.cend())
-                throw DbError(QStringLiteral("'%1' has no column '%2.%3'.").arg(m_source, t.name, c.name));
+                throw DbError(
+                    QStringLiteral("'%1' has no column '%2.%3'.").arg(m_source, t.name, c.name));
             if (!sameKind(c.kind, it->kind))
                 throw DbError(QStringLiteral("Column '%1.%2' of '%3' is %4, expected %5.")
                                   .arg(t.name, c.name, m_source, it->typeName, kindName(c.kind)));
@@ -313,16 +309,18 @@ ImportReport AccessImport::run()
                 "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))};
             QStringList names;
             while (sqlite3_step(list.s) == SQLITE_ROW) {
-                names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list.s, 0)));
-                indexes << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(list.s, 1)));
+                names << QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(list.s, 0)));
+                indexes << QByteArray(
+                    reinterpret_cast<const char*>(sqlite3_column_text(list.s, 1)));
             }
             for (const QString& index : std::as_const(names))
                 target.exec(("DROP INDEX " + SqliteEngine::quoted(index)).toUtf8().constData());
         }
         for (const QString& name : order) {
-            const schema::Table& table = *std::find_if(
-                schema::tables().cbegin(), schema::tables().cend(),
-                [&](const schema::Table& t) { return t.name == name; });
+            const schema::Table& table =
+                *std::find_if(schema::tables().cbegin(), schema::tables().cend(),
+                              [&](const schema::Table& t) { return t.name == name; });
             QStringList columns;
             QStringList marks;
             int keyIndex = -1;

@@ -29,8 +29,8 @@ public:
     // The code page of Jet 3 text (Big5 when not set).
     void setCharset(const QString& charset) { m_charset = charset; }
     // Called while a table is copied, now and then and after its last row.
-    void setProgress(std::function<void(const QString& table, qint64 done, qint64 total)> progress)
-    {
+    void setProgress(
+        std::function<void(const QString& table, qint64 done, qint64 total)> progress) {
         m_progress = std::move(progress);
     }
     // Asked now and then; true stops the import (as a failure, nothing left behind).

@@ -26,13 +26,11 @@ constexpr qint64 kJet4Page = 4096;
 // Sets an environment variable for a scope and puts the old value back after it.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const QByteArray& value) : m_name(name)
-    {
+    ScopedEnv(const char* name, const QByteArray& value) : m_name(name) {
         if (const char* old = std::getenv(name)) m_old = QByteArray(old);
         ::setenv(name, value.constData(), 1);
     }
-    ~ScopedEnv()
-    {
+    ~ScopedEnv() {
         if (m_old)
             ::setenv(m_name, m_old->constData(), 1);
         else
@@ -46,39 +44,58 @@ private:
     std::optional<QByteArray> m_old;
 };
 
-QString typeName(int type)
-{
+QString typeName(int type) {
     switch (type) {
-    case MDB_BOOL: return QStringLiteral("Yes/No");
-    case MDB_BYTE: return QStringLiteral("Byte");
-    case MDB_INT: return QStringLiteral("Integer");
-    case MDB_LONGINT: return QStringLiteral("Long Integer");
-    case MDB_MONEY: return QStringLiteral("Currency");
-    case MDB_FLOAT: return QStringLiteral("Single");
-    case MDB_DOUBLE: return QStringLiteral("Double");
-    case MDB_DATETIME: return QStringLiteral("Date/Time");
-    case MDB_BINARY: return QStringLiteral("Binary");
-    case MDB_TEXT: return QStringLiteral("Text");
-    case MDB_OLE: return QStringLiteral("OLE Object");
-    case MDB_MEMO: return QStringLiteral("Memo");
-    case MDB_REPID: return QStringLiteral("Replication ID");
-    case MDB_NUMERIC: return QStringLiteral("Decimal");
-    case MDB_COMPLEX: return QStringLiteral("Complex");
+        case MDB_BOOL:
+            return QStringLiteral("Yes/No");
+        case MDB_BYTE:
+            return QStringLiteral("Byte");
+        case MDB_INT:
+            return QStringLiteral("Integer");
+        case MDB_LONGINT:
+            return QStringLiteral("Long Integer");
+        case MDB_MONEY:
+            return QStringLiteral("Currency");
+        case MDB_FLOAT:
+            return QStringLiteral("Single");
+        case MDB_DOUBLE:
+            return QStringLiteral("Double");
+        case MDB_DATETIME:
+            return QStringLiteral("Date/Time");
+        case MDB_BINARY:
+            return QStringLiteral("Binary");
+        case MDB_TEXT:
+            return QStringLiteral("Text");
+        case MDB_OLE:
+            return QStringLiteral("OLE Object");
+        case MDB_MEMO:
+            return QStringLiteral("Memo");
+        case MDB_REPID:
+            return QStringLiteral("Replication ID");
+        case MDB_NUMERIC:
+            return QStringLiteral("Decimal");
+        case MDB_COMPLEX:
+            return QStringLiteral("Complex");
     }
     return QStringLiteral("type %1").arg(type);
 }
 
-ColumnKind kindOf(const MdbColumn& col)
-{
+ColumnKind kindOf(const MdbColumn& col) {
     switch (col.col_type) {
-    case MDB_LONGINT: return col.is_long_auto ? ColumnKind::AutoKey : ColumnKind::Integer;
-    case MDB_BYTE:
-    case MDB_INT: return ColumnKind::Integer;
-    case MDB_TEXT: return ColumnKind::Text;
-    case MDB_MEMO: return ColumnKind::Memo;
-    case MDB_DATETIME: return ColumnKind::DateTime;
-    case MDB_OLE:
-    case MDB_BINARY: return ColumnKind::Binary;
+        case MDB_LONGINT:
+            return col.is_long_auto ? ColumnKind::AutoKey : ColumnKind::Integer;
+        case MDB_BYTE:
+        case MDB_INT:
+            return ColumnKind::Integer;
+        case MDB_TEXT:
+            return ColumnKind::Text;
+        case MDB_MEMO:
+            return ColumnKind::Memo;
+        case MDB_DATETIME:
+            return ColumnKind::DateTime;
+        case MDB_OLE:
+        case MDB_BINARY:
+            return ColumnKind::Binary;
     }
     return ColumnKind::Unknown;
 }
@@ -87,8 +104,7 @@ ColumnKind kindOf(const MdbColumn& col)
 
 // Access keeps a date as days since 1899-12-30, the time of day as the fraction's size (also
 // for days before it). Read from the number, so that every year comes out right.
-QDateTime AccessReader::dateFromDays(double days)
-{
+QDateTime AccessReader::dateFromDays(double days) {
     if (!std::isfinite(days)) return QDateTime();
     double whole = std::trunc(days);
     qint64 msecs = std::llround(std::fabs(days - whole) * 86400000.0);
@@ -106,8 +122,7 @@ namespace {
 // that the reader throws for them. Its messages go nowhere while it runs.
 class QuietLibmdb {
 public:
-    QuietLibmdb() : m_saved(stderr)
-    {
+    QuietLibmdb() : m_saved(stderr) {
         static FILE* const nowhere = std::fopen("/dev/null", "w");
         if (nowhere) stderr = nowhere;
     }
@@ -120,8 +135,7 @@ private:
 };
 
 // Takes a string that libmdb allocated.
-QString takeText(char* text)
-{
+QString takeText(char* text) {
     const QString result = QString::fromUtf8(text);
     g_free(text);
     return result;
@@ -132,13 +146,11 @@ QString takeText(char* text)
 struct AccessReader::Handle {
     MdbHandle* mdb = nullptr;
     int openRows = 0;
-    ~Handle()
-    {
+    ~Handle() {
         if (mdb) mdb_close(mdb);
     }
 
-    MdbCatalogEntry* entry(const QString& table) const
-    {
+    MdbCatalogEntry* entry(const QString& table) const {
         for (unsigned i = 0; i < mdb->num_catalog; ++i) {
             auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
             if (e->object_type != MDB_TABLE || mdb_is_system_table(e)) continue;
@@ -149,15 +161,16 @@ struct AccessReader::Handle {
     }
 
     // A table with its columns; throws when the table does not exist.
-    MdbTableDef* open(const QString& table) const
-    {
+    MdbTableDef* open(const QString& table) const {
         MdbCatalogEntry* e = entry(table);
-        if (!e) throw DbError(QStringLiteral("The table '%1' does not exist in the file.").arg(table));
+        if (!e)
+            throw DbError(QStringLiteral("The table '%1' does not exist in the file.").arg(table));
         const QuietLibmdb quiet;
         MdbTableDef* t = mdb_read_table(e);
         if (!t || !mdb_read_columns(t)) {
             if (t) mdb_free_tabledef(t);
-            throw DbError(QStringLiteral("The definition of table '%1' cannot be read.").arg(table));
+            throw DbError(
+                QStringLiteral("The definition of table '%1' cannot be read.").arg(table));
         }
         return t;
     }
@@ -169,8 +182,7 @@ struct TableDefHolder {
     ~TableDefHolder() { mdb_free_tabledef(t); }
 };
 
-bool AccessReader::isAccessFile(const QString& path)
-{
+bool AccessReader::isAccessFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray head = file.read(20);
@@ -180,8 +192,7 @@ bool AccessReader::isAccessFile(const QString& path)
 }
 
 AccessReader::AccessReader(const QString& path, const QString& jet3Charset)
-    : m_path(path), m_handle(std::make_unique<Handle>())
-{
+    : m_path(path), m_handle(std::make_unique<Handle>()) {
     const QFileInfo info(path);
     if (!info.exists()) throw DbError(QStringLiteral("Could not find file '%1'.").arg(path));
     if (info.isDir())
@@ -190,8 +201,7 @@ AccessReader::AccessReader(const QString& path, const QString& jet3Charset)
         throw DbError(QStringLiteral("'%1' is not an Access database.").arg(path));
 
     const QByteArray charset =
-        (jet3Charset.isEmpty() ? QString::fromLatin1(kDefaultJet3Charset) : jet3Charset)
-            .toLatin1();
+        (jet3Charset.isEmpty() ? QString::fromLatin1(kDefaultJet3Charset) : jet3Charset).toLatin1();
     const iconv_t probe = iconv_open("UTF-8", charset.constData());
     if (probe == iconv_t(-1))
         throw DbError(QStringLiteral("The character set '%1' is not known.")
@@ -206,7 +216,8 @@ AccessReader::AccessReader(const QString& path, const QString& jet3Charset)
         m_handle->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     }
     MdbHandle* mdb = m_handle->mdb;
-    if (!mdb) throw DbError(QStringLiteral("'%1' cannot be opened as an Access database.").arg(path));
+    if (!mdb)
+        throw DbError(QStringLiteral("'%1' cannot be opened as an Access database.").arg(path));
     if (mdb->f->jet_version != MDB_VER_JET3 && mdb->f->jet_version != MDB_VER_JET4)
         throw DbError(
             QStringLiteral("'%1' is of an Access version newer than Access 2003.").arg(path));
@@ -222,13 +233,11 @@ AccessReader::AccessReader(const QString& path, const QString& jet3Charset)
 
 AccessReader::~AccessReader() = default;
 
-int AccessReader::jetVersion() const
-{
+int AccessReader::jetVersion() const {
     return m_handle->mdb->f->jet_version == MDB_VER_JET3 ? 3 : 4;
 }
 
-QStringList AccessReader::tableNames() const
-{
+QStringList AccessReader::tableNames() const {
     QStringList names;
     MdbHandle* mdb = m_handle->mdb;
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
@@ -241,28 +250,26 @@ QStringList AccessReader::tableNames() const
 
 bool AccessReader::hasTable(const QString& table) const { return m_handle->entry(table); }
 
-QVector<AccessColumn> AccessReader::columns(const QString& table) const
-{
+QVector<AccessColumn> AccessReader::columns(const QString& table) const {
     TableDefHolder t{m_handle->open(table)};
     QVector<AccessColumn> result;
     for (unsigned i = 0; i < t.t->num_cols; ++i) {
         const auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t.t->columns, i));
         AccessColumn c{QString::fromUtf8(col->name), kindOf(*col), 0, typeName(col->col_type)};
-        if (col->col_type == MDB_TEXT) c.width = jetVersion() == 3 ? col->col_size : col->col_size / 2;
+        if (col->col_type == MDB_TEXT)
+            c.width = jetVersion() == 3 ? col->col_size : col->col_size / 2;
         if (c.kind == ColumnKind::AutoKey) c.typeName = QStringLiteral("AutoNumber");
         result.append(c);
     }
     return result;
 }
 
-qint64 AccessReader::rowCount(const QString& table) const
-{
+qint64 AccessReader::rowCount(const QString& table) const {
     TableDefHolder t{m_handle->open(table)};
     return t.t->num_rows;
 }
 
-qint64 AccessReader::lastAutoNumber(const QString& table) const
-{
+qint64 AccessReader::lastAutoNumber(const QString& table) const {
     MdbHandle* mdb = m_handle->mdb;
     MdbCatalogEntry* e = m_handle->entry(table);
     if (!e) throw DbError(QStringLiteral("The table '%1' does not exist in the file.").arg(table));
@@ -282,16 +289,14 @@ struct AccessReader::Rows::State {
     std::vector<char> text;  // decoding buffer
     std::vector<char> blob;  // the buffer libmdb reads long values into
 
-    ~State()
-    {
+    ~State() {
         for (unsigned i = 0; table && i < table->num_cols; ++i)
             static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i))->bind_ptr = nullptr;
         if (table) mdb_free_tabledef(table);
         if (handle) --handle->openRows;
     }
 
-    QString decode(const void* bytes, size_t size)
-    {
+    QString decode(const void* bytes, size_t size) {
         // Jet 3 code pages and UCS-2 both give at most three bytes of UTF-8 per source byte.
         const size_t room = size * 3 + 8;
         if (text.size() < room + 1) text.resize(room + 1);
@@ -301,8 +306,7 @@ struct AccessReader::Rows::State {
     }
 
     // The whole of a memo or OLE value, through its long-value pages.
-    QByteArray longValue(MdbColumn* col, const MdbField& f)
-    {
+    QByteArray longValue(MdbColumn* col, const MdbField& f) {
         MdbHandle* mdb = handle->mdb;
         if (f.siz < MDB_MEMO_OVERHEAD) return QByteArray();
         const quint32 header = qFromLittleEndian<quint32>(mdb->pg_buf + f.start);
@@ -327,8 +331,7 @@ struct AccessReader::Rows::State {
         return result;
     }
 
-    QVariant value(int index)
-    {
+    QVariant value(int index) {
         MdbHandle* mdb = handle->mdb;
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, index));
         const MdbField& f = fields[size_t(index)];
@@ -337,26 +340,36 @@ struct AccessReader::Rows::State {
         if (f.is_null) return QVariant();
         const unsigned char* at = mdb->pg_buf + f.start;
         switch (col->col_type) {
-        case MDB_BYTE: return QVariant(qint64(*at));
-        case MDB_INT: return QVariant(qint64(qFromLittleEndian<qint16>(at)));
-        case MDB_LONGINT: return QVariant(qint64(qFromLittleEndian<qint32>(at)));
-        case MDB_FLOAT: return QVariant(double(qFromLittleEndian<float>(at)));
-        case MDB_DOUBLE: return QVariant(qFromLittleEndian<double>(at));
-        case MDB_DATETIME: return QVariant(AccessReader::dateFromDays(qFromLittleEndian<double>(at)));
-        case MDB_TEXT: return QVariant(decode(at, size_t(f.siz)));
-        case MDB_BINARY: return QVariant(QByteArray(reinterpret_cast<const char*>(at), f.siz));
-        case MDB_OLE: return QVariant(longValue(col, f));
-        case MDB_MEMO: {
-            const QByteArray raw = longValue(col, f);
-            return QVariant(decode(raw.constData(), size_t(raw.size())));
-        }
-        case MDB_MONEY: return QVariant(takeText(mdb_money_to_string(mdb, f.start)));
-        case MDB_NUMERIC:
-            return QVariant(
-                takeText(mdb_numeric_to_string(mdb, f.start, col->col_scale, col->col_prec)));
-        case MDB_REPID:
-            return QVariant(takeText(mdb_uuid_to_string_fmt(mdb->pg_buf, f.start,
-                                                            MDB_BRACES_4_2_2_8)));
+            case MDB_BYTE:
+                return QVariant(qint64(*at));
+            case MDB_INT:
+                return QVariant(qint64(qFromLittleEndian<qint16>(at)));
+            case MDB_LONGINT:
+                return QVariant(qint64(qFromLittleEndian<qint32>(at)));
+            case MDB_FLOAT:
+                return QVariant(double(qFromLittleEndian<float>(at)));
+            case MDB_DOUBLE:
+                return QVariant(qFromLittleEndian<double>(at));
+            case MDB_DATETIME:
+                return QVariant(AccessReader::dateFromDays(qFromLittleEndian<double>(at)));
+            case MDB_TEXT:
+                return QVariant(decode(at, size_t(f.siz)));
+            case MDB_BINARY:
+                return QVariant(QByteArray(reinterpret_cast<const char*>(at), f.siz));
+            case MDB_OLE:
+                return QVariant(longValue(col, f));
+            case MDB_MEMO: {
+                const QByteArray raw = longValue(col, f);
+                return QVariant(decode(raw.constData(), size_t(raw.size())));
+            }
+            case MDB_MONEY:
+                return QVariant(takeText(mdb_money_to_string(mdb, f.start)));
+            case MDB_NUMERIC:
+                return QVariant(
+                    takeText(mdb_numeric_to_string(mdb, f.start, col->col_scale, col->col_prec)));
+            case MDB_REPID:
+                return QVariant(
+                    takeText(mdb_uuid_to_string_fmt(mdb->pg_buf, f.start, MDB_BRACES_4_2_2_8)));
         }
         return QVariant(QByteArray(reinterpret_cast<const char*>(at), f.siz));
     }
@@ -366,8 +379,7 @@ AccessReader::Rows::Rows(std::unique_ptr<State> state) : m_state(std::move(state
 
 AccessReader::Rows::~Rows() = default;
 
-bool AccessReader::Rows::next(Row& row)
-{
+bool AccessReader::Rows::next(Row& row) {
     State& s = *m_state;
     MdbHandle* mdb = s.handle->mdb;
     const QuietLibmdb quiet;
@@ -388,8 +400,7 @@ bool AccessReader::Rows::next(Row& row)
 }
 
 std::unique_ptr<AccessReader::Rows> AccessReader::read(const QString& table,
-                                                       const QStringList& columns) const
-{
+                                                       const QStringList& columns) const {
     // Rows share the file's page buffer: one reading at a time.
     if (m_handle->openRows > 0)
         throw DbError(QStringLiteral("Another table of '%1' is being read.").arg(m_path));
@@ -407,7 +418,8 @@ std::unique_ptr<AccessReader::Rows> AccessReader::read(const QString& table,
                     found = int(i);
             }
             if (found < 0)
-                throw DbError(QStringLiteral("The table '%1' has no column '%2'.").arg(table, name));
+                throw DbError(
+                    QStringLiteral("The table '%1' has no column '%2'.").arg(table, name));
             state->wanted.append(found);
         }
     }

@@ -16,7 +16,7 @@ namespace paper {
 struct AccessColumn {
     QString name;
     ColumnKind kind = ColumnKind::Unknown;
-    int width = 0;  // characters, for Text
+    int width = 0;     // characters, for Text
     QString typeName;  // the Access name of the column's type
 };
 

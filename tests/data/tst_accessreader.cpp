@@ -9,14 +9,10 @@ using paper::AccessReader;
 using paper::ColumnKind;
 using paper::Row;
 
-static QString fixture(const QString& name)
-{
-    return QStringLiteral(FIXTURES_DIR "/") + name;
-}
+static QString fixture(const QString& name) { return QStringLiteral(FIXTURES_DIR "/") + name; }
 
 static QVector<Row> allRows(const AccessReader& reader, const QString& table,
-                            const QStringList& columns = {})
-{
+                            const QStringList& columns = {}) {
     QVector<Row> rows;
     const auto reading = reader.read(table, columns);
     Row row;
@@ -28,8 +24,7 @@ class TestAccessReader : public QObject {
     Q_OBJECT
 
 private slots:
-    void recognisesAccessFilesByTheirHeader_data()
-    {
+    void recognisesAccessFilesByTheirHeader_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("access");
         QTest::newRow("Jet 4") << fixture("paper/paper.mdb") << true;
@@ -37,15 +32,13 @@ private slots:
         QTest::newRow("a text file") << fixture("paper/paper.dep.csv") << false;
         QTest::newRow("missing") << fixture("nothing.mdb") << false;
     }
-    void recognisesAccessFilesByTheirHeader()
-    {
+    void recognisesAccessFilesByTheirHeader() {
         QFETCH(QString, file);
         QFETCH(bool, access);
         QCOMPARE(AccessReader::isAccessFile(file), access);
     }
 
-    void readsTheRegistersTablesAndColumns()
-    {
+    void readsTheRegistersTablesAndColumns() {
         const AccessReader reader(fixture("paper/paper.mdb"));
         QCOMPARE(reader.jetVersion(), 4);
         QCOMPARE(reader.tableNames(), QStringList({"dep", "cat", "file", "filetype"}));
@@ -66,8 +59,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(paper::DbError, reader.read("file", {"nothing"}));
     }
 
-    void keepsNullApartFromEmptyTextAndReadsLongValuesWhole()
-    {
+    void keepsNullApartFromEmptyTextAndReadsLongValuesWhole() {
         const AccessReader reader(fixture("paper/paper.mdb"));
         const QVector<Row> rows =
             allRows(reader, "file", {"fileid", "fileno", "filememo", "bmp", "createday"});
@@ -84,18 +76,19 @@ private slots:
         QCOMPARE(byKey[3].at(2).toString().count(QStringLiteral("\r\n")), 51);
         QCOMPARE(byKey[1].at(2).toString(), QStringLiteral("預算案\r\n第二行備註"));
         QCOMPARE(byKey[1].at(3).toByteArray(), QByteArray::fromHex("424D3E00000000000000"));
-        QCOMPARE(byKey[1].at(4).toDateTime(),
-                 QDateTime(QDate(2019, 3, 1), QTime(9, 30), Qt::UTC));
+        QCOMPARE(byKey[1].at(4).toDateTime(), QDateTime(QDate(2019, 3, 1), QTime(9, 30), Qt::UTC));
         QVERIFY(!byKey[3].at(3).isValid());
     }
 
-    void readsJet3AndJet4AlikeWithMemoAndOleWhole()
-    {
+    void readsJet3AndJet4AlikeWithMemoAndOleWhole() {
         const AccessReader jet3(fixture("mdb/jet3_test2V1997.mdb"));
         const AccessReader jet4(fixture("mdb/jet4_test2V2000.mdb"));
         QCOMPARE(jet3.jetVersion(), 3);
-        const QStringList columns = {"PROJ_ID", "PROJ_NAME", "PROJ_PROP_AUTHOR",
-                                     "PROJ_INFO_START_DATE", "RESERVED_BINARY_DATA",
+        const QStringList columns = {"PROJ_ID",
+                                     "PROJ_NAME",
+                                     "PROJ_PROP_AUTHOR",
+                                     "PROJ_INFO_START_DATE",
+                                     "RESERVED_BINARY_DATA",
                                      "PROJ_PROP_CATEGORY"};
         const QVector<Row> a = allRows(jet3, "MSP_PROJECTS", columns);
         const QVector<Row> b = allRows(jet4, "MSP_PROJECTS", columns);
@@ -115,8 +108,7 @@ private slots:
         QVERIFY(!r.at(5).isValid());
     }
 
-    void readsEveryKindOfAJet3Table()
-    {
+    void readsEveryKindOfAJet3Table() {
         const AccessReader reader(fixture("mdb/jet3_testV1997.mdb"));
         const QVector<Row> rows = allRows(reader, "Table1");
         QCOMPARE(rows.size(), 2);
@@ -135,8 +127,7 @@ private slots:
         QVERIFY(allRows(reader, "Table2").isEmpty());
     }
 
-    void decodesUnicodeCompressedText()
-    {
+    void decodesUnicodeCompressedText() {
         const AccessReader reader(fixture("mdb/jet4_testUnicodeCompV2003.mdb"));
         const QVector<Row> rows = allRows(reader, "Table", {"ID", "Unicode"});
         QCOMPARE(rows.size(), 8);
@@ -148,19 +139,18 @@ private slots:
         QCOMPARE(rows.at(4).at(1).toString(), QStringLiteral("漢字仮名交じり文"));
         const QString every = rows.at(7).at(1).toString();
         QVERIFY(every.contains(QStringLiteral("\t\n")));
-        QVERIFY(every.contains(QStringLiteral(" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ")));
+        QVERIFY(every.contains(
+            QStringLiteral(" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ")));
         QVERIFY(every.endsWith(QStringLiteral("ýþÿ")));
     }
 
-    void decodesJet3TextThroughTheCharsetItIsTold_data()
-    {
+    void decodesJet3TextThroughTheCharsetItIsTold_data() {
         QTest::addColumn<QString>("charset");
         QTest::addColumn<QString>("text");
         QTest::newRow("GBK") << "GBK" << QStringLiteral("GBK编码");
         QTest::newRow("what the header claims") << "CP1252" << QStringLiteral("GBK±àÂë");
     }
-    void decodesJet3TextThroughTheCharsetItIsTold()
-    {
+    void decodesJet3TextThroughTheCharsetItIsTold() {
         QFETCH(QString, charset);
         QFETCH(QString, text);
         const AccessReader reader(fixture("mdb/jet3_charsetGBK.mdb"), charset);
@@ -170,8 +160,7 @@ private slots:
         QCOMPARE(reader.lastAutoNumber("table1"), 2);
     }
 
-    void datesComeFromTheDayCount_data()
-    {
+    void datesComeFromTheDayCount_data() {
         QTest::addColumn<double>("days");
         QTest::addColumn<QDateTime>("when");
         const auto at = [](int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
@@ -185,15 +174,13 @@ private slots:
         QTest::newRow("last second of 9999") << 2958465.999988426 << at(9999, 12, 31, 23, 59, 59);
         QTest::newRow("rounds up to midnight") << 1.9999999999 << at(1900, 1, 1);
     }
-    void datesComeFromTheDayCount()
-    {
+    void datesComeFromTheDayCount() {
         QFETCH(double, days);
         QFETCH(QDateTime, when);
         QCOMPARE(AccessReader::dateFromDays(days), when);
     }
 
-    void refusesWhatItCannotRead_data()
-    {
+    void refusesWhatItCannotRead_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("charset");
         QFile f(fixture("paper/paper.mdb"));
@@ -205,8 +192,7 @@ private slots:
         QTest::newRow("only the header") << whole.left(4096) << QString();
         QTest::newRow("unknown charset") << whole << QStringLiteral("NO-SUCH-CHARSET");
     }
-    void refusesWhatItCannotRead()
-    {
+    void refusesWhatItCannotRead() {
         QFETCH(QByteArray, content);
         QFETCH(QString, charset);
         QTemporaryDir dir;
@@ -224,8 +210,7 @@ private slots:
         }
     }
 
-    void oneReadingAtATime()
-    {
+    void oneReadingAtATime() {
         const AccessReader reader(fixture("paper/paper.mdb"));
         {
             const auto first = reader.read("dep");

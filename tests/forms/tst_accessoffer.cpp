@@ -29,8 +29,7 @@ namespace {
 
 QString fixture(const QString& name) { return QStringLiteral(FIXTURES_DIR "/") + name; }
 
-QByteArray digest(const QString& path)
-{
+QByteArray digest(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly)
                ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
@@ -43,22 +42,19 @@ class TestAccessOffer : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
+    void init() {
         m_db = std::make_unique<test::TestDb>(false);
         installAccessOffer(*m_db->module()->con1);
         m_host = std::make_unique<Host>();
         AskConfirmHook::reset();
     }
-    void cleanup()
-    {
+    void cleanup() {
         m_host.reset();
         m_db.reset();
         AskConfirmHook::reset();
     }
 
-    void okConvertsAndTheWindowsShowTheRegister()
-    {
+    void okConvertsAndTheWindowsShowTheRegister() {
         QVERIFY(QFile::copy(fixture("paper/paper.mdb"), m_db->path()));
         const QByteArray original = digest(m_db->path());
         const int failures = Application::failureCount();
@@ -66,9 +62,10 @@ private slots:
         AskConfirmHook::setNextAnswer(true);
         Tfmdep* dep = m_host->open<Tfmdep>();
         QCOMPARE(AskConfirmHook::questionCount(), 1);
-        QCOMPARE(AskConfirmHook::lastQuestion(),
-                 QStringLiteral("paper.mdb 是 Access 資料庫。要轉換成本程式的格式嗎？原檔案會保留為 "
-                                "paper-access.mdb。"));
+        QCOMPARE(
+            AskConfirmHook::lastQuestion(),
+            QStringLiteral("paper.mdb 是 Access 資料庫。要轉換成本程式的格式嗎？原檔案會保留為 "
+                           "paper-access.mdb。"));
         QCOMPARE(Application::failureCount(), failures);
         auto* grid = dep->findChild<DbGrid*>(QStringLiteral("DBGrid1"));
         QVERIFY(dep->findChild<TableCursor*>(QStringLiteral("dt1"))->Active());
@@ -90,8 +87,7 @@ private slots:
         QCOMPARE(Application::failureCount(), failures);
     }
 
-    void cancelLeavesEverythingAndAsksAgainAtTheNextOpen()
-    {
+    void cancelLeavesEverythingAndAsksAgainAtTheNextOpen() {
         QVERIFY(QFile::copy(fixture("paper/paper.mdb"), m_db->path()));
         const QByteArray original = digest(m_db->path());
         const int failures = Application::failureCount();
@@ -112,8 +108,7 @@ private slots:
         QCOMPARE(dep->findChild<DbGrid*>(QStringLiteral("DBGrid1"))->model()->rowCount(), 3);
     }
 
-    void keepsTheOriginalUnderAFreeName()
-    {
+    void keepsTheOriginalUnderAFreeName() {
         QVERIFY(QFile::copy(fixture("paper/paper.mdb"), m_db->path()));
         const QDir dir(m_db->folder());
         QFile taken(dir.filePath("paper-access.mdb"));
@@ -123,14 +118,14 @@ private slots:
 
         AskConfirmHook::setNextAnswer(true);
         Tfmdep* dep = m_host->open<Tfmdep>();
-        QVERIFY(AskConfirmHook::lastQuestion().endsWith(QStringLiteral("原檔案會保留為 paper-access-2.mdb。")));
+        QVERIFY(AskConfirmHook::lastQuestion().endsWith(
+            QStringLiteral("原檔案會保留為 paper-access-2.mdb。")));
         QCOMPARE(dep->findChild<DbGrid*>(QStringLiteral("DBGrid1"))->model()->rowCount(), 3);
         QVERIFY(AccessReader::isAccessFile(dir.filePath("paper-access-2.mdb")));
         QCOMPARE(taken.size(), qint64(13));
     }
 
-    void aFailedImportPutsTheAccessFileBack()
-    {
+    void aFailedImportPutsTheAccessFileBack() {
         // An Access file, but not a register: the import refuses it.
         QVERIFY(QFile::copy(fixture("mdb/jet3_testV1997.mdb"), m_db->path()));
         QFile::setPermissions(m_db->path(), QFile::ReadOwner | QFile::WriteOwner);
@@ -147,8 +142,7 @@ private slots:
         QCOMPARE(digest(m_db->path()), original);
     }
 
-    void neverAsksOverAnotherBox()
-    {
+    void neverAsksOverAnotherBox() {
         QVERIFY(QFile::copy(fixture("paper/paper.mdb"), m_db->path()));
         QDialog other;
         other.setWindowModality(Qt::ApplicationModal);
@@ -162,8 +156,7 @@ private slots:
         other.close();
     }
 
-    void anOpenFromInsideTheQuestionDoesNotAskAgain()
-    {
+    void anOpenFromInsideTheQuestionDoesNotAskAgain() {
         QVERIFY(QFile::copy(fixture("paper/paper.mdb"), m_db->path()));
         Connection* con = m_db->module()->con1;
         int asked = 0;

@@ -18,14 +18,12 @@ namespace {
 
 QString fixture(const QString& name) { return QStringLiteral(FIXTURES_DIR "/") + name; }
 
-QByteArray contents(const QString& path)
-{
+QByteArray contents(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void write(const QString& path, const QByteArray& data)
-{
+void write(const QString& path, const QByteArray& data) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(data);
@@ -37,8 +35,7 @@ struct Result {
     QString err;
 };
 
-Result paperdb(const QStringList& args)
-{
+Result paperdb(const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral(PAPERDB_PATH), args);
     p.waitForFinished(60000);
@@ -54,8 +51,7 @@ struct CsvField {
     bool quoted = false;
 };
 
-QVector<QVector<CsvField>> readCsv(const QString& path)
-{
+QVector<QVector<CsvField>> readCsv(const QString& path) {
     const QString all = QString::fromUtf8(contents(path));
     QVector<QVector<CsvField>> rows(1);
     CsvField field;
@@ -91,8 +87,7 @@ QVector<QVector<CsvField>> readCsv(const QString& path)
 }
 
 // The columns that hold NULL, per table and key, as the Jackcess read-back shows them.
-QHash<QString, QSet<QString>> nullsByRow()
-{
+QHash<QString, QSet<QString>> nullsByRow() {
     QHash<QString, QSet<QString>> nulls;
     const QStringList lines = QString::fromUtf8(contents(fixture("paper/paper.jackcess-dump.txt")))
                                   .split(QLatin1Char('\n'));
@@ -106,16 +101,16 @@ QHash<QString, QSet<QString>> nullsByRow()
         if (!first.hasMatch()) continue;
         // The key is the row's first value in dep, cat and filetype; in file it is fileid.
         static const QRegularExpression fileKey(QStringLiteral(" fileid=\\[(\\d+)\\]"));
-        const QString key = table == QLatin1String("file") ? fileKey.match(line).captured(1)
-                                                           : first.captured(2);
+        const QString key =
+            table == QLatin1String("file") ? fileKey.match(line).captured(1) : first.captured(2);
         QSet<QString>& set = nulls[table + QLatin1Char('/') + key];
-        for (auto it = nullValue.globalMatch(line); it.hasNext();) set.insert(it.next().captured(1));
+        for (auto it = nullValue.globalMatch(line); it.hasNext();)
+            set.insert(it.next().captured(1));
     }
     return nulls;
 }
 
-QByteArray sha256(const QString& path)
-{
+QByteArray sha256(const QString& path) {
     return QCryptographicHash::hash(contents(path), QCryptographicHash::Sha256);
 }
 
@@ -125,8 +120,7 @@ class TestPaperImport : public QObject {
     Q_OBJECT
 
 private slots:
-    void copiesEveryValueOfEveryRow()
-    {
+    void copiesEveryValueOfEveryRow() {
         QTemporaryDir dir;
         const QString source = dir.filePath("old paper.mdb");
         QVERIFY(QFile::copy(fixture("paper/paper.mdb"), source));
@@ -150,8 +144,9 @@ private slots:
             // The indexes are there too, built after the rows.
             paper::test::TestDb probe(false);
             QVERIFY(QFile::copy(target, probe.path()));
-            QCOMPARE(probe.rows("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT "
-                                "NULL ORDER BY name")
+            QCOMPARE(probe
+                         .rows("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT "
+                               "NULL ORDER BY name")
                          .size(),
                      2);
             QCOMPARE(probe.value("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
@@ -183,9 +178,14 @@ private slots:
                 const Row& row = byKey.value(key);
                 const QSet<QString> nullHere = nulls.value(table.name + '/' + QString::number(key));
                 for (int c = 0; c < columns.size(); ++c) {
-                    const QString where = QStringLiteral("%1 %2 %3").arg(table.name).arg(key).arg(columns.at(c));
-                    const paper::ColumnKind kind = std::find_if(table.columns.cbegin(), table.columns.cend(),
-                        [&](const paper::schema::Column& col) { return col.name == columns.at(c); })->kind;
+                    const QString where =
+                        QStringLiteral("%1 %2 %3").arg(table.name).arg(key).arg(columns.at(c));
+                    const paper::ColumnKind kind =
+                        std::find_if(table.columns.cbegin(), table.columns.cend(),
+                                     [&](const paper::schema::Column& col) {
+                                         return col.name == columns.at(c);
+                                     })
+                            ->kind;
                     const CsvField& want = line.at(c);
                     const QVariant got = row.at(c);
                     ++compared;
@@ -195,19 +195,19 @@ private slots:
                     }
                     QVERIFY2(got.isValid(), qPrintable(where));
                     switch (kind) {
-                    case paper::ColumnKind::AutoKey:
-                    case paper::ColumnKind::Integer:
-                        QCOMPARE(got.toLongLong(), want.text.toLongLong());
-                        break;
-                    case paper::ColumnKind::DateTime:
-                        QCOMPARE(got.toString(), QString(want.text).replace(' ', 'T'));
-                        break;
-                    case paper::ColumnKind::Binary:
-                        QCOMPARE(got.toByteArray(), QByteArray::fromHex(want.text.toLatin1()));
-                        break;
-                    default:
-                        QVERIFY2(got.typeId() == QMetaType::QString, qPrintable(where));
-                        QCOMPARE(got.toString(), want.text);
+                        case paper::ColumnKind::AutoKey:
+                        case paper::ColumnKind::Integer:
+                            QCOMPARE(got.toLongLong(), want.text.toLongLong());
+                            break;
+                        case paper::ColumnKind::DateTime:
+                            QCOMPARE(got.toString(), QString(want.text).replace(' ', 'T'));
+                            break;
+                        case paper::ColumnKind::Binary:
+                            QCOMPARE(got.toByteArray(), QByteArray::fromHex(want.text.toLatin1()));
+                            break;
+                        default:
+                            QVERIFY2(got.typeId() == QMetaType::QString, qPrintable(where));
+                            QCOMPARE(got.toString(), want.text);
                     }
                 }
             }
@@ -215,16 +215,14 @@ private slots:
         QCOMPARE(compared, 3 * 2 + 7 * 3 + 4 * 4 + 12 * 11);
     }
 
-    void keepsKeysAndNewKeysContinueAfterTheHighestEverHandedOut_data()
-    {
+    void keepsKeysAndNewKeysContinueAfterTheHighestEverHandedOut_data() {
         QTest::addColumn<quint32>("counter");
         QTest::addColumn<qint64>("nextDocument");
         QTest::newRow("as the file keeps it") << 0u << qint64(14);
         // The last documents were deleted in Access: their keys are never handed out again.
         QTest::newRow("highest rows deleted") << 20u << qint64(21);
     }
-    void keepsKeysAndNewKeysContinueAfterTheHighestEverHandedOut()
-    {
+    void keepsKeysAndNewKeysContinueAfterTheHighestEverHandedOut() {
         QFETCH(quint32, counter);
         QFETCH(qint64, nextDocument);
         QTemporaryDir dir;
@@ -247,13 +245,14 @@ private slots:
         QCOMPARE(engine.insert("file", {"filename"}, {QStringLiteral("新文件")}), nextDocument);
         QCOMPARE(engine.insert("dep", {"depname"}, {QStringLiteral("新部門")}), qint64(4));
         QCOMPARE(engine.insert("cat", {"catname"}, {QStringLiteral("新類別")}), qint64(8));
-        QCOMPARE(engine.insert("filetype", {"filetypename"}, {QStringLiteral("新類型")}), qint64(5));
+        QCOMPARE(engine.insert("filetype", {"filetypename"}, {QStringLiteral("新類型")}),
+                 qint64(5));
     }
 
-    void quietPrintsNothingAndProgressStaysOffAPipe()
-    {
+    void quietPrintsNothingAndProgressStaysOffAPipe() {
         QTemporaryDir dir;
-        const Result quiet = paperdb({"import", "--quiet", fixture("paper/paper.mdb"), dir.filePath("a.mdb")});
+        const Result quiet =
+            paperdb({"import", "--quiet", fixture("paper/paper.mdb"), dir.filePath("a.mdb")});
         QCOMPARE(quiet.code, 0);
         QCOMPARE(quiet.out, QString());
         QCOMPARE(quiet.err, QString());
@@ -263,8 +262,7 @@ private slots:
         QVERIFY(!loud.out.contains(QLatin1Char('\r')));
     }
 
-    void refusesWithOneLineAndLeavesNoTarget_data()
-    {
+    void refusesWithOneLineAndLeavesNoTarget_data() {
         QTest::addColumn<QByteArray>("source");
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<bool>("targetExists");
@@ -281,27 +279,27 @@ private slots:
             return data.replace(ucs2(from), ucs2(to));
         };
         // filename (text) and filememo (memo) trade names.
-        const QByteArray swapped = renamed(renamed(renamed(paper, "filename", "filenamX"),
-                                                   "filememo", "filename"),
-                                           "filenamX", "filememo");
-        QTest::newRow("missing table") << contents(fixture("mdb/jet3_testV1997.mdb")) << QStringList()
-                                       << false << "has no table 'dep'";
-        QTest::newRow("missing column") << renamed(paper, "filepath", "filepatx") << QStringList() << false
-                                        << "has no column 'file.filepath'";
-        QTest::newRow("column of another kind") << swapped << QStringList() << false
-                                                << "Column 'file.filename' of";
-        QTest::newRow("not an Access file") << contents(fixture("paper/paper.file.csv")) << QStringList()
-                                            << false << "is not an Access database";
-        QTest::newRow("cut inside a page") << paper.left(150000) << QStringList() << false
-                                           << "is cut short";
-        QTest::newRow("cut at a page") << paper.left(188416) << QStringList() << false
-                                       << "the file is damaged";
+        const QByteArray swapped =
+            renamed(renamed(renamed(paper, "filename", "filenamX"), "filememo", "filename"),
+                    "filenamX", "filememo");
+        QTest::newRow("missing table") << contents(fixture("mdb/jet3_testV1997.mdb"))
+                                       << QStringList() << false << "has no table 'dep'";
+        QTest::newRow("missing column") << renamed(paper, "filepath", "filepatx") << QStringList()
+                                        << false << "has no column 'file.filepath'";
+        QTest::newRow("column of another kind")
+            << swapped << QStringList() << false << "Column 'file.filename' of";
+        QTest::newRow("not an Access file")
+            << contents(fixture("paper/paper.file.csv")) << QStringList() << false
+            << "is not an Access database";
+        QTest::newRow("cut inside a page")
+            << paper.left(150000) << QStringList() << false << "is cut short";
+        QTest::newRow("cut at a page")
+            << paper.left(188416) << QStringList() << false << "the file is damaged";
         QTest::newRow("existing target") << paper << QStringList() << true << "exists already";
-        QTest::newRow("unknown charset") << paper << QStringList({"--charset", "NO-SUCH"}) << false
-                                         << "'NO-SUCH' is not known";
+        QTest::newRow("unknown charset")
+            << paper << QStringList({"--charset", "NO-SUCH"}) << false << "'NO-SUCH' is not known";
     }
-    void refusesWithOneLineAndLeavesNoTarget()
-    {
+    void refusesWithOneLineAndLeavesNoTarget() {
         QFETCH(QByteArray, source);
         QFETCH(QStringList, options);
         QFETCH(bool, targetExists);
@@ -323,38 +321,37 @@ private slots:
         if (targetExists) QCOMPARE(contents(target), QByteArray("mine"));
     }
 
-    void badArguments_data()
-    {
+    void badArguments_data() {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("no target") << QStringList({"import", "a.mdb"});
         QTest::newRow("three files") << QStringList({"import", "a.mdb", "b", "c"});
-        QTest::newRow("charset without a name") << QStringList({"import", "a.mdb", "b", "--charset"});
+        QTest::newRow("charset without a name")
+            << QStringList({"import", "a.mdb", "b", "--charset"});
         QTest::newRow("unknown option") << QStringList({"import", "a.mdb", "b", "--force"});
     }
-    void badArguments()
-    {
+    void badArguments() {
         QFETCH(QStringList, args);
         const Result r = paperdb(args);
         QCOMPARE(r.code, 2);
         QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
     }
 
-    void anInterruptedImportLeavesNothing()
-    {
+    void anInterruptedImportLeavesNothing() {
         QTemporaryDir dir;
         const QString target = dir.filePath("paper.mdb");
         paper::AccessImport import(fixture("paper/paper.mdb"), target);
         QStringList seen;
         import.setProgress([&](const QString& table, qint64 done, qint64 total) {
             seen << QStringLiteral("%1 %2/%3").arg(table).arg(done).arg(total);
-        });
+    });
         import.setCancelled([] { return true; });
-        QVERIFY_THROWS_EXCEPTION(paper::DbError, import.run());
-        QVERIFY(!QFile::exists(target));
-        QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
-        QVERIFY(seen.contains("file 12/12"));
-    }
-};
+QVERIFY_THROWS_EXCEPTION(paper::DbError, import.run());
+QVERIFY(!QFile::exists(target));
+QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+QVERIFY(seen.contains("file 12/12"));
+}
+}
+;
 
 QTEST_GUILESS_MAIN(TestPaperImport)
 #include "tst_paperimport.moc"
