@@ -14,12 +14,13 @@
 
 #include "bench_documents.h"
 #include "bench_import.h"
+#include "bench_find.h"
+#include "bench_postgres.h"
 #include "data/datasource.h"
 #include "data/dbschema.h"
-#include "figures.h"
 #include "data/tablecursor.h"
 #include "data/udm1.h"
-
+#include "figures.h"
 
 using namespace paper;
 
@@ -211,8 +212,10 @@ int main(int argc, char* argv[])
     });
     printFigure(out, QStringLiteral("move the category cursor (one move)"), move, bare);
 
-    benchDocumentWindow(path, out, bare);
+    benchDocumentWindow(Tdm1::connectionStringFor(dir.path()), out, bare);
+    benchFind(path, out, bare);
     dm1 = nullptr;
+    benchPostgres(path, out);
     benchImport(access, out);
     return 0;
 }

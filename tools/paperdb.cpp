@@ -5,11 +5,14 @@
 #include "data/dberror.h"
 #include "data/dbschema.h"
 #include "importcommand.h"
+#include "pgcommands.h"
 
 static int usage(QTextStream& err)
 {
-    err << "usage: paperdb init FILE [--demo] | paperdb check FILE"
-           " | paperdb import SOURCE.mdb TARGET [--charset X] [--quiet]\n";
+    err << "usage: paperdb init FILE [--demo] | paperdb check FILE\n"
+           "       paperdb init|check postgresql://host[:port]/dbname\n"
+           "       paperdb copy SOURCE TARGET   (each a FILE or a postgresql:// URL)\n"
+           "       paperdb import SOURCE.mdb TARGET [--charset X] [--quiet]\n";
     return 2;
 }
 
@@ -19,6 +22,8 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments().mid(1);
+    if (paper::tools::isRegisterCommand(args))
+        return paper::tools::runRegisterCommand(args, out, err);
     if (args.size() < 2) return usage(err);
     const QString& command = args.at(0);
     if (command == QLatin1String("import")) return paper::importCommand(args.mid(1), out, err);

@@ -3,6 +3,7 @@
 #include "data/accessconversion.h"
 #include "data/accessreader.h"
 #include "data/dberror.h"
+#include "data/pgengine.h"
 #include "data/sqliteengine.h"
 
 #include <QScopeGuard>
@@ -20,6 +21,7 @@ void Connection::setConnectionString(const QString& text)
 {
     Close();
     m_connectionString = text;
+    m_refusal.clear();
 }
 
 QString Connection::dataSource() const
@@ -42,12 +44,16 @@ bool Connection::Connected() const { return m_engine && m_engine->isOpen(); }
 void Connection::Open()
 {
     if (Connected()) return;
+    if (!m_refusal.isEmpty()) throw DbError(m_refusal);
     if (!m_engine || !m_engineInjected) {
         const QString name = provider();
-        if (name.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0)
+        if (name.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0) {
+            m_engine = std::make_unique<SqliteEngine>();
+            offerAccessConversion(dataSource());
+        } else if (name.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0)
+            m_engine = std::make_unique<PgEngine>();
+        else
             throw DbError(QStringLiteral("Provider cannot be found: '%1'.").arg(name));
-        m_engine = std::make_unique<SqliteEngine>();
-        offerAccessConversion(dataSource());
     }
     m_engine->open(dataSource());
 }

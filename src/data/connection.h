@@ -18,6 +18,10 @@ public:
 
     QString ConnectionString() const { return m_connectionString; }
     void setConnectionString(const QString& text);
+    // A reason the register must not be opened (a paper.ini that names it badly): every open
+    // fails with it. Cleared by setting another connection string.
+    void setRefusal(const QString& text) { m_refusal = text; }
+    QString refusal() const { return m_refusal; }
 
     bool Connected() const;
     // Opens the connection if it is closed; throws DbError when the file cannot be opened.
@@ -47,6 +51,7 @@ private:
     QString m_connectionString;
     AccessOffer m_accessOffer;
     bool m_offering = false;
+    QString m_refusal;
     std::unique_ptr<Engine> m_engine;
     bool m_engineInjected = false;
 };

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "data/registerlocation.h"
+
 namespace paper {
 
 Tdm1* dm1 = nullptr;
@@ -21,17 +23,18 @@ Tdm1::~Tdm1()
 
 QString Tdm1::connectionStringFor(const QString& folder)
 {
-    QString dir = QDir::toNativeSeparators(folder);
-    if (!dir.endsWith(QDir::separator())) dir += QDir::separator();
-    return QStringLiteral("Provider=SQLite;User ID=Admin;Data Source=") + dir +
-           QStringLiteral("paper.mdb");
+    return RegisterLocation::sqliteConnectionString(folder);
 }
 
 void Tdm1::DataModuleCreate()
 {
     // Nothing touches the file here: the connection opens with the first cursor.
+    // A paper.ini beside the program may name a PostgreSQL database instead of the file.
     con1->Close();
-    con1->setConnectionString(connectionStringFor(QCoreApplication::applicationDirPath()));
+    const RegisterLocation where =
+        RegisterLocation::inFolder(QCoreApplication::applicationDirPath());
+    con1->setConnectionString(where.connectionString());
+    con1->setRefusal(where.refusal());
 }
 
 }  // namespace paper

@@ -17,6 +17,7 @@
 #include "controls/dblookupcombobox.h"
 #include "controls/dbmemo.h"
 #include "documents/documentfiledialog.h"
+#include "documents/documentfinder.h"
 #include "documents/documenttree.h"
 #include "app/fonts.h"
 #include "documents/silversplitter.h"
@@ -195,7 +196,7 @@ void Tfmpaper::buildLayout()
     m_client->setFont(uiFont(windowFontFamily(), 16));
     m_client->setBackgroundRole(QPalette::Button);
     m_client->setAutoFillBackground(true);
-    auto* clientLayout = new QHBoxLayout(m_client);
+    auto* clientLayout = new QVBoxLayout(m_client);
     clientLayout->setContentsMargins(0, 0, 0, 0);
     clientLayout->setSpacing(0);
 
@@ -263,6 +264,7 @@ void Tfmpaper::buildLayout()
     setTabOrder(Button1, DBEdit1);
     setTabOrder(DBEdit1, Button2);
 
+    buildFind(clientLayout);
     setWidget(m_client);
 }
 
@@ -347,8 +349,9 @@ void Tfmpaper::LoadTree(const QModelIndex& node)
         const DocumentNodes& old = tv->nodeModel()->nodes();
         built.nodes().reserve(old.count() + old.count() / 16,
                               old.nameBytes() + old.nameBytes() / 16);
+        m_finder->beginDocuments(dt3);
         m_treeCursors->openForRebuild();
-        m_treeCursors->build(built.nodes());
+        m_treeCursors->build(built.nodes(), [this](int node) { m_finder->addDocument(node); });
         built.show();
     }
     if (!variantEquals(savedKey.id, QVariant(0))) {
@@ -359,6 +362,7 @@ void Tfmpaper::LoadTree(const QModelIndex& node)
         }
     }
     suspended.resume();
+    m_finder->documentsRebuilt();
 }
 
 void Tfmpaper::LocateNode()
@@ -379,9 +383,13 @@ void Tfmpaper::Button1Click() { acrun->trigger(); }
 void Tfmpaper::Button2Click()
 {
     if (!OpenDialog1->Execute(this)) return;
+    takeFilePath(OpenDialog1->FileName());
+}
+
+void Tfmpaper::takeFilePath(const QString& path)
+{
     // With a department positioned there is no document to take the path.
     if (!dt3->Active()) return;
-    const QString path = OpenDialog1->FileName();
     if (path.size() > dt3filepath->Size()) {
         // Never stored cut: the row stays as it was.
         qWarning("paper: a path of %d characters does not fit into filepath (%d); not taken",
