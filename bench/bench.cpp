@@ -4,7 +4,7 @@
 // the first run in a fresh process (the benchmark starts itself for it).
 //
 //   paperbench [--departments N] [--categories N] [--documents N] [--runs N] [--fresh N]
-//              [--clock wall|cpu]
+//              [--clock wall|cpu] [--access FILE.mdb.gz]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,6 +19,7 @@
 
 #include "bench_documents.h"
 #include "bench_find.h"
+#include "bench_import.h"
 #include "bench_postgres.h"
 #include "data/datasource.h"
 #include "data/dbschema.h"
@@ -41,6 +42,7 @@ struct Options {
     QString measure;   // in a child: what to measure once
     QString database;  // in a child: the register made by the parent
     bool processorTime = false;
+    QString access = QStringLiteral(PAPER_ACCESS_SAMPLE);  // the register for the import figure
 };
 
 Options parse(const QStringList& args) {
@@ -54,6 +56,8 @@ Options parse(const QStringList& args) {
             o.size.categories = value.toInt();
         else if (key == QLatin1String("--documents"))
             o.size.documents = value.toInt();
+        else if (key == QLatin1String("--access"))
+            o.access = value;
         else if (key == QLatin1String("--runs"))
             o.runs = value.toInt();
         else if (key == QLatin1String("--fresh"))
@@ -252,5 +256,6 @@ int main(int argc, char* argv[]) {
     // Further figures, warm.
     benchFind(path, out, bare);
     benchPostgres(path, out);
+    benchImport(o.access, out);
     return 0;
 }

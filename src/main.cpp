@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/Main.h"
+#include "app/accessoffer.h"
 #include "app/application.h"
 #include "app/fonts.h"
 #include "app/imagelist.h"
@@ -31,6 +32,7 @@ int main(int argc, char* argv[]) {
     // The failure handler is not installed yet, so a failure here shows a box with the title.
     try {
         dm1 = new Tdm1();
+        installAccessOffer(*dm1->con1);
     } catch (const std::exception& failure) {
         Application::handleFailure(failure);
         return 1;

@@ -4,12 +4,13 @@
 
 #include "data/dberror.h"
 #include "data/dbschema.h"
+#include "importcommand.h"
 #include "pgcommands.h"
 
 static int usage(QTextStream& err)
 {
     err << "usage: paperdb init FILE [--demo] | paperdb init|check FILE|postgresql://URL | "
-           "paperdb copy SOURCE TARGET\n";
+           "paperdb copy SOURCE TARGET | paperdb import SOURCE.mdb TARGET [--charset X] [--quiet]\n";
     return 2;
 }
 
@@ -23,6 +24,7 @@ int main(int argc, char* argv[])
         return paper::tools::runRegisterCommand(args, out, err);
     if (args.size() < 2) return usage(err);
     const QString& command = args.at(0);
+    if (command == QLatin1String("import")) return paper::importCommand(args.mid(1), out, err);
     const QString& file = args.at(1);
     try {
         if (command == QLatin1String("init")) {

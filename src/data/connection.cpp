@@ -1,8 +1,12 @@
 #include "data/connection.h"
 
+#include "data/accessconversion.h"
+#include "data/accessreader.h"
 #include "data/dberror.h"
 #include "data/pgengine.h"
 #include "data/sqliteengine.h"
+
+#include <QScopeGuard>
 
 namespace paper {
 
@@ -43,14 +47,25 @@ void Connection::Open()
     if (!m_refusal.isEmpty()) throw DbError(m_refusal);
     if (!m_engine || !m_engineInjected) {
         const QString name = provider();
-        if (name.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
+        if (name.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0) {
             m_engine = std::make_unique<SqliteEngine>();
-        else if (name.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0)
+            offerAccessConversion(dataSource());
+        } else if (name.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0)
             m_engine = std::make_unique<PgEngine>();
         else
             throw DbError(QStringLiteral("Provider cannot be found: '%1'.").arg(name));
     }
     m_engine->open(dataSource());
+}
+
+void Connection::offerAccessConversion(const QString& file)
+{
+    // Once per open, never while the question is already being asked.
+    if (!m_accessOffer || m_offering || !AccessReader::isAccessFile(file)) return;
+    m_offering = true;
+    const auto done = qScopeGuard([this] { m_offering = false; });
+    const QString kept = keptAccessName(file);
+    if (m_accessOffer(file, kept)) convertAccessRegister(file, kept);
 }
 
 void Connection::Close()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <memory>
 
 #include "data/engine.h"
@@ -34,11 +35,22 @@ public:
 
     // Opens the connection when needed and returns its engine.
     Engine& engine();
+    // Asked when an open finds an Access database where the register should be, with the file
+    // and the name its original would be kept under; true converts it and the open goes on.
+    // The program installs one that asks the user; without one the open fails as for any
+    // other file that is not a register.
+    using AccessOffer = std::function<bool(const QString& file, const QString& keptAs)>;
+    void setAccessOffer(AccessOffer offer) { m_accessOffer = std::move(offer); }
+
     // Lets a test put another engine behind the connection.
     void setEngineForTesting(std::unique_ptr<Engine> engine);
 
 private:
+    void offerAccessConversion(const QString& file);
+
     QString m_connectionString;
+    AccessOffer m_accessOffer;
+    bool m_offering = false;
     QString m_refusal;
     std::unique_ptr<Engine> m_engine;
     bool m_engineInjected = false;
