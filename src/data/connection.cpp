@@ -1,6 +1,7 @@
 #include "data/connection.h"
 
 #include "data/dberror.h"
+#include "data/registerlocation.h"
 #include "data/sqliteengine.h"
 
 namespace paper {
@@ -44,6 +45,7 @@ void Connection::Open()
             throw DbError(QStringLiteral("Provider cannot be found: '%1'.").arg(name));
         m_engine = std::make_unique<SqliteEngine>();
     }
+    if (m_createMissingFile) RegisterLocation::createIfMissing(dataSource());
     m_engine->open(dataSource());
 }
 

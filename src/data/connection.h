@@ -28,6 +28,10 @@ public:
     // The engine named by "Provider=".
     QString provider() const;
 
+    // When set, a missing register file is made empty, with the schema, when the connection
+    // opens (a register in the user's data folder).
+    void setCreateMissingFile(bool create) { m_createMissingFile = create; }
+
     // Opens the connection when needed and returns its engine.
     Engine& engine();
     // Lets a test put another engine behind the connection.
@@ -37,6 +41,7 @@ private:
     QString m_connectionString;
     std::unique_ptr<Engine> m_engine;
     bool m_engineInjected = false;
+    bool m_createMissingFile = false;
 };
 
 }  // namespace paper

@@ -1,6 +1,5 @@
 #include "data/udm1.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 namespace paper {
@@ -31,7 +30,13 @@ void Tdm1::DataModuleCreate()
 {
     // Nothing touches the file here: the connection opens with the first cursor.
     con1->Close();
-    con1->setConnectionString(connectionStringFor(QCoreApplication::applicationDirPath()));
+    useRegisterIn(RegisterLocation::forProgram());
+}
+
+void Tdm1::useRegisterIn(const RegisterLocation& where)
+{
+    con1->setConnectionString(connectionStringFor(where.folder()));
+    con1->setCreateMissingFile(where.makesEmptyRegister());
 }
 
 }  // namespace paper
