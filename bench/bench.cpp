@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "bench_documents.h"
+#include "bench_postgres.h"
 #include "data/datasource.h"
 #include "data/dbschema.h"
 #include "figures.h"
@@ -208,7 +209,8 @@ int main(int argc, char* argv[])
     });
     printFigure(out, QStringLiteral("move the category cursor (one move)"), move, bare);
 
-    benchDocumentWindow(path, out, bare);
+    benchDocumentWindow(Tdm1::connectionStringFor(dir.path()), out, bare);
     dm1 = nullptr;
+    benchPostgres(path, out);
     return 0;
 }

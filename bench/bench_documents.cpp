@@ -34,11 +34,12 @@ QModelIndex middleCategory(paper::DocumentTree* tree, int offset)
 
 }  // namespace
 
-void benchDocumentWindow(const QString& dbPath, QTextStream& out, double bareReadMs)
+void benchDocumentWindow(const QString& connectionString, QTextStream& out, double bareReadMs,
+                         const QString& label)
 {
     Tdm1* previous = dm1;
     Tdm1 module;
-    module.con1->setConnectionString(Tdm1::connectionStringFor(QFileInfo(dbPath).absolutePath()));
+    module.con1->setConnectionString(connectionString);
     dm1 = &module;
 
     double open = 1e300, post = 1e300, click = 1e300;
@@ -57,7 +58,7 @@ void benchDocumentWindow(const QString& dbPath, QTextStream& out, double bareRea
         auto* dt3 = window->findChild<paper::TableCursor*>(QStringLiteral("dt3"));
         const QModelIndex first = middleCategory(tv, 0);
         if (!first.isValid()) {
-            out << "document window: the register has no category to click\n";
+            out << label << ": the register has no category to click\n";
             dm1 = previous;
             return;
         }
@@ -82,8 +83,8 @@ void benchDocumentWindow(const QString& dbPath, QTextStream& out, double bareRea
         QApplication::processEvents();
     }
 
-    printFigure(out, QStringLiteral("document window: open (first tree)"), open, bareReadMs);
-    printFigure(out, QStringLiteral("document window: post a document"), post, bareReadMs);
-    printFigure(out, QStringLiteral("document window: click a category"), click, bareReadMs);
+    printFigure(out, label + QStringLiteral(": open (first tree)"), open, bareReadMs);
+    printFigure(out, label + QStringLiteral(": post a document"), post, bareReadMs);
+    printFigure(out, label + QStringLiteral(": click a category"), click, bareReadMs);
     dm1 = previous;
 }

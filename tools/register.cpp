@@ -1,18 +1,12 @@
 #include "tools/register.h"
 
-#include "data/sqliteengine.h"
-#include "tools/command.h"
+#include "data/pgurl.h"
+#include "data/registercopy.h"
 
 namespace paper::paperdb {
 
-bool isRegisterUrl(const QString& name) { return name.contains(QLatin1String("://")); }
+bool isRegisterUrl(const QString& name) { return pgurl::isUrl(name); }
 
-std::unique_ptr<Engine> openRegister(const QString& name) {
-    if (isRegisterUrl(name))
-        throw Failure(QStringLiteral("'%1': this build reads register files only").arg(name));
-    auto engine = std::make_unique<SqliteEngine>();
-    engine->open(name);
-    return engine;
-}
+std::unique_ptr<Engine> openRegister(const QString& name) { return registercopy::open(name); }
 
 }  // namespace paper::paperdb

@@ -1,6 +1,7 @@
 #include "data/connection.h"
 
 #include "data/dberror.h"
+#include "data/pgengine.h"
 #include "data/registerlocation.h"
 #include "data/sqliteengine.h"
 
@@ -17,6 +18,7 @@ void Connection::setConnectionString(const QString& text)
 {
     Close();
     m_connectionString = text;
+    m_refusal.clear();
 }
 
 QString Connection::dataSource() const
@@ -39,11 +41,15 @@ bool Connection::Connected() const { return m_engine && m_engine->isOpen(); }
 void Connection::Open()
 {
     if (Connected()) return;
+    if (!m_refusal.isEmpty()) throw DbError(m_refusal);
     if (!m_engine || !m_engineInjected) {
         const QString name = provider();
-        if (name.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0)
+        if (name.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
+            m_engine = std::make_unique<SqliteEngine>();
+        else if (name.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0)
+            m_engine = std::make_unique<PgEngine>();
+        else
             throw DbError(QStringLiteral("Provider cannot be found: '%1'.").arg(name));
-        m_engine = std::make_unique<SqliteEngine>();
     }
     if (m_createMissingFile) RegisterLocation::createIfMissing(dataSource());
     m_engine->open(dataSource());

@@ -17,6 +17,10 @@ public:
 
     QString ConnectionString() const { return m_connectionString; }
     void setConnectionString(const QString& text);
+    // A reason the register must not be opened (a paper.ini that names it badly): every open
+    // fails with it. Cleared by setting another connection string.
+    void setRefusal(const QString& text) { m_refusal = text; }
+    QString refusal() const { return m_refusal; }
 
     bool Connected() const;
     // Opens the connection if it is closed; throws DbError when the file cannot be opened.
@@ -39,6 +43,7 @@ public:
 
 private:
     QString m_connectionString;
+    QString m_refusal;
     std::unique_ptr<Engine> m_engine;
     bool m_engineInjected = false;
     bool m_createMissingFile = false;

@@ -170,6 +170,11 @@ QStringList check(const QString& path)
 {
     SqliteEngine engine;
     engine.open(path);
+    return check(engine);
+}
+
+QStringList check(Engine& engine)
+{
     QStringList problems;
     for (const Table& t : tables()) {
         QVector<ColumnInfo> found;

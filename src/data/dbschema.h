@@ -32,5 +32,7 @@ void addDemoRows(const QString& path);
 // Lists what differs from the schema: missing tables, missing columns, columns of another
 // kind. Empty when the file matches. Throws DbError when the file cannot be opened.
 QStringList check(const QString& path);
+// The same for a register open on any engine.
+QStringList check(Engine& engine);
 
 }  // namespace paper::schema

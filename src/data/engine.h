@@ -44,9 +44,21 @@ public:
                                   const QString& keyColumn, const QVector<qint64>& keys) = 0;
     // Adds a row from the given columns; returns the key the database assigned.
     virtual qint64 insert(const QString& table, const QStringList& columns, const Row& values) = 0;
-    virtual void update(const QString& table, const QString& keyColumn, qint64 key,
-                        const QStringList& columns, const Row& values) = 0;
+    // Writes the columns of the row with the key, only where each of them still holds its
+    // original value (NULL matching NULL); with no originals the key alone finds the row.
+    // False when no row matched: someone changed or deleted it since it was read.
+    virtual bool update(const QString& table, const QString& keyColumn, qint64 key,
+                        const QStringList& columns, const Row& values,
+                        const Row& originals = {}) = 0;
+    // Deleting a row that is gone already is no failure.
     virtual void remove(const QString& table, const QString& keyColumn, qint64 key) = 0;
+
+    // For the tools' all-or-nothing copies; the program itself stores every change at once.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    // After rows were added with their own keys: the next key assigned follows the highest.
+    virtual void continueKeys(const QString& table) = 0;
 };
 
 }  // namespace paper

@@ -305,21 +305,44 @@ qint64 SqliteEngine::insert(const QString& table, const QStringList& columns, co
     return sqlite3_last_insert_rowid(m_db);
 }
 
-void SqliteEngine::update(const QString& table, const QString& keyColumn, qint64 key,
-                          const QStringList& columns, const Row& values)
+bool SqliteEngine::update(const QString& table, const QString& keyColumn, qint64 key,
+                          const QStringList& columns, const Row& values, const Row& originals)
 {
     requireOpen();
-    if (columns.isEmpty()) return;
+    if (columns.isEmpty()) return true;
     QStringList sets;
     for (int i = 0; i < columns.size(); ++i)
         sets << QStringLiteral("%1 = ?%2").arg(quoted(columns.at(i))).arg(i + 1);
-    Statement stmt(*this, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
-                              .arg(quoted(table), sets.join(QLatin1String(", ")),
-                                   quoted(keyColumn))
-                              .arg(columns.size() + 1));
+    const int keyIndex = int(columns.size()) + 1;
+    QString where = QStringLiteral("%1 = ?%2").arg(quoted(keyColumn)).arg(keyIndex);
+    // IS compares NULL with NULL as equal.
+    if (!originals.isEmpty())
+        for (int i = 0; i < columns.size(); ++i)
+            where += QStringLiteral(" AND %1 IS ?%2").arg(quoted(columns.at(i))).arg(keyIndex + 1 + i);
+    Statement stmt(*this, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                              .arg(quoted(table), sets.join(QLatin1String(", ")), where));
     for (int i = 0; i < values.size(); ++i) bind(stmt.get(), i + 1, values.at(i));
-    sqlite3_bind_int64(stmt.get(), int(columns.size()) + 1, key);
+    sqlite3_bind_int64(stmt.get(), keyIndex, key);
+    for (int i = 0; i < originals.size(); ++i) bind(stmt.get(), keyIndex + 1 + i, originals.at(i));
     stmt.step();
+    return sqlite3_changes(m_db) > 0;
+}
+
+void SqliteEngine::begin()
+{
+    requireOpen();
+    Statement(*this, QStringLiteral("BEGIN IMMEDIATE")).step();
+}
+
+void SqliteEngine::commit()
+{
+    requireOpen();
+    Statement(*this, QStringLiteral("COMMIT")).step();
+}
+
+void SqliteEngine::rollback()
+{
+    if (m_db && !sqlite3_get_autocommit(m_db)) Statement(*this, QStringLiteral("ROLLBACK")).step();
 }
 
 void SqliteEngine::remove(const QString& table, const QString& keyColumn, qint64 key)

@@ -28,9 +28,14 @@ public:
     QVector<Row> readRows(const QString& table, const QStringList& columns,
                           const QString& keyColumn, const QVector<qint64>& keys) override;
     qint64 insert(const QString& table, const QStringList& columns, const Row& values) override;
-    void update(const QString& table, const QString& keyColumn, qint64 key,
-                const QStringList& columns, const Row& values) override;
+    bool update(const QString& table, const QString& keyColumn, qint64 key,
+                const QStringList& columns, const Row& values, const Row& originals = {}) override;
     void remove(const QString& table, const QString& keyColumn, qint64 key) override;
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    // AUTOINCREMENT keeps its counter past every key stored: nothing to do.
+    void continueKeys(const QString&) override {}
 
     // The kind a declared SQLite column type stands for (exposed for the schema checker).
     static ColumnInfo kindOf(const QString& name, const QString& declaredType, bool primaryKey);

@@ -74,6 +74,7 @@ struct TableCursor::Data {
     std::vector<int> indexColumns;  // field indexes of IndexFieldNames
     int keyColumn = -1;             // the auto-increment key field
     mutable QByteArray utf8;        // what fieldUtf8 gives for a value not stored as text
+    bool conflict = false;          // the edit's post found its row changed by someone else
 
     qsizetype shown() const { return hi - lo; }
 };
@@ -649,6 +650,7 @@ void TableCursor::Edit()
     requireModifiable();
     d->buffer = d->store.row(d->order[size_t(d->lo + d->cur)]);
     d->changed.assign(m_fields.size(), false);
+    d->conflict = false;
     m_modified = false;
     m_state = DataSetState::Edit;
     notifyState();
@@ -755,8 +757,20 @@ void TableCursor::Post()
     } else {
         if (!columns.isEmpty()) {
             if (d->keyColumn < 0) throw DbError(QStringLiteral("The table has no key"));
-            engine.update(table, m_fields[size_t(d->keyColumn)]->FieldName(),
-                          keyOf(d->lo + d->cur), columns, values);
+            // Only where the changed columns still hold what this cursor read: a change
+            // someone else stored meanwhile is never overwritten unseen.
+            const int stored = d->order[size_t(d->lo + d->cur)];
+            Row originals;
+            for (Field* field : m_fields)
+                if (d->changed[size_t(field->Index())])
+                    originals << d->store.value(stored, field->Index());
+            if (!engine.update(table, m_fields[size_t(d->keyColumn)]->FieldName(),
+                               keyOf(d->lo + d->cur), columns, values, originals)) {
+                d->conflict = true;
+                throw DbError(QStringLiteral(
+                    "Row cannot be located for updating. Some values may have been changed "
+                    "since it was last read."));
+            }
         }
         at = d->lo + d->cur;
         d->store.setRow(d->order[size_t(at)], posted);
@@ -905,6 +919,10 @@ void TableCursor::Delete()
 void TableCursor::Refresh()
 {
     requireActive();
+    if (m_state == DataSetState::Edit && d->conflict) {
+        refreshConflictingRow();
+        return;
+    }
     settle();
     requireActive();
     Engine& engine = connection()->engine();
@@ -931,6 +949,24 @@ void TableCursor::Refresh()
         if (keyOf(i) == currentKey) d->cur = int(i - d->lo);
     if (d->cur < 0 && d->shown() > 0) d->cur = 0;
     if (d->shown() == 0) m_bof = m_eof = true;
+    notifyChanged();
+}
+
+void TableCursor::refreshConflictingRow()
+{
+    // The edit stays: the user's changed fields keep their values, the others show what is
+    // stored now, and what is stored now becomes what the next post expects to find.
+    QStringList names;
+    for (Field* field : m_fields) names << field->FieldName();
+    const QVector<Row> again =
+        connection()->engine().readRows(m_tableName, names, m_fields[size_t(d->keyColumn)]->FieldName(),
+                                        {keyOf(d->lo + d->cur)});
+    if (again.isEmpty()) return;  // deleted meanwhile: only Cancel or Delete can end the edit
+    const Row fresh = again.first().mid(1);
+    d->store.setRow(d->order[size_t(d->lo + d->cur)], fresh);
+    for (Field* field : m_fields)
+        if (!d->changed[size_t(field->Index())]) d->buffer[field->Index()] = fresh.at(field->Index());
+    d->conflict = false;
     notifyChanged();
 }
 

@@ -150,6 +150,7 @@ private:
     void startInsert(bool append);
     void fillLinkValues();
     void readBackDefaults(Engine& engine, qint64 key, Row& posted);
+    void refreshConflictingRow();
     qsizetype placeNewRow(const Row& values);
     qsizetype resortRow(qsizetype at);
     void standOn(qsizetype rowIndex);

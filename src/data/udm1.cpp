@@ -20,22 +20,22 @@ Tdm1::~Tdm1()
 
 QString Tdm1::connectionStringFor(const QString& folder)
 {
-    QString dir = QDir::toNativeSeparators(folder);
-    if (!dir.endsWith(QDir::separator())) dir += QDir::separator();
-    return QStringLiteral("Provider=SQLite;User ID=Admin;Data Source=") + dir +
-           QStringLiteral("paper.mdb");
+    return RegisterLocation::sqliteConnectionString(folder);
 }
 
 void Tdm1::DataModuleCreate()
 {
     // Nothing touches the file here: the connection opens with the first cursor.
+    // A paper.ini beside the program may name a PostgreSQL database instead of the file; an
+    // installed program keeps its register in the user's data folder.
     con1->Close();
     useRegisterIn(RegisterLocation::forProgram());
 }
 
 void Tdm1::useRegisterIn(const RegisterLocation& where)
 {
-    con1->setConnectionString(connectionStringFor(where.folder()));
+    con1->setConnectionString(where.connectionString());
+    con1->setRefusal(where.refusal());
     con1->setCreateMissingFile(where.makesEmptyRegister());
 }
 

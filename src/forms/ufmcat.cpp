@@ -11,9 +11,6 @@
 
 namespace paper {
 
-QPointer<Tfmcat> fmcat;
-
-
 Tfmcat::Tfmcat(QWidget* parent) : ChildWindow(parent)
 {
     setObjectName(QStringLiteral("fmcat"));
@@ -76,7 +73,6 @@ Tfmcat::Tfmcat(QWidget* parent) : ChildWindow(parent)
     setWidget(client);
     // The left grid comes first in tab order and has the focus from the first activation.
     m_dbGrid1->setFocus();
-    fmcat = this;
 }
 
 Tfmcat::~Tfmcat() = default;

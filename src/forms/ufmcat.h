@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 
 #include "app/childwindow.h"
 
@@ -47,7 +46,5 @@ private:
     paper::Field* m_dt2catname;
 };
 
-// The category window while one is open (the last one made).
-extern QPointer<Tfmcat> fmcat;
 
 }  // namespace paper

@@ -10,8 +10,6 @@
 
 namespace paper {
 
-QPointer<Tfmdep> fmdep;
-
 Tfmdep::Tfmdep(QWidget* parent) : ChildWindow(parent)
 {
     setObjectName(QStringLiteral("fmdep"));
@@ -42,7 +40,6 @@ Tfmdep::Tfmdep(QWidget* parent) : ChildWindow(parent)
     setWidget(client);
     // The grid, the only control that takes the focus, has it from the first activation.
     m_dbGrid1->setFocus();
-    fmdep = this;
 }
 
 Tfmdep::~Tfmdep() = default;

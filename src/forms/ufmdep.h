@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 
 #include "app/childwindow.h"
 
@@ -37,7 +36,5 @@ private:
     paper::Field* m_dt1depname;
 };
 
-// The department window while one is open (the last one made).
-extern QPointer<Tfmdep> fmdep;
 
 }  // namespace paper

@@ -19,8 +19,6 @@
 
 namespace paper {
 
-QPointer<Tfmfiletype> fmfiletype;
-
 Tfmfiletype::Tfmfiletype(QWidget* parent) : ChildWindow(parent)
 {
     setObjectName(QStringLiteral("fmfiletype"));
@@ -105,7 +103,6 @@ Tfmfiletype::Tfmfiletype(QWidget* parent) : ChildWindow(parent)
     setWidget(client);
     // The grid comes first in tab order and has the focus from the first activation.
     m_dbGrid1->setFocus();
-    fmfiletype = this;
 }
 
 Tfmfiletype::~Tfmfiletype() = default;

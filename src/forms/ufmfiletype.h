@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 
 #include "app/childwindow.h"
 
@@ -56,7 +55,5 @@ private:
     paper::Field* m_dt1ico;
 };
 
-// The opener program window while one is open (the last one made).
-extern QPointer<Tfmfiletype> fmfiletype;
 
 }  // namespace paper

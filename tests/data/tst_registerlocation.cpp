@@ -79,11 +79,14 @@ private slots:
         if (!programHolds.isEmpty()) touch(QDir(program.path()).filePath(programHolds));
         if (!userHolds.isEmpty()) touch(QDir(user.path()).filePath(userHolds));
         QStringList asked;
-        const RegisterLocation where(program.path(), user.path(), [&](const QString& folder) {
-            asked << folder;
-            return programWritable;
-        });
+        const RegisterLocation where =
+            RegisterLocation::forProgram(program.path(), user.path(), [&](const QString& folder) {
+                asked << folder;
+                return programWritable;
+            });
         QCOMPARE(where.folder(), inUserFolder ? user.path() : program.path());
+        QCOMPARE(where.connectionString().startsWith(QLatin1String("Provider=PostgreSQL;")),
+                 (inUserFolder ? userHolds : programHolds) == QLatin1String("paper.ini"));
         QCOMPARE(where.makesEmptyRegister(), makesEmpty);
         QVERIFY(asked.isEmpty() || asked == QStringList{program.path()});
     }
@@ -109,7 +112,7 @@ private slots:
         const QString user = QDir(home.path()).filePath(QStringLiteral("share/文件管理系統"));
         const QString file = QDir(user).filePath(QStringLiteral("paper.mdb"));
         {
-            Module m(RegisterLocation(program.path(), user, readOnly));
+            Module m(RegisterLocation::forProgram(program.path(), user, readOnly));
             QVERIFY(m.module.con1->ConnectionString().endsWith(QDir::toNativeSeparators(file)));
             QVERIFY(!QFileInfo::exists(user));
             Departments deps;
@@ -126,7 +129,7 @@ private slots:
         QCOMPARE(QDir(user).entryList(QDir::Files | QDir::Hidden), QStringList{"paper.mdb"});
 
         // The next start finds the register it made, rows and all.
-        Module again(RegisterLocation(program.path(), user, readOnly));
+        Module again(RegisterLocation::forProgram(program.path(), user, readOnly));
         Departments deps;
         deps.dt1.Open();
         QCOMPARE(deps.dt1.RecordCount(), 1);
@@ -138,7 +141,7 @@ private slots:
     // and nothing is made anywhere.
     void writableProgramFolderMakesNothing() {
         QTemporaryDir program, user;
-        Module m(RegisterLocation(program.path(), user.path()));
+        Module m(RegisterLocation::forProgram(program.path(), user.path()));
         Departments deps;
         QVERIFY_THROWS_EXCEPTION(DbError, deps.dt1.Open());
         QCOMPARE(QDir(program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),

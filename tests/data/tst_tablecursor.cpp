@@ -4,6 +4,7 @@
 
 #include "data/datasource.h"
 #include "data/dberror.h"
+#include "data/pgengine.h"
 #include "data/sqliteengine.h"
 #include "data/tablecursor.h"
 #include "testdb.h"
@@ -109,7 +110,8 @@ QString messageOf(const std::function<void()>& fn)
 }
 
 // An engine that refuses every change, as a file opened for reading only would.
-class ReadOnlyEngine : public SqliteEngine {
+template <typename E>
+class ReadOnlyEngine : public E {
 public:
     bool canWrite() const override { return false; }
 };
@@ -119,6 +121,10 @@ public:
 class TestTableCursor : public QObject {
     Q_OBJECT
 private slots:
+    // Every case runs on each engine.
+    void initTestCase_data() { test::addEngineRows(); }
+    void init() { test::useEngineOfThisRow(); }
+
     void openShowsFirstRowAndRestrictsDetails()
     {
         Register r;
@@ -513,6 +519,10 @@ private slots:
     {
         Register r;
         const QString sixty = QString(60, QChar(0x6587));  // 文 × 60
+        // A server keeps to its declared widths: a register may hold wider columns than the
+        // cursors declare.
+        if (r.db.backend() == test::Backend::Postgres)
+            r.db.exec("ALTER TABLE dep ALTER COLUMN depname TYPE varchar(100)");
         r.db.exec("UPDATE dep SET depname = ? WHERE depid = 2", {sixty});
         r.openAll();
         r.dt1.Next();
@@ -669,8 +679,8 @@ private slots:
     void refusedPostKeepsTheEdit()
     {
         Register r;
-        r.db.exec("CREATE TRIGGER no_changes BEFORE UPDATE ON dep BEGIN SELECT RAISE(ABORT, 'refused'); END");
-        r.db.exec("CREATE TRIGGER no_adds BEFORE INSERT ON dep BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        r.db.refuse("dep", "UPDATE", "refused");
+        r.db.refuse("dep", "INSERT", "refused");
         r.dt1.Open();
         bool afterPost = false;
         r.dt1.AfterPost = [&](TableCursor*) { afterPost = true; };
@@ -693,7 +703,7 @@ private slots:
     void refusedDeleteKeepsTheRow()
     {
         Register r;
-        r.db.exec("CREATE TRIGGER no_deletes BEFORE DELETE ON dep BEGIN SELECT RAISE(ABORT, 'kept'); END");
+        r.db.refuse("dep", "DELETE", "kept");
         r.dt1.Open();
         r.dt1.Edit();
         r.dt1.FieldByName("depname")->setAsString("changed");
@@ -707,7 +717,10 @@ private slots:
     {
         test::TestDb db;
         db.exec("INSERT INTO dep (depname) VALUES ('x')");
-        dm1->con1->setEngineForTesting(std::make_unique<ReadOnlyEngine>());
+        if (db.backend() == test::Backend::Postgres)
+            dm1->con1->setEngineForTesting(std::make_unique<ReadOnlyEngine<PgEngine>>());
+        else
+            dm1->con1->setEngineForTesting(std::make_unique<ReadOnlyEngine<SqliteEngine>>());
         TableCursor dt1;
         dt1.setObjectName("dt1");
         dt1.setTableName("dep");
@@ -876,6 +889,8 @@ private slots:
         QFETCH(QString, typeText);
         QFETCH(QString, name);
         Register r;
+        if (number > INT_MAX && r.db.backend() == test::Backend::Postgres)
+            QSKIP("SQLite only: a PostgreSQL integer column holds 32 bits");
         r.db.exec(
             QStringLiteral("UPDATE file SET filetypeid = %1 WHERE fileid = 3").arg(filetypeid));
         r.openAll();
@@ -941,12 +956,152 @@ private slots:
     void readsWithoutVariantRefuseWhatIsNoNumber()
     {
         Register r;
+        if (r.db.backend() == test::Backend::Postgres)
+            QSKIP("SQLite only: PostgreSQL keeps nothing but numbers in an integer column");
         r.db.exec("UPDATE file SET filetypeid = 'abc' WHERE fileid = 1");
         r.openAll();
         Field* type = r.dt3.FieldByName("filetypeid");
         QCOMPARE(messageOf([&] { type->AsInt64(); }),
                  QStringLiteral("'abc' is not a valid integer value"));
         QCOMPARE(QString::fromUtf8(r.dt3.fieldUtf8(type)), QStringLiteral("abc"));
+    }
+
+    // ---- two people, one row: a change stored meanwhile is never overwritten unseen ----
+
+    // Two editors of document 1: two windows of one program (one connection) or two
+    // desktops (two connections).
+    void conflictingEditIsRefusedThenPostsAfterRefresh_data()
+    {
+        QTest::addColumn<bool>("twoConnections");
+        QTest::newRow("two windows") << false;
+        QTest::newRow("two desktops") << true;
+    }
+    void conflictingEditIsRefusedThenPostsAfterRefresh()
+    {
+        QFETCH(bool, twoConnections);
+        test::TestDb db;
+        db.exec("INSERT INTO file (depid, catid, fileno, filename) VALUES (1, 1, 'A-1', 'a1')");
+        Connection other;
+        other.setConnectionString(db.connectionString());
+        auto first = documents("dt3");
+        auto second = documents("dt3");
+        if (twoConnections) second->setConnection(&other);
+        first->Open();
+        second->Open();
+        bool afterPost = false;
+        second->AfterPost = [&](TableCursor*) { afterPost = true; };
+
+        first->Edit();
+        second->Edit();
+        first->FieldByName("filename")->setAsString("first's name");
+        first->FieldByName("filememo")->setAsString("first's memo");
+        second->FieldByName("filename")->setAsString("second's name");
+        first->Post();
+        QCOMPARE(messageOf([&] { second->Post(); }),
+                 QStringLiteral("Row cannot be located for updating. Some values may have been "
+                                "changed since it was last read."));
+        QCOMPARE(second->State(), DataSetState::Edit);
+        QCOMPARE(second->FieldByName("filename")->AsString(), QStringLiteral("second's name"));
+        QVERIFY(!afterPost);
+        QCOMPARE(db.value("SELECT filename FROM file WHERE fileid = 1").toString(),
+                 QStringLiteral("first's name"));
+        // Settling meets the same refusal: the edit is not lost by a move either.
+        QVERIFY(messageOf([&] { second->Next(); }).startsWith("Row cannot be located"));
+        QCOMPARE(second->State(), DataSetState::Edit);
+
+        // Refresh brings in what the other stored and keeps what this one typed.
+        second->Refresh();
+        QCOMPARE(second->State(), DataSetState::Edit);
+        QCOMPARE(second->FieldByName("filename")->AsString(), QStringLiteral("second's name"));
+        QCOMPARE(second->FieldByName("filememo")->AsString(), QStringLiteral("first's memo"));
+        second->Post();
+        QVERIFY(afterPost);
+        QCOMPARE(second->State(), DataSetState::Browse);
+        const auto row = db.rows("SELECT filename, filememo FROM file WHERE fileid = 1").first();
+        QCOMPARE(row.at(0).toString(), QStringLiteral("second's name"));
+        QCOMPARE(row.at(1).toString(), QStringLiteral("first's memo"));  // not lost either
+        QCOMPARE(db.count("file"), 1);
+    }
+
+    // Changes to different columns of one row both go in; a column that was empty when read
+    // is matched as empty (NULL), and no longer matches once someone filled it.
+    void changesToOtherColumnsBothSucceed()
+    {
+        test::TestDb db;
+        db.exec("INSERT INTO file (depid, catid, fileno, filename) VALUES (1, 1, 'A-1', 'a1')");
+        Connection other;
+        other.setConnectionString(db.connectionString());
+        auto first = documents("dt3");
+        auto second = documents("dt3");
+        auto third = documents("dt3");
+        second->setConnection(&other);
+        first->Open();
+        second->Open();
+        third->Open();
+        first->Edit();
+        first->FieldByName("fileno")->setAsString("A-1 new");
+        second->Edit();
+        second->FieldByName("filememo")->setAsString("memo");  // NULL when read
+        third->Edit();
+        third->FieldByName("filememo")->setAsString("another memo");  // NULL when read, too
+        first->Post();
+        second->Post();
+        QVERIFY(messageOf([&] { third->Post(); }).startsWith("Row cannot be located"));
+        const auto row = db.rows("SELECT fileno, filename, filememo FROM file WHERE fileid = 1").first();
+        QCOMPARE(row.at(0).toString(), QStringLiteral("A-1 new"));
+        QCOMPARE(row.at(1).toString(), QStringLiteral("a1"));
+        QCOMPARE(row.at(2).toString(), QStringLiteral("memo"));
+    }
+
+    void editOfARowDeletedMeanwhileIsRefused()
+    {
+        test::TestDb db;
+        db.exec("INSERT INTO file (depid, catid, fileno, filename) VALUES (1, 1, 'A-1', 'a1')");
+        auto c = documents("dt3");
+        c->Open();
+        c->Edit();
+        c->FieldByName("filename")->setAsString("too late");
+        db.exec("DELETE FROM file");
+        QVERIFY(messageOf([&] { c->Post(); }).startsWith("Row cannot be located"));
+        QCOMPARE(c->State(), DataSetState::Edit);
+        QCOMPARE(db.count("file"), 0);  // nothing comes back to life
+        c->Cancel();
+        c->Delete();  // gone already: no failure, and the row leaves the cursor
+        QVERIFY(c->IsEmpty());
+    }
+
+    void deleteOfARowAlreadyGoneSucceeds()
+    {
+        Register r;
+        r.openAll();
+        TableCursor other;
+        other.setTableName("file");
+        other.addField("fileid", ColumnKind::AutoKey);
+        other.Open();
+        other.Delete();  // document 1, which dt3 stands on
+        int afterDelete = 0;
+        r.dt3.AfterDelete = [&](TableCursor*) { ++afterDelete; };
+        r.dt3.Delete();
+        QCOMPARE(afterDelete, 1);
+        QCOMPARE(r.names(r.dt3, "filename"), QStringList({"a2"}));
+        QCOMPARE(r.db.count("file"), 4);
+    }
+
+private:
+    // A document cursor of its own (no master), as another window would hold.
+    static std::unique_ptr<TableCursor> documents(const char* name)
+    {
+        auto c = std::make_unique<TableCursor>();
+        c->setObjectName(name);
+        c->setTableName("file");
+        c->addField("depid", ColumnKind::Integer);
+        c->addField("catid", ColumnKind::Integer);
+        c->addField("fileid", ColumnKind::AutoKey);
+        c->addField("fileno", ColumnKind::Text, 50);
+        c->addField("filename", ColumnKind::Text, 100);
+        c->addField("filememo", ColumnKind::Memo);
+        c->addField("filepath", ColumnKind::Text, 255);
+        return c;
     }
 };
 

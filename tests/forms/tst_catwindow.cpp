@@ -103,7 +103,6 @@ void TestCatWindow::layout()
 {
     Tfmcat* w = open();
     QCOMPARE(w->objectName(), QStringLiteral("fmcat"));
-    QCOMPARE(fmcat.data(), w);
     QCOMPARE(w->windowTitle(), QStringLiteral("文件類別設定"));
     QCOMPARE(w->size(), QSize(642, 507));
 

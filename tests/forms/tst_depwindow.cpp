@@ -75,7 +75,6 @@ void TestDepWindow::layout()
 {
     Tfmdep* w = open();
     QCOMPARE(w->objectName(), QStringLiteral("fmdep"));
-    QCOMPARE(fmdep.data(), w);
     QCOMPARE(w->windowTitle(), QStringLiteral("部門資料設定"));
     QCOMPARE(w->size(), QSize(589, 507));
 

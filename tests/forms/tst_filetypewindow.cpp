@@ -119,7 +119,6 @@ void TestFileTypeWindow::layout()
 {
     Tfmfiletype* w = open();
     QCOMPARE(w->objectName(), QStringLiteral("fmfiletype"));
-    QCOMPARE(fmfiletype.data(), w);
     QCOMPARE(w->windowTitle(), QStringLiteral("文件開啟程式設定"));
     QCOMPARE(w->size(), QSize(779, 574));
 

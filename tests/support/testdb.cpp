@@ -3,9 +3,14 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QtTest>
 #include <stdexcept>
 
+#include "data/dberror.h"
 #include "data/dbschema.h"
+#include "data/pgengine.h"
+#include "data/pgschema.h"
+#include "data/registerlocation.h"
 #include "data/udm1.h"
 
 using namespace paper;
@@ -73,44 +78,107 @@ QVector<QVector<QVariant>> run(const QString& file, const QString& sql,
     return result;
 }
 
+Backend g_defaultBackend = Backend::Sqlite;
+
+// Test SQL writes ? for each value; PostgreSQL numbers them.
+QString numbered(const QString& sql)
+{
+    QString out;
+    int n = 0;
+    bool quoted = false;
+    for (const QChar c : sql) {
+        if (c == QLatin1Char('\'')) quoted = !quoted;
+        if (c == QLatin1Char('?') && !quoted)
+            out += QStringLiteral("$%1").arg(++n);
+        else
+            out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
-TestDb::TestDb(bool createFile)
+void TestDb::setDefaultBackend(Backend backend) { g_defaultBackend = backend; }
+
+Backend TestDb::defaultBackend() { return g_defaultBackend; }
+
+TestDb::TestDb(bool createFile) : TestDb(g_defaultBackend, createFile) {}
+
+TestDb::TestDb(Backend backend, bool createFile) : m_backend(backend)
 {
-    if (createFile) schema::createDatabase(path());
+    if (m_backend == Backend::Postgres) {
+        PgServer& server = PgServer::shared();
+        QString error;
+        if (!server.start(&error)) throw std::runtime_error(error.toStdString());
+        m_database = server.createDatabase();
+        m_pg = std::make_unique<PgEngine>();
+        m_pg->open(location());
+        if (createFile) schema::createPostgres(*m_pg);
+    } else if (createFile) {
+        schema::createDatabase(path());
+    }
     m_dm = std::make_unique<Tdm1>();
-    m_dm->con1->setConnectionString(Tdm1::connectionStringFor(m_dir.path()));
+    m_dm->con1->setConnectionString(connectionString());
     m_previous = dm1;
     dm1 = m_dm.get();
 }
 
 TestDb::~TestDb()
 {
-    dm1 = m_previous;
+    if (dm1 == m_dm.get()) dm1 = m_previous;
+    m_dm.reset();
+    if (m_pg) {
+        m_pg.reset();
+        PgServer::shared().dropDatabase(m_database);
+    }
 }
 
 QString TestDb::path() const { return QDir(m_dir.path()).filePath(QStringLiteral("paper.mdb")); }
 
-void TestDb::exec(const QString& sql, const QVector<QVariant>& values) const
+QString TestDb::location() const
 {
-    run(path(), sql, values);
+    return m_backend == Backend::Postgres ? PgServer::shared().url(m_database) : path();
 }
 
-qint64 TestDb::insert(const QString& sql, const QVector<QVariant>& values) const
+QString TestDb::connectionString() const
 {
-    qint64 id = 0;
-    run(path(), sql, values, &id);
-    return id;
+    return m_backend == Backend::Postgres ? RegisterLocation::postgresConnectionString(location())
+                                          : Tdm1::connectionStringFor(m_dir.path());
 }
 
 QVector<QVector<QVariant>> TestDb::rows(const QString& sql, const QVector<QVariant>& values) const
 {
-    return run(path(), sql, values);
+    if (m_backend == Backend::Sqlite) return run(path(), sql, values);
+    RowStore found;
+    try {
+        found = m_pg->execute(numbered(sql), values);
+    } catch (const DbError&) {
+        // The helper's own connection may have met a restarted server: connect again then.
+        if (m_pg->isOpen()) throw;
+        m_pg->open(location());
+        found = m_pg->execute(numbered(sql), values);
+    }
+    QVector<QVector<QVariant>> result;
+    for (int r = 0; r < found.rowCount(); ++r) result << found.row(r);
+    return result;
+}
+
+void TestDb::exec(const QString& sql, const QVector<QVariant>& values) const { rows(sql, values); }
+
+qint64 TestDb::insert(const QString& sql, const QVector<QVariant>& values) const
+{
+    if (m_backend == Backend::Sqlite) {
+        qint64 id = 0;
+        run(path(), sql, values, &id);
+        return id;
+    }
+    rows(sql, values);
+    return value(QStringLiteral("SELECT lastval()")).toLongLong();
 }
 
 QVariant TestDb::value(const QString& sql, const QVector<QVariant>& values) const
 {
-    const auto r = run(path(), sql, values);
+    const auto r = rows(sql, values);
     return r.isEmpty() || r.first().isEmpty() ? QVariant() : r.first().first();
 }
 
@@ -118,6 +186,36 @@ int TestDb::count(const QString& table) const
 {
     // Table names here come from the tests' own text, never from data.
     return value(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).toInt();
+}
+
+void TestDb::refuse(const QString& table, const QString& operation, const QString& message) const
+{
+    // Names and message come from the tests' own text.
+    const QString name = QStringLiteral("refuse_%1_%2").arg(operation.toLower(), table);
+    if (m_backend == Backend::Sqlite) {
+        exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON \"%3\" BEGIN SELECT RAISE(ABORT, '%4'); END")
+                 .arg(name, operation, table, message));
+        return;
+    }
+    exec(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS "
+                        "$$ BEGIN RAISE EXCEPTION '%2'; END $$")
+             .arg(name, message));
+    exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON \"%3\" FOR EACH ROW EXECUTE FUNCTION %1()")
+             .arg(name, operation, table));
+}
+
+void addEngineRows()
+{
+    QTest::addColumn<int>("engine");
+    QTest::newRow("SQLite") << int(Backend::Sqlite);
+    QTest::newRow("PostgreSQL") << int(Backend::Postgres);
+}
+
+void useEngineOfThisRow()
+{
+    QFETCH_GLOBAL(int, engine);
+    TestDb::setDefaultBackend(Backend(engine));
+    if (Backend(engine) == Backend::Postgres) PAPER_REQUIRE_POSTGRES();
 }
 
 }  // namespace paper::test

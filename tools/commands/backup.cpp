@@ -5,6 +5,7 @@
 #include <QTemporaryFile>
 #include <QThread>
 
+#include "data/registercopy.h"
 #include "data/sqliteengine.h"
 #include "tools/command.h"
 #include "tools/progress.h"
@@ -85,8 +86,6 @@ void copyPages(const Handle& source, const Handle& target, const QString& source
 int run(Invocation& inv) {
     const QString& source = inv.arguments.at(0);
     const QString& target = inv.arguments.at(1);
-    if (isRegisterUrl(source))
-        throw Failure(QStringLiteral("'%1': this build backs up register files only").arg(source));
     if (QFileInfo(target).exists() || QFileInfo(target).isSymLink())
         throw Failure(QStringLiteral("'%1' exists already; it is left as it is.").arg(target));
     openRegister(source);  // the same checks and messages as every other command
@@ -98,11 +97,18 @@ int run(Invocation& inv) {
             QStringLiteral("cannot write beside %1: %2").arg(target, partial.errorString()));
     partial.close();
     const QString partialPath = partial.fileName();
+    if (isRegisterUrl(source)) {
+        // A server's register is copied row by row into a new file.
+        partial.remove();
+        registercopy::copy(source, partialPath);
+    }
     {
-        const Handle from(source, SQLITE_OPEN_READONLY);
         const Handle to(partialPath, SQLITE_OPEN_READWRITE);
-        Progress progress(inv.err, inv.terminal, QStringLiteral("pages"), 0);
-        copyPages(from, to, source, progress);
+        if (!isRegisterUrl(source)) {
+            const Handle from(source, SQLITE_OPEN_READONLY);
+            Progress progress(inv.err, inv.terminal, QStringLiteral("pages"), 0);
+            copyPages(from, to, source, progress);
+        }
         const QStringList check = to.column("PRAGMA integrity_check", target);
         if (check != QStringList{QStringLiteral("ok")})
             throw Failure(QStringLiteral("the copy failed its integrity check: %1")
@@ -125,7 +131,8 @@ Command backupCommand() {
             QStringLiteral(
                 "Copies REGISTER to FILE with SQLite's online backup, so the copy is consistent\n"
                 "even while the program or another process writes to the register. FILE must\n"
-                "not exist. The copy is checked with SQLite's integrity check before it takes\n"
+                "not exist. A postgresql:// register is copied row by row into a new SQLite\n"
+                "file. The copy is checked with SQLite's integrity check before it takes\n"
                 "its name."),
             &run};
 }

@@ -1,13 +1,24 @@
 #include "data/dbschema.h"
+#include "data/pgengine.h"
+#include "data/pgurl.h"
 #include "tools/command.h"
 
 namespace paper::paperdb {
 
 static int run(Invocation& inv) {
-    const QString& file = inv.arguments.at(0);
-    const QStringList problems = schema::check(file);
+    const QString& where = inv.arguments.at(0);
+    QStringList problems;
+    QString shown = where;
+    if (pgurl::isUrl(where)) {
+        PgEngine engine;
+        engine.open(where);
+        problems = schema::check(engine);
+        shown = pgurl::withoutPassword(where);
+    } else {
+        problems = schema::check(where);
+    }
     for (const QString& p : problems) inv.out << p << "\n";
-    if (problems.isEmpty()) inv.out << file << ": ok\n";
+    if (problems.isEmpty()) inv.out << shown << ": ok\n";
     return problems.isEmpty() ? 0 : 1;
 }
 

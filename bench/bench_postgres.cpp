@@ -1,0 +1,129 @@
+#include "bench_postgres.h"
+
+#include <QElapsedTimer>
+#include <QTextStream>
+#include <algorithm>
+
+#include "bench_documents.h"
+#include "data/dberror.h"
+#include "data/registercopy.h"
+#include "data/registerlocation.h"
+#include "data/tablecursor.h"
+#include "data/udm1.h"
+#include "figures.h"
+
+#ifdef PAPER_BENCH_POSTGRES
+#include <libpq-fe.h>
+
+#include "pgserver.h"
+#endif
+
+using namespace paper;
+
+#ifdef PAPER_BENCH_POSTGRES
+
+namespace {
+
+constexpr int kRuns = 5;
+
+// Every document row, every column, as text through PQexec and PQgetvalue: the least a
+// program can do to have read them. The same statement as the engine's read of the table.
+double bareRead(const QString& url) {
+    PGconn* conn = PQconnectdb(url.toUtf8().constData());
+    QElapsedTimer timer;
+    timer.start();
+    PGresult* r = PQexec(conn,
+                         "SELECT \"depid\", \"catid\", \"fileid\", \"fileno\", \"filename\", "
+                         "\"filememo\", \"filetypeid\", \"createday\", \"editday\", \"bmp\", "
+                         "\"filepath\" FROM \"file\" ORDER BY \"fileid\"");
+    qint64 sink = 0;
+    const int rows = PQntuples(r), cols = PQnfields(r);
+    for (int i = 0; i < rows; ++i)
+        for (int c = 0; c < cols; ++c) sink += *PQgetvalue(r, i, c);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    PQclear(r);
+    PQfinish(conn);
+    if (sink == 42) QTextStream(stdout) << "";  // keeps the reads from being optimized away
+    return ms;
+}
+
+void declareDocuments(TableCursor& c) {
+    c.setObjectName(QStringLiteral("dt3"));
+    c.setTableName(QStringLiteral("file"));
+    c.addField(QStringLiteral("depid"), ColumnKind::Integer);
+    c.addField(QStringLiteral("catid"), ColumnKind::Integer);
+    c.addField(QStringLiteral("fileid"), ColumnKind::AutoKey);
+    c.addField(QStringLiteral("fileno"), ColumnKind::Text, 50);
+    c.addField(QStringLiteral("filename"), ColumnKind::Text, 100);
+    c.addField(QStringLiteral("filememo"), ColumnKind::Memo);
+    c.addField(QStringLiteral("filetypeid"), ColumnKind::Integer);
+    c.addField(QStringLiteral("createday"), ColumnKind::DateTime);
+    c.addField(QStringLiteral("editday"), ColumnKind::DateTime);
+    c.addField(QStringLiteral("bmp"), ColumnKind::Binary);
+    c.addField(QStringLiteral("filepath"), ColumnKind::Text, 255);
+    c.setIndexFieldNames(QStringLiteral("depid;catid"));
+}
+
+}  // namespace
+
+void benchPostgres(const QString& sqlitePath, QTextStream& out) {
+    if (test::PgServer::leftOut()) {
+        out << "PostgreSQL: left out (PAPER_NO_POSTGRES=1)\n";
+        return;
+    }
+    test::PgServer& server = test::PgServer::shared();
+    QString error;
+    if (!server.start(&error)) {
+        out << "PostgreSQL: no local server: " << error << "\n";
+        return;
+    }
+    const QString url = server.url(server.createDatabase());
+    try {
+        registercopy::copy(sqlitePath, url);
+    } catch (const DbError& e) {
+        out << "PostgreSQL: cannot copy the register: " << e.message() << "\n";
+        return;
+    }
+    {
+        // Fresh statistics, as a server that has run a while has them.
+        PGconn* conn = PQconnectdb(url.toUtf8().constData());
+        PQclear(PQexec(conn, "VACUUM ANALYZE"));
+        PQfinish(conn);
+    }
+    out << "PostgreSQL " << server.binFolder().section(QLatin1Char('/'), -2, -2)
+        << ", local server on a Unix socket:\n";
+
+    Tdm1* previous = dm1;
+    Tdm1 module;
+    dm1 = &module;
+    module.con1->setConnectionString(RegisterLocation::postgresConnectionString(url));
+    module.con1->Open();
+
+    // Measured turn about, so that both see the same state of the machine.
+    double bare = 1e300, open = 1e300;
+    for (int run = 0; run < kRuns; ++run) {
+        bare = std::min(bare, bareRead(url));
+        TableCursor dt3;
+        declareDocuments(dt3);
+        QElapsedTimer t;
+        t.start();
+        dt3.Open();
+        open = std::min(open, double(t.nsecsElapsed()) / 1e6);
+    }
+    printFigure(out, QStringLiteral("bare libpq read of every document"), bare, bare);
+    printFigure(out, QStringLiteral("open the document cursor"), open, bare);
+    module.con1->Close();
+    dm1 = previous;
+
+    benchDocumentWindow(RegisterLocation::postgresConnectionString(url), out, bare,
+                        QStringLiteral("window on PostgreSQL"));
+    server.remove();
+}
+
+#else
+
+void benchPostgres(const QString&, QTextStream& out) {
+    out << "PostgreSQL: built without the tests' server helper (BUILD_TESTING off)\n";
+}
+
+#endif
