@@ -14,9 +14,12 @@ using namespace paper;
 
 namespace {
 
+// An empty file, or for paper.ini one that names a PostgreSQL database.
 void touch(const QString& path) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
+    if (path.endsWith(QLatin1String(".ini")))
+        f.write("[database]\nurl=postgresql://office@dbserver/paper\n");
 }
 
 // A department cursor on the data module of the test.
