@@ -13,13 +13,13 @@
 #include <functional>
 
 #include "bench_documents.h"
+#include "bench_find.h"
 #include "bench_postgres.h"
 #include "data/datasource.h"
 #include "data/dbschema.h"
-#include "figures.h"
 #include "data/tablecursor.h"
 #include "data/udm1.h"
-
+#include "figures.h"
 
 using namespace paper;
 
@@ -210,6 +210,7 @@ int main(int argc, char* argv[])
     printFigure(out, QStringLiteral("move the category cursor (one move)"), move, bare);
 
     benchDocumentWindow(Tdm1::connectionStringFor(dir.path()), out, bare);
+    benchFind(path, out, bare);
     dm1 = nullptr;
     benchPostgres(path, out);
     return 0;

@@ -35,8 +35,7 @@ QModelIndex middleCategory(paper::DocumentTree* tree, int offset)
 }  // namespace
 
 void benchDocumentWindow(const QString& connectionString, QTextStream& out, double bareReadMs,
-                         const QString& label)
-{
+                         const QString& label) {
     Tdm1* previous = dm1;
     Tdm1 module;
     module.con1->setConnectionString(connectionString);

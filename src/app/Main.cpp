@@ -187,6 +187,7 @@ void TfmMain::buildCommandBars(QWidget* central) {
                             ActionManager1->command(QStringLiteral("DataSetPrior1")),
                             ActionManager1->command(QStringLiteral("DataSetNext1")),
                             ActionManager1->command(QStringLiteral("DataSetLast1"))});
+    ActionToolBar1->addTrailingCommand(ActionManager1->command(QStringLiteral("FindDocument1")));
     column->addWidget(ActionToolBar1);
 }
 

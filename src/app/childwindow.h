@@ -39,6 +39,10 @@ public:
     // when it is made and moves to the front when it is activated.
     static QList<ChildWindow*> windows();
 
+    // The frame's find command: whether the window has a find bar, and opening it.
+    virtual bool canFind() const { return false; }
+    virtual void showFind() {}
+
 protected:
     // Opens the window's cursors and fills it; runs once, right after the window is placed.
     virtual void FormCreate() {}

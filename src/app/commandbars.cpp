@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include "app/application.h"
+#include "app/childwindow.h"
 #include "app/imagelist.h"
 #include "app/mdiarea.h"
 
@@ -74,6 +75,10 @@ WindowCommandAction::WindowCommandAction(Kind kind, const QString& name, const Q
 bool WindowCommandAction::computeEnabled() const {
     if (!m_area) return false;
     if (m_kind == Kind::Close) return m_area->currentSubWindow() != nullptr;
+    if (m_kind == Kind::Find) {
+        const auto* window = qobject_cast<const ChildWindow*>(m_area->currentSubWindow());
+        return window && window->canFind();
+    }
     return !m_area->subWindowList().isEmpty();
 }
 
@@ -89,6 +94,10 @@ void WindowCommandAction::perform() {
             break;
         case Kind::TileVertical:
             m_area->tileVertically();
+            break;
+        case Kind::Find:
+            if (auto* window = qobject_cast<ChildWindow*>(m_area->currentSubWindow()))
+                window->showFind();
             break;
     }
 }
@@ -110,14 +119,21 @@ ActionManager::ActionManager(QWidget* mainWindow, MdiArea* area, QObject* parent
               27);
     addWindow(WindowCommandAction::Kind::Close, QStringLiteral("WindowClose1"),
               QStringLiteral("關閉(&T)"), 43);
-    addRecord(RecordCommand::First, QStringLiteral("DataSetFirst1"), QString(), 21);
-    addRecord(RecordCommand::Prior, QStringLiteral("DataSetPrior1"), QString(), 26);
-    addRecord(RecordCommand::Next, QStringLiteral("DataSetNext1"), QString(), 24);
-    addRecord(RecordCommand::Last, QStringLiteral("DataSetLast1"), QString(), 23);
+    // The data-set commands' own captions; their bar shows the pictures only, and the captions
+    // as tooltips.
+    addRecord(RecordCommand::First, QStringLiteral("DataSetFirst1"), QStringLiteral("&First"), 21);
+    addRecord(RecordCommand::Prior, QStringLiteral("DataSetPrior1"), QStringLiteral("&Prior"), 26);
+    addRecord(RecordCommand::Next, QStringLiteral("DataSetNext1"), QStringLiteral("&Next"), 24);
+    addRecord(RecordCommand::Last, QStringLiteral("DataSetLast1"), QStringLiteral("&Last"), 23);
     addWindow(WindowCommandAction::Kind::TileHorizontal, QStringLiteral("WindowTileHorizontal1"),
               QStringLiteral("水平排列"), 15);
     addWindow(WindowCommandAction::Kind::TileVertical, QStringLiteral("WindowTileVertical1"),
               QStringLiteral("垂直排列"), 16);
+    // Opens the find bar of the active child window; a picture of its own and no caption.
+    FrameCommand* find = addWindow(WindowCommandAction::Kind::Find, QStringLiteral("FindDocument1"),
+                                   QString(), -1);
+    find->setIcon(paper::pictures::findIcon());
+    find->setToolTip(QStringLiteral("尋找文件：編號、名稱、路徑、備註"));
     // The window commands start disabled; so do the others until the first refresh.
     for (FrameCommand* c : m_commands) c->setEnabled(false);
     setIdleRefresh(true);
@@ -159,7 +175,7 @@ void ActionManager::refresh() {
     if (m_refreshing) return;
     m_refreshing = true;
     for (ActionToolBar* bar : bars())
-        for (CommandButton* button : bar->buttons())
+        for (CommandButton* button : bar->buttons() + bar->trailingButtons())
             if (FrameCommand* c = button->command()) c->evaluate();
     m_refreshing = false;
 }
@@ -184,7 +200,7 @@ CommandButton::CommandButton(FrameCommand* command, bool showCaption, QWidget* p
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
     // No setText(): QAbstractButton would make the "&" letter a shortcut.
-    setToolTip(shownCaption());
+    setToolTip(command->toolTip().isEmpty() ? shownCaption() : command->toolTip());
     connect(command, &QAction::changed, this, &CommandButton::sync);
     connect(this, &QAbstractButton::clicked, command, [this] {
         if (m_command) m_command->trigger();
@@ -286,8 +302,16 @@ CommandButton* ActionToolBar::addCommand(FrameCommand* command) {
     return button;
 }
 
+CommandButton* ActionToolBar::addTrailingCommand(FrameCommand* command) {
+    auto* button = new CommandButton(command, m_showCaptions, this);
+    m_trailing << button;
+    layoutButtons();
+    button->show();
+    return button;
+}
+
 CommandButton* ActionToolBar::button(const QString& commandName) const {
-    for (CommandButton* b : m_buttons)
+    for (CommandButton* b : m_buttons + m_trailing)
         if (b->command() && b->command()->objectName() == commandName) return b;
     return nullptr;
 }
@@ -305,6 +329,12 @@ void ActionToolBar::layoutButtons() {
         const QSize size = b->sizeHint();
         b->setGeometry(x, (height() - size.height()) / 2, size.width(), size.height());
         x += size.width();  // no space between buttons
+    }
+    int right = width();
+    for (auto it = m_trailing.crbegin(); it != m_trailing.crend(); ++it) {
+        const QSize size = (*it)->sizeHint();
+        right -= size.width();
+        (*it)->setGeometry(right, (height() - size.height()) / 2, size.width(), size.height());
     }
 }
 

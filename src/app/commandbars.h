@@ -57,11 +57,12 @@ private:
     QPointer<QWidget> m_mainWindow;
 };
 
-// A window command: closes the active child window or tiles the child windows.
+// A window command: closes the active child window, tiles the child windows, or opens the
+// active child window's find bar.
 class WindowCommandAction : public FrameCommand {
     Q_OBJECT
 public:
-    enum class Kind { Close, TileHorizontal, TileVertical };
+    enum class Kind { Close, TileHorizontal, TileVertical, Find };
     WindowCommandAction(Kind kind, const QString& name, const QString& caption, int imageIndex,
                         MdiArea* area, QObject* parent);
 
@@ -160,6 +161,9 @@ public:
 
     CommandButton* addCommand(FrameCommand* command);
     QList<CommandButton*> buttons() const { return m_buttons; }
+    // A button at the right end of the bar, apart from the others.
+    CommandButton* addTrailingCommand(FrameCommand* command);
+    QList<CommandButton*> trailingButtons() const { return m_trailing; }
     CommandButton* button(const QString& commandName) const;
 
     QSize sizeHint() const override;
@@ -174,6 +178,7 @@ private:
     bool m_showCaptions = true;
     QColor m_highlight{208, 208, 208};
     QList<CommandButton*> m_buttons;
+    QList<CommandButton*> m_trailing;
 };
 
 }  // namespace paper

@@ -30,6 +30,7 @@ const ImageList& ImageList::list2() {
 namespace paper::pictures {
 
 QIcon appIcon() { return QIcon(QStringLiteral(":/icons/app.svg")); }
+QIcon findIcon() { return QIcon(QStringLiteral(":/icons/find.svg")); }
 
 QString backgroundPath() { return QStringLiteral(":/pictures/background.svg"); }
 

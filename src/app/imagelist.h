@@ -29,6 +29,8 @@ namespace paper::pictures {
 
 // The application icon MAINICON: a magnifying glass over a grey folder.
 QIcon appIcon();
+// The magnifier of the frame's find command.
+QIcon findIcon();
 // The 240×180 picture of the frame's client area.
 QString backgroundPath();
 

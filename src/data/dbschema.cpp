@@ -173,8 +173,7 @@ QStringList check(const QString& path)
     return check(engine);
 }
 
-QStringList check(Engine& engine)
-{
+QStringList check(Engine& engine) {
     QStringList problems;
     for (const Table& t : tables()) {
         QVector<ColumnInfo> found;

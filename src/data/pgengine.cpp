@@ -241,8 +241,8 @@ void PgEngine::fail(pg_result* result) {
     if (m_conn && PQstatus(m_conn) == CONNECTION_BAD) {
         close();
         throw DbError(
-            QStringLiteral("The connection to the database server was lost (%1); nothing was "
-                           "stored. The next operation connects again.")
+            QStringLiteral("The connection to the database server was lost (%1). The next "
+                           "operation connects again.")
                 .arg(text));
     }
     throw DbError(text);

@@ -306,8 +306,7 @@ qint64 SqliteEngine::insert(const QString& table, const QStringList& columns, co
 }
 
 bool SqliteEngine::update(const QString& table, const QString& keyColumn, qint64 key,
-                          const QStringList& columns, const Row& values, const Row& originals)
-{
+                          const QStringList& columns, const Row& values, const Row& originals) {
     requireOpen();
     if (columns.isEmpty()) return true;
     QStringList sets;
@@ -318,7 +317,8 @@ bool SqliteEngine::update(const QString& table, const QString& keyColumn, qint64
     // IS compares NULL with NULL as equal.
     if (!originals.isEmpty())
         for (int i = 0; i < columns.size(); ++i)
-            where += QStringLiteral(" AND %1 IS ?%2").arg(quoted(columns.at(i))).arg(keyIndex + 1 + i);
+            where +=
+                QStringLiteral(" AND %1 IS ?%2").arg(quoted(columns.at(i))).arg(keyIndex + 1 + i);
     Statement stmt(*this, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                               .arg(quoted(table), sets.join(QLatin1String(", ")), where));
     for (int i = 0; i < values.size(); ++i) bind(stmt.get(), i + 1, values.at(i));
@@ -328,20 +328,17 @@ bool SqliteEngine::update(const QString& table, const QString& keyColumn, qint64
     return sqlite3_changes(m_db) > 0;
 }
 
-void SqliteEngine::begin()
-{
+void SqliteEngine::begin() {
     requireOpen();
     Statement(*this, QStringLiteral("BEGIN IMMEDIATE")).step();
 }
 
-void SqliteEngine::commit()
-{
+void SqliteEngine::commit() {
     requireOpen();
     Statement(*this, QStringLiteral("COMMIT")).step();
 }
 
-void SqliteEngine::rollback()
-{
+void SqliteEngine::rollback() {
     if (m_db && !sqlite3_get_autocommit(m_db)) Statement(*this, QStringLiteral("ROLLBACK")).step();
 }
 

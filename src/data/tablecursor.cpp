@@ -952,20 +952,19 @@ void TableCursor::Refresh()
     notifyChanged();
 }
 
-void TableCursor::refreshConflictingRow()
-{
+void TableCursor::refreshConflictingRow() {
     // The edit stays: the user's changed fields keep their values, the others show what is
     // stored now, and what is stored now becomes what the next post expects to find.
     QStringList names;
     for (Field* field : m_fields) names << field->FieldName();
-    const QVector<Row> again =
-        connection()->engine().readRows(m_tableName, names, m_fields[size_t(d->keyColumn)]->FieldName(),
-                                        {keyOf(d->lo + d->cur)});
+    const QVector<Row> again = connection()->engine().readRows(
+        m_tableName, names, m_fields[size_t(d->keyColumn)]->FieldName(), {keyOf(d->lo + d->cur)});
     if (again.isEmpty()) return;  // deleted meanwhile: only Cancel or Delete can end the edit
     const Row fresh = again.first().mid(1);
     d->store.setRow(d->order[size_t(d->lo + d->cur)], fresh);
     for (Field* field : m_fields)
-        if (!d->changed[size_t(field->Index())]) d->buffer[field->Index()] = fresh.at(field->Index());
+        if (!d->changed[size_t(field->Index())])
+            d->buffer[field->Index()] = fresh.at(field->Index());
     d->conflict = false;
     notifyChanged();
 }

@@ -1,9 +1,28 @@
 #include "documents/launcher.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
+
+#include "app/errorbox.h"
 
 namespace paper {
+
+namespace {
+
+// The file that a program name stands for: itself when it names a folder, otherwise the one
+// found along the search path; empty when there is none.
+QString programFile(const QString& program)
+{
+    if (program.contains(QLatin1Char('/')) || program.contains(QDir::separator())) return program;
+    return QStandardPaths::findExecutable(program);
+}
+
+QString quoted(const QString& name) { return QStringLiteral("'%1'").arg(name); }
+
+}  // namespace
 
 DocumentLauncher::DocumentLauncher() : m_starter(systemStarter()) {}
 
@@ -18,18 +37,22 @@ DocumentLauncher::Starter DocumentLauncher::systemStarter()
 {
     return [](const LaunchCommand& command) {
         if (command.kind == LaunchCommand::Kind::DefaultApplication)
-            QDesktopServices::openUrl(command.url);
-        else
-            QProcess::startDetached(command.program, command.arguments, command.workingDirectory);
+            return QDesktopServices::openUrl(command.url);
+        return QProcess::startDetached(command.program, command.arguments,
+                                       command.workingDirectory);
     };
 }
 
 SplitPath DocumentLauncher::split(const QString& path)
 {
     qsizetype at = -1;
-    for (qsizetype i = path.size() - 1; i >= 0 && at < 0; --i) {
-        const QChar c = path.at(i);
-        if (c == QLatin1Char('\\') || c == QLatin1Char('/') || c == QLatin1Char(':')) at = i;
+    if (path.startsWith(QLatin1Char('/'))) {
+        at = path.lastIndexOf(QLatin1Char('/'));
+    } else {
+        for (qsizetype i = path.size() - 1; i >= 0 && at < 0; --i) {
+            const QChar c = path.at(i);
+            if (c == QLatin1Char('\\') || c == QLatin1Char('/') || c == QLatin1Char(':')) at = i;
+        }
     }
     return {path.left(at + 1), path.mid(at + 1)};
 }
@@ -41,20 +64,58 @@ std::optional<LaunchCommand> DocumentLauncher::commandFor(const QString& program
     if (program.trimmed().isEmpty()) {
         if (path.isEmpty()) return std::nullopt;
         command.kind = LaunchCommand::Kind::DefaultApplication;
-        command.url = QUrl::fromLocalFile(path);
+        command.url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
         return command;
     }
     const SplitPath parts = split(path);
     command.kind = LaunchCommand::Kind::Program;
     command.program = program;
-    if (!parts.fileName.isEmpty()) command.arguments << parts.fileName;
+    if (parts.fileName.startsWith(QLatin1Char('-')))
+        command.arguments << QStringLiteral("./") + parts.fileName;
+    else if (!parts.fileName.isEmpty())
+        command.arguments << parts.fileName;
     command.workingDirectory = parts.folder;
     return command;
 }
 
-void DocumentLauncher::open(const QString& program, const QString& path) const
+QString DocumentLauncher::obstacle(const LaunchCommand& command, const QString& path)
 {
-    if (const std::optional<LaunchCommand> command = commandFor(program, path)) m_starter(*command);
+    if (command.kind == LaunchCommand::Kind::Program) {
+        const QString file = programFile(command.program);
+        const QFileInfo program(file);
+        if (file.isEmpty() || !program.exists())
+            return QStringLiteral("Cannot find the program %1. Make sure the name is correct.")
+                .arg(quoted(command.program));
+        if (program.isDir() || !program.isExecutable())
+            return QStringLiteral("Cannot run the program %1: it is not an executable file.")
+                .arg(quoted(command.program));
+    }
+    if (!path.isEmpty() && !QFileInfo::exists(path))
+        return QStringLiteral("Cannot find the file %1. Make sure the name is correct.")
+            .arg(quoted(path));
+    return {};
+}
+
+void DocumentLauncher::open(const QString& program, const QString& path, QWidget* owner) const
+{
+    const std::optional<LaunchCommand> command = commandFor(program, path);
+    if (!command) return;
+    if (const QString reason = obstacle(*command, path); !reason.isEmpty()) {
+        ShowErrorBox(reason, owner);
+        return;
+    }
+    if (m_starter(*command)) return;
+    if (command->kind == LaunchCommand::Kind::DefaultApplication)
+        ShowErrorBox(QStringLiteral("There is no application associated with the file %1.")
+                         .arg(quoted(path)),
+                     owner);
+    else if (path.isEmpty())
+        ShowErrorBox(QStringLiteral("Cannot start the program %1.").arg(quoted(command->program)),
+                     owner);
+    else
+        ShowErrorBox(QStringLiteral("Cannot start the program %1 for the file %2.")
+                         .arg(quoted(command->program), quoted(path)),
+                     owner);
 }
 
 }  // namespace paper

@@ -62,7 +62,7 @@ void TreeCursors::openForRebuild()
     m_dt3->Open();
 }
 
-void TreeCursors::build(DocumentNodes& nodes)
+void TreeCursors::build(DocumentNodes& nodes, const std::function<void(int)>& eachDocument)
 {
     const Field* depid = m_dt1->FieldByName(QStringLiteral("depid"));
     const Field* depname = m_dt1->FieldByName(QStringLiteral("depname"));
@@ -89,6 +89,7 @@ void TreeCursors::build(DocumentNodes& nodes)
                 // A type that cannot be read fails the walk with this node already added.
                 const int image = imageForType(int(filetypeid->AsInt64()));
                 nodes.setImages(file, image, image);
+                if (eachDocument) eachDocument(file);
                 m_dt3->Next();
             }
             m_dt2->Next();

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 namespace paper {
@@ -35,8 +36,9 @@ public:
     void openForRebuild();
     // Adds a node for every department, its categories and their documents, in the cursors'
     // order, with the document images by type, to nodes; the walk leaves each cursor past its
-    // last row. A failure on the way leaves the nodes added so far in nodes.
-    void build(DocumentNodes& nodes);
+    // last row. A failure on the way leaves the nodes added so far in nodes. eachDocument, when
+    // given, is called with every document node while dt3 stands on its row.
+    void build(DocumentNodes& nodes, const std::function<void(int)>& eachDocument = {});
     // Moves the cursors onto the rows of the node; a department closes dt3. Locates that find
     // nothing leave their cursor where it was.
     void position(const NodePosition& node);

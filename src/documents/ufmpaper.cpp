@@ -1,6 +1,7 @@
 #include "documents/ufmpaper.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,13 +11,14 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "app/application.h"
+#include "app/filedialog.h"
+#include "app/windowkit.h"
 #include "data/datasource.h"
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
 #include "controls/dblookupcombobox.h"
 #include "controls/dbmemo.h"
-#include "documents/documentfiledialog.h"
+#include "documents/documentfinder.h"
 #include "documents/documenttree.h"
 #include "app/fonts.h"
 #include "documents/silversplitter.h"
@@ -93,21 +95,6 @@ const QString& windowFontFamily()
     return family;
 }
 
-// Handlers bound to the components' signals: a failure ends the handler and goes to the
-// application's failure handler here, instead of unwinding through Qt's event delivery.
-template <typename Fn>
-auto guardedHandler(Fn handler)
-{
-    return [handler] { Application::guarded(handler); };
-}
-
-template <typename T>
-T* named(T* object, const char* name)
-{
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
-
 }  // namespace
 
 Tfmpaper::Tfmpaper(QWidget* parent) : ChildWindow(parent)
@@ -134,9 +121,7 @@ void Tfmpaper::buildCursors()
         return c;
     };
     const auto source = [this](const char* name, TableCursor* cursor) {
-        auto* s = named(new DataSource(this), name);
-        s->setDataSet(cursor);
-        return s;
+        return makeDataSource(QString::fromLatin1(name), cursor, this);
     };
 
     dt1 = cursor("dt1", QStringLiteral("dep"));
@@ -183,7 +168,7 @@ void Tfmpaper::buildCursors()
     DataSource4 = source("DataSource4", dt4);
 
     ImageList1 = new TreeImages(this);
-    OpenDialog1 = named(new DocumentFileDialog(this), "OpenDialog1");
+    OpenDialog1 = named(new FileDialog(this), "OpenDialog1");
     ActionList1 = named(new QObject(this), "ActionList1");
     acrun = named(new QAction(QStringLiteral("開啟檔案"), ActionList1), "acrun");
     connect(acrun, &QAction::triggered, this, guardedHandler([this] { acrunExecute(); }));
@@ -195,7 +180,7 @@ void Tfmpaper::buildLayout()
     m_client->setFont(uiFont(windowFontFamily(), 16));
     m_client->setBackgroundRole(QPalette::Button);
     m_client->setAutoFillBackground(true);
-    auto* clientLayout = new QHBoxLayout(m_client);
+    auto* clientLayout = new QVBoxLayout(m_client);
     clientLayout->setContentsMargins(0, 0, 0, 0);
     clientLayout->setSpacing(0);
 
@@ -205,15 +190,12 @@ void Tfmpaper::buildLayout()
     Splitter1->setChildrenCollapsible(false);
     clientLayout->addWidget(Splitter1);
 
-    Panel1 = named(new QFrame, "Panel1");
-    Panel1->setFrameShape(QFrame::NoFrame);
-    auto* panelLayout = new QVBoxLayout(Panel1);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
+    Panel1 = makePanel(QStringLiteral("Panel1"), nullptr);
     tv = named(new DocumentTree(Panel1), "tv");
     QPalette treePalette = tv->palette();
     treePalette.setColor(QPalette::Base, Qt::white);
     tv->setPalette(treePalette);
-    panelLayout->addWidget(tv);
+    Panel1->layout()->addWidget(tv);
     connect(tv, &DocumentTree::mouseClicked, this, guardedHandler([this] { tvClick(); }));
 
     // Right: the grid over the detail pane; Splitter2 resizes the grid.
@@ -263,6 +245,7 @@ void Tfmpaper::buildLayout()
     setTabOrder(Button1, DBEdit1);
     setTabOrder(DBEdit1, Button2);
 
+    buildFind(clientLayout);
     setWidget(m_client);
 }
 
@@ -298,6 +281,9 @@ void Tfmpaper::buildDetailPane(QWidget* pane)
     DBEdit1 = edit("DBEdit1", QStringLiteral("filepath"), QRect(99, 110, 430, 24));
     Button2 = named(new QPushButton(QStringLiteral("..."), pane), "Button2");
     Button2->setGeometry(544, 112, 25, 25);
+    // Reached with Tab, but a click leaves the focus where it is: a grid that lost it would
+    // drop an untouched new row, and the chosen path would land in the document before it.
+    Button2->setFocusPolicy(Qt::TabFocus);
     connect(Button2, &QPushButton::clicked, this, guardedHandler([this] { Button2Click(); }));
     Label5 = label("Label5", QStringLiteral("備註"), 16, 153);
     ed7 = named(new DbMemo(pane), "ed7");
@@ -307,6 +293,7 @@ void Tfmpaper::buildDetailPane(QWidget* pane)
     ed7->setTabChangesFocus(true);
     Button1 = named(new QPushButton(QStringLiteral("開啟檔案"), pane), "Button1");
     Button1->setGeometry(304, 8, 113, 33);
+    Button1->setFocusPolicy(Qt::TabFocus);
     connect(Button1, &QPushButton::clicked, this, guardedHandler([this] { Button1Click(); }));
 
     pane->setMinimumSize(Button2->geometry().right() + 9, ed7->geometry().bottom() + 9);
@@ -347,8 +334,9 @@ void Tfmpaper::LoadTree(const QModelIndex& node)
         const DocumentNodes& old = tv->nodeModel()->nodes();
         built.nodes().reserve(old.count() + old.count() / 16,
                               old.nameBytes() + old.nameBytes() / 16);
+        m_finder->beginDocuments(dt3);
         m_treeCursors->openForRebuild();
-        m_treeCursors->build(built.nodes());
+        m_treeCursors->build(built.nodes(), [this](int node) { m_finder->addDocument(node); });
         built.show();
     }
     if (!variantEquals(savedKey.id, QVariant(0))) {
@@ -359,6 +347,7 @@ void Tfmpaper::LoadTree(const QModelIndex& node)
         }
     }
     suspended.resume();
+    m_finder->documentsRebuilt();
 }
 
 void Tfmpaper::LocateNode()
@@ -378,10 +367,25 @@ void Tfmpaper::Button1Click() { acrun->trigger(); }
 
 void Tfmpaper::Button2Click()
 {
-    if (!OpenDialog1->Execute(this)) return;
+    // The dialog starts at the current document's file when it has one, otherwise at the
+    // file chosen last; a cancel leaves the file chosen last as it was.
+    const QString chosenLast = OpenDialog1->FileName();
+    if (dt3->Active() && dt3->RecNo() >= 0) {
+        const QString current = dt3filepath->AsString();
+        if (QDir::isAbsolutePath(QDir::fromNativeSeparators(current)))
+            OpenDialog1->setFileName(current);
+    }
+    if (!OpenDialog1->Execute(this)) {
+        OpenDialog1->setFileName(chosenLast);
+        return;
+    }
+    takeFilePath(OpenDialog1->FileName());
+}
+
+void Tfmpaper::takeFilePath(const QString& path)
+{
     // With a department positioned there is no document to take the path.
     if (!dt3->Active()) return;
-    const QString path = OpenDialog1->FileName();
     if (path.size() > dt3filepath->Size()) {
         // Never stored cut: the row stays as it was.
         qWarning("paper: a path of %d characters does not fit into filepath (%d); not taken",
@@ -416,7 +420,7 @@ void Tfmpaper::acrunExecute()
 {
     if (!dt3->Active() || dt3->RecNo() < 0) return;
     const QString program = openerProgram();
-    m_launcher.open(program, dt3filepath->AsString());
+    m_launcher.open(program, dt3filepath->AsString(), this);
 }
 
 }  // namespace paper

@@ -5,6 +5,7 @@
 #include "documents/treecursors.h"
 
 class QAction;
+class QBoxLayout;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -18,9 +19,11 @@ class DbEdit;
 class DbGrid;
 class DbLookupComboBox;
 class DbMemo;
-class DocumentFileDialog;
+class DocumentFinder;
 class DocumentTree;
+class FileDialog;
 class Field;
+class FindBar;
 class TableCursor;
 class TreeImages;
 
@@ -46,6 +49,13 @@ public:
     void dt3AfterPost(paper::TableCursor* dataSet);
     void dt3AfterDelete(paper::TableCursor* dataSet);
     void acrunExecute();
+    // What the browse button does with the file chosen; also a file dropped on the grid or
+    // the detail pane.
+    void takeFilePath(const QString& path);
+
+    // The find bar along the bottom edge (Ctrl+F, the frame's magnifier).
+    bool canFind() const override { return true; }
+    void showFind() override;
 
     // What opens documents; tests give it their own starter.
     paper::DocumentLauncher& launcher() { return m_launcher; }
@@ -58,6 +68,7 @@ private:
     void buildCursors();
     void buildLayout();
     void buildDetailPane(QWidget* pane);
+    void buildFind(QBoxLayout* clientLayout);
     // The opener program of the current document's type; empty when there is none.
     QString openerProgram();
 
@@ -93,7 +104,7 @@ private:
     paper::TableCursor* dt2 = nullptr;
     paper::TableCursor* dt3 = nullptr;
     paper::TableCursor* dt4 = nullptr;
-    paper::DocumentFileDialog* OpenDialog1 = nullptr;
+    paper::FileDialog* OpenDialog1 = nullptr;
     QObject* ActionList1 = nullptr;
     QAction* acrun = nullptr;
 
@@ -103,6 +114,8 @@ private:
     paper::Field* dt4filetypeid = nullptr;
     paper::Field* dt4exename = nullptr;
 
+    paper::FindBar* m_findBar = nullptr;
+    paper::DocumentFinder* m_finder = nullptr;
     std::unique_ptr<paper::TreeCursors> m_treeCursors;
     paper::DocumentLauncher m_launcher;
 };

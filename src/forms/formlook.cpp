@@ -1,12 +1,10 @@
 #include "forms/formlook.h"
 
 #include <QBoxLayout>
-#include <QFrame>
 #include <QPalette>
 #include <QWidget>
 #include <algorithm>
 
-#include "data/datasource.h"
 #include "app/fonts.h"
 
 namespace paper {
@@ -29,26 +27,6 @@ QWidget* makeClientArea()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     return client;
-}
-
-QFrame* makePanel(const QString& name, QWidget* parent, bool horizontal)
-{
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(name);
-    panel->setFrameShape(QFrame::NoFrame);
-    QBoxLayout* layout = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(panel))
-                                    : new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return panel;
-}
-
-DataSource* makeDataSource(const QString& name, TableCursor* cursor, QObject* owner)
-{
-    auto* source = new DataSource(owner);
-    source->setObjectName(name);
-    source->setDataSet(cursor);
-    return source;
 }
 
 QRect centredRect(const QSize& size, const QRect& area)

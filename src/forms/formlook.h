@@ -3,10 +3,6 @@
 #include <QRect>
 #include <QSize>
 
-class QBoxLayout;
-class QFrame;
-class QObject;
-class QString;
 class QWidget;
 
 namespace paper {
@@ -18,15 +14,6 @@ void applyFormLook(QWidget* client);
 
 // The client area of a window: the form look, and a vertical layout without margins.
 QWidget* makeClientArea();
-// A borderless panel whose children are laid out without margins, top to bottom or left to
-// right.
-QFrame* makePanel(const QString& name, QWidget* parent, bool horizontal = false);
-
-class DataSource;
-class TableCursor;
-// The data source of a cursor, named and owned as the windows declare it.
-DataSource* makeDataSource(const QString& name, TableCursor* cursor, QObject* owner);
-
 // A window of the given outer size centred in an area: left = area left + (area width − width)
 // / 2, top likewise, each half truncated toward zero and the sum raised to 0 when negative.
 QRect centredRect(const QSize& size, const QRect& area);

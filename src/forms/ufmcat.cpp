@@ -6,6 +6,7 @@
 
 #include "data/datasource.h"
 #include "controls/dbgrid.h"
+#include "app/windowkit.h"
 #include "forms/formlook.h"
 #include "data/tablecursor.h"
 

@@ -6,15 +6,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/application.h"
+#include "app/filedialog.h"
 #include "data/datasource.h"
 #include "data/dberror.h"
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
 #include "controls/dbnavigator.h"
+#include "app/windowkit.h"
 #include "forms/formlook.h"
-#include "forms/opendialog.h"
 #include "forms/pickedpath.h"
+#include "forms/programpicker.h"
 #include "data/tablecursor.h"
 
 namespace paper {
@@ -38,11 +39,8 @@ Tfmfiletype::Tfmfiletype(QWidget* parent) : ChildWindow(parent)
 
     m_dataSource1 = makeDataSource(QStringLiteral("DataSource1"), m_dt1, this);
 
-    m_openDialog1 = new OpenDialog(this);
-    m_openDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    m_openDialog1->setDefaultExt(QStringLiteral("exe"));
-    m_openDialog1->setFilter(QStringLiteral("exe|*.exe"));
-    m_openDialog1->setInitialDir(OpenDialog::systemRootFolder());
+    m_openDialog1 = named(new FileDialog(this), "OpenDialog1");
+    ProgramPicker::configure(*m_openDialog1, ProgramPicker::host());
 
     QWidget* client = makeClientArea();
     QLayout* clientLayout = client->layout();
@@ -87,8 +85,7 @@ Tfmfiletype::Tfmfiletype(QWidget* parent) : ChildWindow(parent)
     // Reached with Tab, but a click leaves the focus where it is: a grid that lost it would
     // drop an untouched new row, and the picked path would land in the row before it.
     m_button1->setFocusPolicy(Qt::TabFocus);
-    connect(m_button1, &QPushButton::clicked, this,
-            [this] { Application::guarded([this] { Button1Click(); }); });
+    connect(m_button1, &QPushButton::clicked, this, guardedHandler([this] { Button1Click(); }));
 
     m_dbEdit2 = new DbEdit(m_panel3);
     m_dbEdit2->setObjectName(QStringLiteral("DBEdit2"));
@@ -119,6 +116,9 @@ void Tfmfiletype::FormClose(CloseAction& action) { action = CloseAction::Free; }
 
 void Tfmfiletype::Button1Click()
 {
+    ProgramPicker::prepare(*m_openDialog1, ProgramPicker::host(),
+                           m_dt1->Active() && m_dt1->RecNo() >= 0 ? m_dt1exename->AsString()
+                                                                  : QString());
     if (!m_openDialog1->Execute(this)) return;
     const QString path = m_openDialog1->FileName();
     if (putPickedPath(*m_dt1exename, path) == PickedPath::TooLong)

@@ -13,7 +13,7 @@ class DbEdit;
 class DbGrid;
 class DbNavigator;
 class Field;
-class OpenDialog;
+class FileDialog;
 class TableCursor;
 
 // The opener program window: the document types in a grid, with a navigator, the type's name
@@ -47,7 +47,7 @@ private:
     QPushButton* m_button1;
     paper::DbEdit* m_dbEdit2;
     paper::DataSource* m_dataSource1;
-    paper::OpenDialog* m_openDialog1;
+    paper::FileDialog* m_openDialog1;
     paper::TableCursor* m_dt1;
     paper::Field* m_dt1filetypeid;
     paper::Field* m_dt1filetypename;

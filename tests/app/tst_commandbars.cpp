@@ -149,6 +149,8 @@ private slots:
     // ---- bars ----
     void barsHoldTheCommands();
     void everythingDisabledWithoutChildWindow();
+    void pictureOnlyButtonsShowCaptionAsToolTip();
+    void findButtonAtRightEndForWindowsThatFind();
     void refreshOnIdle();
     void clickRunsOnFocusedCursorKeepingFocus();
     void deleteAsksNothing();
@@ -519,6 +521,63 @@ void TestCommandBars::everythingDisabledWithoutChildWindow() {
         QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
     for (ActionToolBar* bar : m_main->actionManager()->bars())
         for (CommandButton* b : bar->buttons()) QVERIFY(!b->isEnabled());
+}
+
+void TestCommandBars::pictureOnlyButtonsShowCaptionAsToolTip() {
+    const QList<QPair<const char*, QString>> tips = {
+        {"DataSetFirst1", "First"},       {"DataSetPrior1", "Prior"},
+        {"DataSetNext1", "Next"},         {"DataSetLast1", "Last"},
+        {"DataSetInsert1", "新增(Z)"},    {"WindowClose1", "關閉(T)"},
+        {"FindDocument1", "尋找文件：編號、名稱、路徑、備註"}};
+    for (const auto& [name, tip] : tips) QCOMPARE(button(name)->toolTip(), tip);
+    // The second bar still shows pictures only.
+    QVERIFY(!button("DataSetFirst1")->showsCaption());
+    QCOMPARE(button("DataSetFirst1")->sizeHint().width(), ActionToolBar::BarHeight - 2);
+}
+
+// A window that has a find bar, counting how often it is asked to show it.
+class TfmFinding : public TestWindow {
+    Q_OBJECT
+public:
+    explicit TfmFinding(QWidget* parent = nullptr) : TestWindow(QStringLiteral("TfmFinding"), parent) {}
+    bool canFind() const override { return true; }
+    void showFind() override { ++shown; }
+    int shown = 0;
+};
+
+void TestCommandBars::findButtonAtRightEndForWindowsThatFind() {
+    auto* bar1 = m_main->findChild<ActionToolBar*>(QStringLiteral("ActionToolBar1"));
+    QCOMPARE(bar1->trailingButtons().size(), 1);
+    CommandButton* find = bar1->trailingButtons().first();
+    QCOMPARE(find->command()->objectName(), QStringLiteral("FindDocument1"));
+    QCOMPARE(find->geometry().right(), bar1->width() - 1);
+    QVERIFY(!find->showsCaption());
+    QVERIFY(!find->command()->icon().isNull());
+    idle();
+    QVERIFY(!find->isEnabled());
+
+    // A window without a find bar: still disabled.
+    openRecords();
+    idle();
+    QVERIFY(!find->isEnabled());
+
+    registerWindowClass<TfmFinding>();
+    ShowFormByName(QStringLiteral("TfmFinding"));
+    auto* finding = qobject_cast<TfmFinding*>(m_main->mdiArea()->currentSubWindow());
+    QVERIFY(finding);
+    idle();
+    QVERIFY(find->isEnabled());
+    focus(finding->edit);
+    QTest::mouseClick(find, Qt::LeftButton);
+    QCOMPARE(finding->shown, 1);
+    QCOMPARE(QApplication::focusWidget(), finding->edit);
+
+    // Back to the other window: disabled again, and a click does nothing.
+    ShowFormByName(QStringLiteral("TfmRecords"));
+    idle();
+    QVERIFY(!find->isEnabled());
+    QTest::mouseClick(find, Qt::LeftButton);
+    QCOMPARE(finding->shown, 1);
 }
 
 void TestCommandBars::refreshOnIdle() {

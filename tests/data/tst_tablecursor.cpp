@@ -7,8 +7,8 @@
 #include "data/pgengine.h"
 #include "data/sqliteengine.h"
 #include "data/tablecursor.h"
-#include "testdb.h"
 #include "data/udm1.h"
+#include "testdb.h"
 
 using namespace paper;
 
@@ -970,14 +970,12 @@ private slots:
 
     // Two editors of document 1: two windows of one program (one connection) or two
     // desktops (two connections).
-    void conflictingEditIsRefusedThenPostsAfterRefresh_data()
-    {
+    void conflictingEditIsRefusedThenPostsAfterRefresh_data() {
         QTest::addColumn<bool>("twoConnections");
         QTest::newRow("two windows") << false;
         QTest::newRow("two desktops") << true;
     }
-    void conflictingEditIsRefusedThenPostsAfterRefresh()
-    {
+    void conflictingEditIsRefusedThenPostsAfterRefresh() {
         QFETCH(bool, twoConnections);
         test::TestDb db;
         db.exec("INSERT INTO file (depid, catid, fileno, filename) VALUES (1, 1, 'A-1', 'a1')");
@@ -1025,8 +1023,7 @@ private slots:
 
     // Changes to different columns of one row both go in; a column that was empty when read
     // is matched as empty (NULL), and no longer matches once someone filled it.
-    void changesToOtherColumnsBothSucceed()
-    {
+    void changesToOtherColumnsBothSucceed() {
         test::TestDb db;
         db.exec("INSERT INTO file (depid, catid, fileno, filename) VALUES (1, 1, 'A-1', 'a1')");
         Connection other;
@@ -1047,14 +1044,14 @@ private slots:
         first->Post();
         second->Post();
         QVERIFY(messageOf([&] { third->Post(); }).startsWith("Row cannot be located"));
-        const auto row = db.rows("SELECT fileno, filename, filememo FROM file WHERE fileid = 1").first();
+        const auto row =
+            db.rows("SELECT fileno, filename, filememo FROM file WHERE fileid = 1").first();
         QCOMPARE(row.at(0).toString(), QStringLiteral("A-1 new"));
         QCOMPARE(row.at(1).toString(), QStringLiteral("a1"));
         QCOMPARE(row.at(2).toString(), QStringLiteral("memo"));
     }
 
-    void editOfARowDeletedMeanwhileIsRefused()
-    {
+    void editOfARowDeletedMeanwhileIsRefused() {
         test::TestDb db;
         db.exec("INSERT INTO file (depid, catid, fileno, filename) VALUES (1, 1, 'A-1', 'a1')");
         auto c = documents("dt3");
@@ -1070,8 +1067,7 @@ private slots:
         QVERIFY(c->IsEmpty());
     }
 
-    void deleteOfARowAlreadyGoneSucceeds()
-    {
+    void deleteOfARowAlreadyGoneSucceeds() {
         Register r;
         r.openAll();
         TableCursor other;
@@ -1089,8 +1085,7 @@ private slots:
 
 private:
     // A document cursor of its own (no master), as another window would hold.
-    static std::unique_ptr<TableCursor> documents(const char* name)
-    {
+    static std::unique_ptr<TableCursor> documents(const char* name) {
         auto c = std::make_unique<TableCursor>();
         c->setObjectName(name);
         c->setTableName("file");

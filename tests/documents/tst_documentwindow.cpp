@@ -2,6 +2,11 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QMdiArea>
 #include <QPushButton>
@@ -10,12 +15,14 @@
 #include <memory>
 
 #include "app/application.h"
+#include "app/errorbox.h"
+#include "app/filedialog.h"
+#include "app/recordcommands.h"
 #include "data/datasource.h"
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
 #include "controls/dblookupcombobox.h"
 #include "controls/dbmemo.h"
-#include "documents/documentfiledialog.h"
 #include "documents/documenttree.h"
 #include "documents/launcher.h"
 #include "data/tablecursor.h"
@@ -27,28 +34,65 @@ using namespace paper;
 
 namespace {
 
-// The register of every test:
+// The folder that stands for "/" in the register's paths: the programs and documents that the
+// register names exist below it, so that opening them finds them.
+const QTemporaryDir& fixtureRoot()
+{
+    static const QTemporaryDir dir;
+    return dir;
+}
+
+QString at(const QString& path) { return fixtureRoot().path() + path; }
+
+void makeFile(const QString& path, bool executable = false)
+{
+    QFile file(at(path));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot make %s", qPrintable(file.fileName()));
+    file.write(executable ? "#!/bin/sh\n" : "text\n");
+    file.close();
+    if (executable)
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+}
+
+void makeFixtureFiles()
+{
+    makeFile(QStringLiteral("/usr/bin/writer"), true);
+    makeFile(QStringLiteral("/usr/bin/calc"), true);
+    for (const char* document : {"/srv/docs/a1.odt", "/srv/my docs/a 2.ods", "/srv/docs/b1.txt",
+                                 "/srv/docs/p1.txt", "/srv/docs/x.odt", "/srv/docs/o.odt",
+                                 "/srv/docs/p2.txt", "/srv/other dir/new; rm -rf ~ $(x).odt",
+                                 "/srv/報價/設備 報價單 (2024).ods"})
+        makeFile(QString::fromUtf8(document));
+}
+
+// The register of every test (paths below the fixture's root):
 //   總務部 (1): 公文 (1): a1 (type 1), a2 (type 2); 財產 (2): b1 (no type)
 //   資訊部 (2): no categories
-//   人事部 (3): 規章 (3): p1 (type 3, empty opener), p2 (type 9, no such type), p3 (type 1)
+//   人事部 (3): 規章 (3): p1 (type 3, empty opener), p2 (type 9, no such type), p3 (type 1, a
+//   Windows path that no file here has)
 // and rows shown nowhere: a document whose depid differs from its category's, and an orphan
 // category (department 99) with a document.
 void fill(const test::TestDb& db)
 {
     db.exec("INSERT INTO filetype (filetypeid, filetypename, exename) VALUES "
-            "(1, '文書檔', '/usr/bin/writer'), (2, '試算表', '/usr/bin/calc'), (3, '純文字', '')");
+            "(1, '文書檔', ?), (2, '試算表', ?), (3, '純文字', '')",
+            {at("/usr/bin/writer"), at("/usr/bin/calc")});
     db.exec("INSERT INTO dep (depid, depname) VALUES (1, '總務部'), (2, '資訊部'), (3, '人事部')");
     db.exec("INSERT INTO cat (catid, depid, catname) VALUES (1, 1, '公文'), (2, 1, '財產'), "
             "(3, 3, '規章'), (4, 99, '孤兒類別')");
     db.exec("INSERT INTO file (fileid, depid, catid, fileno, filename, filetypeid, filepath) VALUES "
-            "(1, 1, 1, 'A-1', 'a1', 1, '/srv/docs/a1.odt'),"
-            "(2, 1, 1, 'A-2', 'a2', 2, '/srv/my docs/a 2.ods'),"
-            "(3, 1, 2, 'B-1', 'b1', NULL, '/srv/docs/b1.txt'),"
-            "(4, 3, 3, 'P-1', 'p1', 3, '/srv/docs/p1.txt'),"
-            "(5, 3, 1, 'X-1', 'mismatch', 1, '/srv/docs/x.odt'),"
-            "(6, 99, 4, 'O-1', 'orphan', 1, '/srv/docs/o.odt'),"
-            "(7, 3, 3, 'P-2', 'p2', 9, '/srv/docs/p2.txt'),"
-            "(8, 3, 3, 'P-3', 'p3', 1, 'D:\\docs\\p3.doc')");
+            "(1, 1, 1, 'A-1', 'a1', 1, ?),"
+            "(2, 1, 1, 'A-2', 'a2', 2, ?),"
+            "(3, 1, 2, 'B-1', 'b1', NULL, ?),"
+            "(4, 3, 3, 'P-1', 'p1', 3, ?),"
+            "(5, 3, 1, 'X-1', 'mismatch', 1, ?),"
+            "(6, 99, 4, 'O-1', 'orphan', 1, ?),"
+            "(7, 3, 3, 'P-2', 'p2', 9, ?),"
+            "(8, 3, 3, 'P-3', 'p3', 1, 'D:\\docs\\p3.doc')",
+            {at("/srv/docs/a1.odt"), at("/srv/my docs/a 2.ods"), at("/srv/docs/b1.txt"),
+             at("/srv/docs/p1.txt"), at("/srv/docs/x.odt"), at("/srv/docs/o.odt"),
+             at("/srv/docs/p2.txt")});
 }
 
 QString describe(const DocumentTree* tree, const QModelIndex& node, int depth)
@@ -138,6 +182,11 @@ private slots:
     void browse();
     void browseOffersLastChosenFile();
     void browseOnEmptyCategoryStartsNewDocument();
+    void browseStartsAtTheCurrentDocument_data();
+    void browseStartsAtTheCurrentDocument();
+    void browseTakesANewFileName();
+    void buttonsKeepTheNewRowOfFrameInsert_data();
+    void buttonsKeepTheNewRowOfFrameInsert();
     void open_data();
     void open();
     void openAfterListBrowsedUsesDocumentType();
@@ -175,6 +224,8 @@ private:
     std::unique_ptr<QMdiArea> m_area;
     QPointer<Tfmpaper> m_window;
     QList<LaunchCommand> m_started;
+    bool m_startSucceeds = true;
+    int m_expectedBoxes = 0;
     int m_failures = 0;
     QString m_extraSql;
 };
@@ -184,7 +235,10 @@ void TestDocumentWindow::init()
     m_db = std::make_unique<test::TestDb>();
     fill(*m_db);
     m_started.clear();
-    DocumentFileDialog::clearNextFileName();
+    m_startSucceeds = true;
+    m_expectedBoxes = 0;
+    ErrorBoxHook::reset();
+    FileDialog::clearNextFileName();
     m_failures = Application::failureCount();
     m_area = std::make_unique<QMdiArea>();
     m_area->resize(1000, 700);
@@ -199,7 +253,10 @@ void TestDocumentWindow::makeWindow()
     m_area->addSubWindow(m_window);
     m_window->show();
     m_window->create();
-    m_window->launcher().setStarter([this](const LaunchCommand& c) { m_started << c; });
+    m_window->launcher().setStarter([this](const LaunchCommand& c) {
+        m_started << c;
+        return m_startSucceeds;
+    });
 }
 
 void TestDocumentWindow::cleanup()
@@ -207,9 +264,10 @@ void TestDocumentWindow::cleanup()
     delete m_window;
     m_area.reset();
     m_db.reset();
-    DocumentFileDialog::clearNextFileName();
-    // No failure may have reached the application's handler unnoticed.
+    FileDialog::clearNextFileName();
+    // No failure may have reached the application's handler unnoticed, nor a box the user.
     QCOMPARE(Application::failureCount(), m_failures);
+    QCOMPARE(ErrorBoxHook::count(), m_expectedBoxes);
 }
 
 QModelIndex TestDocumentWindow::node(const QStringList& captions) const
@@ -517,7 +575,7 @@ void TestDocumentWindow::createWithoutDatabaseFile()
     QVERIFY(!cursor("dt3")->ControlsDisabled());
     // The buttons do nothing without documents.
     QTest::mouseClick(m_window->findChild<QPushButton*>("Button1"), Qt::LeftButton);
-    DocumentFileDialog::setNextFileName("/srv/x.odt");
+    FileDialog::setNextFileName("/srv/x.odt");
     QTest::mouseClick(m_window->findChild<QPushButton*>("Button2"), Qt::LeftButton);
     QCOMPARE(m_started.size(), 0);
     QCOMPARE(Application::failureCount(), m_failures);
@@ -933,11 +991,11 @@ void TestDocumentWindow::browse()
     click(node(clicked));
     TableCursor* dt3 = cursor("dt3");
     const QString before = current("dt3", "filepath");
-    const int executed = DocumentFileDialog::executeCount();
+    const int executed = FileDialog::executeCount();
 
-    DocumentFileDialog::setNextFileName(answer);
+    FileDialog::setNextFileName(answer);
     QTest::mouseClick(m_window->findChild<QPushButton*>("Button2"), Qt::LeftButton);
-    QCOMPARE(DocumentFileDialog::executeCount(), executed + 1);
+    QCOMPARE(FileDialog::executeCount(), executed + 1);
 
     if (taken) {
         QCOMPARE(dt3->State(), DataSetState::Edit);
@@ -949,7 +1007,7 @@ void TestDocumentWindow::browse()
     }
     // Nothing is stored until the row is posted.
     QCOMPARE(m_db->value("SELECT filepath FROM file WHERE fileid = 2").toString(),
-             QStringLiteral("/srv/my docs/a 2.ods"));
+             at("/srv/my docs/a 2.ods"));
     if (taken) {
         dt3->Post();
         QCOMPARE(m_db->value("SELECT filepath FROM file WHERE fileid = 2").toString(), answer);
@@ -958,16 +1016,18 @@ void TestDocumentWindow::browse()
 
 void TestDocumentWindow::browseOffersLastChosenFile()
 {
+    // A document without a path: nothing of its own to start at.
+    m_db->exec("UPDATE file SET filepath = NULL WHERE fileid = 1");
     makeWindow();
     click(node({"總務部", "公文", "a1"}));
     auto* button = m_window->findChild<QPushButton*>("Button2");
-    DocumentFileDialog::setNextFileName("/srv/one.odt");
+    FileDialog::setNextFileName("/srv/one.odt");
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(DocumentFileDialog::lastOfferedFileName(), QString());
+    QCOMPARE(FileDialog::lastOfferedFileName(), QString());
     cursor("dt3")->Cancel();
-    DocumentFileDialog::setNextFileName("");
+    FileDialog::setNextFileName("");
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(DocumentFileDialog::lastOfferedFileName(), QStringLiteral("/srv/one.odt"));
+    QCOMPARE(FileDialog::lastOfferedFileName(), QStringLiteral("/srv/one.odt"));
     QCOMPARE(cursor("dt3")->State(), DataSetState::Browse);
 }
 
@@ -978,7 +1038,7 @@ void TestDocumentWindow::browseOnEmptyCategoryStartsNewDocument()
     click(node({"資訊部", "網路"}));
     TableCursor* dt3 = cursor("dt3");
     QVERIFY(dt3->IsEmpty());
-    DocumentFileDialog::setNextFileName("/srv/net.odt");
+    FileDialog::setNextFileName("/srv/net.odt");
     QTest::mouseClick(m_window->findChild<QPushButton*>("Button2"), Qt::LeftButton);
     QCOMPARE(dt3->State(), DataSetState::Insert);
     dt3->Post();
@@ -994,66 +1054,251 @@ void TestDocumentWindow::browseOnEmptyCategoryStartsNewDocument()
     QCOMPARE(childCount(node({"資訊部", "網路"})), 1);
 }
 
+void TestDocumentWindow::browseStartsAtTheCurrentDocument_data()
+{
+    QTest::addColumn<QStringList>("clicked");
+    QTest::addColumn<QString>("offered");  // below the fixture's root; empty: the file chosen last
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("document in a folder") << QStringList{"總務部", "公文", "a2"}
+                                          << "/srv/my docs/a 2.ods" << "/srv/my docs";
+    QTest::newRow("another document") << QStringList{"總務部", "財產", "b1"}
+                                      << "/srv/docs/b1.txt" << "/srv/docs";
+    QTest::newRow("path of another system") << QStringList{"人事部", "規章", "p3"} << "" << "";
+    QTest::newRow("no document") << QStringList{"總務部"} << "" << "";
+}
+
+void TestDocumentWindow::browseStartsAtTheCurrentDocument()
+{
+    QFETCH(QStringList, clicked);
+    QFETCH(QString, offered);
+    QFETCH(QString, folder);
+    makeWindow();
+    auto* button = m_window->findChild<QPushButton*>("Button2");
+    // A file chosen before, then dropped: the dialog remembers it.
+    click(node({"總務部", "公文", "a1"}));
+    const QString chosenBefore = at("/srv/chosen/before.odt");
+    FileDialog::setNextFileName(chosenBefore);
+    QTest::mouseClick(button, Qt::LeftButton);
+    cursor("dt3")->Cancel();
+
+    click(node(clicked));
+    FileDialog::setNextFileName(QString());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(FileDialog::lastOfferedFileName(), offered.isEmpty() ? chosenBefore : at(offered));
+    QCOMPARE(FileDialog::lastOfferedFolder(), offered.isEmpty() ? at("/srv/chosen") : at(folder));
+    // A cancel keeps what was chosen last.
+    click(node({"總務部"}));
+    FileDialog::setNextFileName(QString());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(FileDialog::lastOfferedFileName(), chosenBefore);
+}
+
+void TestDocumentWindow::browseTakesANewFileName()
+{
+    makeWindow();
+    click(node({"總務部", "公文", "a1"}));
+    const QString typed = at("/srv/docs/plan 2.odt");
+    QVERIFY(!QFileInfo::exists(typed));
+
+    QString folder, offered;
+    bool answered = false;
+    const auto answer = [&] {
+        QTRY_VERIFY(qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        folder = dialog->directory().absolutePath();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        QVERIFY(name && list);
+        // The folder is read in the background; typing goes in once it is listed.
+        QTRY_VERIFY(list->model()->rowCount(list->rootIndex()) > 0);
+        offered = name->text();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        name->setFocus();
+        QTRY_VERIFY(name->hasFocus());
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("plan 2.odt"));
+        QCOMPARE(name->text(), QStringLiteral("plan 2.odt"));
+        QTest::keyClick(name, Qt::Key_Return);
+        answered = true;
+    };
+    // The dialog runs its own loop: it is read and answered from inside it, with keys; one
+    // that did not take the answer is closed, so that the test goes on.
+    QTimer::singleShot(0, this, [&] {
+        answer();
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    // A box that the dialog raises over itself (a name it refuses) is closed as well.
+    QTimer strayBoxes;
+    connect(&strayBoxes, &QTimer::timeout, this, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->reject();
+    });
+    strayBoxes.start(100);
+    QTest::mouseClick(m_window->findChild<QPushButton*>("Button2"), Qt::LeftButton);
+
+    QVERIFY(answered);
+    QCOMPARE(folder, at("/srv/docs"));
+    QCOMPARE(offered, QStringLiteral("a1.odt"));
+    TableCursor* dt3 = cursor("dt3");
+    QCOMPARE(dt3->State(), DataSetState::Edit);
+    QCOMPARE(current("dt3", "filepath"), typed);
+    QCOMPARE(m_window->findChild<DbEdit*>("DBEdit1")->text(), typed);
+}
+
+void TestDocumentWindow::buttonsKeepTheNewRowOfFrameInsert_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("...") << "Button2";
+    QTest::newRow("開啟檔案") << "Button1";
+}
+
+void TestDocumentWindow::buttonsKeepTheNewRowOfFrameInsert()
+{
+    QFETCH(QString, button);
+    makeWindow();
+    click(node({"總務部", "公文"}));
+    auto* grid = m_window->findChild<DbGrid*>("DBGrid1");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(0, 0)).center());
+    QTRY_COMPARE(QApplication::focusWidget(), grid);
+    // The frame's insert command, on the cursor that the focus gives.
+    TableCursor* target = CommandTarget::fromFocused(m_window, QApplication::focusWidget());
+    QCOMPARE(target, cursor("dt3"));
+    RecordCommandRules::run(RecordCommand::Insert, *target);
+    TableCursor* dt3 = cursor("dt3");
+    QCOMPARE(dt3->State(), DataSetState::Insert);
+
+    const QString chosen = at("/srv/docs/new.odt");
+    FileDialog::setNextFileName(chosen);
+    QTest::mouseClick(m_window->findChild<QPushButton*>(button), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QCOMPARE(dt3->State(), DataSetState::Insert);
+    if (button == QLatin1String("Button2")) {
+        QCOMPARE(current("dt3", "filepath"), chosen);
+        dt3->Post();
+        QCOMPARE(m_db->value("SELECT count(*) FROM file WHERE catid = 1 AND filepath = ?",
+                             {chosen})
+                     .toInt(),
+                 1);
+    }
+    // The documents that were there keep their paths.
+    QCOMPARE(m_db->value("SELECT filepath FROM file WHERE fileid = 1").toString(),
+             at("/srv/docs/a1.odt"));
+    QCOMPARE(m_db->value("SELECT filepath FROM file WHERE fileid = 2").toString(),
+             at("/srv/my docs/a 2.ods"));
+}
+
 // ---------------------------------------------------------------- open
 
 void TestDocumentWindow::open_data()
 {
     QTest::addColumn<QStringList>("clicked");
+    QTest::addColumn<QString>("sql");    // run before the window opens, with the one value:
+    QTest::addColumn<QString>("value");  // a path below the fixture's root
+    QTest::addColumn<bool>("startSucceeds");
     QTest::addColumn<bool>("starts");
     QTest::addColumn<bool>("defaultApplication");
-    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("program");  // below the fixture's root
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("folder");
-    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("folder");  // below the fixture's root
+    QTest::addColumn<QString>("url");     // the file below the fixture's root
+    QTest::addColumn<QString>("box");     // %R: the fixture's root
 
-    QTest::newRow("type with opener") << QStringList{"總務部", "公文", "a1"} << true << false
-                                      << "/usr/bin/writer" << QStringList{"a1.odt"} << "/srv/docs/"
-                                      << "";
-    QTest::newRow("blanks in folder and name") << QStringList{"總務部", "公文", "a2"} << true
-                                               << false << "/usr/bin/calc"
-                                               << QStringList{"a 2.ods"} << "/srv/my docs/" << "";
-    QTest::newRow("windows path") << QStringList{"人事部", "規章", "p3"} << true << false
-                                  << "/usr/bin/writer" << QStringList{"p3.doc"} << "D:\\docs\\"
-                                  << "";
+    const QString a1 = QStringLiteral("/srv/docs/a1.odt");
+    const QString setOpener = QStringLiteral("UPDATE filetype SET exename = ? WHERE filetypeid = 1");
+    QTest::newRow("type with opener")
+        << QStringList{"總務部", "公文", "a1"} << "" << "" << true << true << false
+        << "/usr/bin/writer" << QStringList{"a1.odt"} << "/srv/docs/" << "" << "";
+    QTest::newRow("blanks in folder and name")
+        << QStringList{"總務部", "公文", "a2"} << "" << "" << true << true << false
+        << "/usr/bin/calc" << QStringList{"a 2.ods"} << "/srv/my docs/" << "" << "";
     QTest::newRow("no type: default application")
-        << QStringList{"總務部", "財產", "b1"} << true << true << "" << QStringList{} << ""
-        << "file:///srv/docs/b1.txt";
+        << QStringList{"總務部", "財產", "b1"} << "" << "" << true << true << true << ""
+        << QStringList{} << "" << "/srv/docs/b1.txt" << "";
     QTest::newRow("type with empty opener: default application")
-        << QStringList{"人事部", "規章", "p1"} << true << true << "" << QStringList{} << ""
-        << "file:///srv/docs/p1.txt";
+        << QStringList{"人事部", "規章", "p1"} << "" << "" << true << true << true << ""
+        << QStringList{} << "" << "/srv/docs/p1.txt" << "";
     QTest::newRow("type without a row: default application")
-        << QStringList{"人事部", "規章", "p2"} << true << true << "" << QStringList{} << ""
-        << "file:///srv/docs/p2.txt";
-    QTest::newRow("department: nothing") << QStringList{"總務部"} << false << false << ""
-                                         << QStringList{} << "" << "";
+        << QStringList{"人事部", "規章", "p2"} << "" << "" << true << true << true << ""
+        << QStringList{} << "" << "/srv/docs/p2.txt" << "";
+    QTest::newRow("department: nothing") << QStringList{"總務部"} << "" << "" << true << false
+                                         << false << "" << QStringList{} << "" << "" << "";
+    QTest::newRow("windows path: no such file")
+        << QStringList{"人事部", "規章", "p3"} << "" << "" << true << false << false << ""
+        << QStringList{} << "" << ""
+        << "Cannot find the file 'D:\\docs\\p3.doc'. Make sure the name is correct.";
+    QTest::newRow("opener missing")
+        << QStringList{"總務部", "公文", "a1"} << setOpener << "/usr/bin/gone" << true << false
+        << false << "" << QStringList{} << "" << ""
+        << "Cannot find the program '%R/usr/bin/gone'. Make sure the name is correct.";
+    QTest::newRow("opener not executable")
+        << QStringList{"總務部", "公文", "a1"} << setOpener << "/srv/docs/b1.txt" << true << false
+        << false << "" << QStringList{} << "" << ""
+        << "Cannot run the program '%R/srv/docs/b1.txt': it is not an executable file.";
+    QTest::newRow("document file missing")
+        << QStringList{"總務部", "公文", "a1"}
+        << "UPDATE file SET filepath = ? WHERE fileid = 1" << "/srv/docs/gone.odt" << true
+        << false << false << "" << QStringList{} << "" << ""
+        << "Cannot find the file '%R/srv/docs/gone.odt'. Make sure the name is correct.";
+    QTest::newRow("start fails")
+        << QStringList{"總務部", "公文", "a1"} << "" << "" << false << true << false
+        << "/usr/bin/writer" << QStringList{"a1.odt"} << "/srv/docs/" << ""
+        << "Cannot start the program '%R/usr/bin/writer' for the file '%R/srv/docs/a1.odt'.";
+    QTest::newRow("no type, the desktop has no application")
+        << QStringList{"總務部", "財產", "b1"} << "" << "" << false << true << true << ""
+        << QStringList{} << "" << "/srv/docs/b1.txt"
+        << "There is no application associated with the file '%R/srv/docs/b1.txt'.";
 }
 
 void TestDocumentWindow::open()
 {
     QFETCH(QStringList, clicked);
+    QFETCH(QString, sql);
+    QFETCH(QString, value);
+    QFETCH(bool, startSucceeds);
     QFETCH(bool, starts);
     QFETCH(bool, defaultApplication);
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
     QFETCH(QString, folder);
     QFETCH(QString, url);
+    QFETCH(QString, box);
+    if (!sql.isEmpty()) m_db->exec(sql, {at(value)});
+    m_startSucceeds = startSucceeds;
     makeWindow();
     click(node(clicked));
+    TableCursor* dt3 = cursor("dt3");
+    const int row = dt3->Active() ? dt3->RecNo() : -1;
+    const QString path = current("dt3", "filepath");
+    const QModelIndex selected = tree()->selectedNode();
     QTest::mouseClick(m_window->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+
+    // The launcher says what failed; the window itself shows nothing else and changes nothing.
+    box.replace(QLatin1String("%R"), fixtureRoot().path());
+    m_expectedBoxes = box.isEmpty() ? 0 : 1;
+    QCOMPARE(ErrorBoxHook::count(), m_expectedBoxes);
+    if (!box.isEmpty()) QCOMPARE(ErrorBoxHook::lastText(), box);
+    if (dt3->Active()) {
+        QCOMPARE(dt3->State(), DataSetState::Browse);
+        QCOMPARE(dt3->RecNo(), row);
+        QCOMPARE(current("dt3", "filepath"), path);
+    }
+    QCOMPARE(tree()->selectedNode(), selected);
 
     QCOMPARE(m_started.size(), starts ? 1 : 0);
     if (!starts) return;
     const LaunchCommand& c = m_started.first();
     if (defaultApplication) {
         QCOMPARE(c.kind, LaunchCommand::Kind::DefaultApplication);
-        QCOMPARE(c.url, QUrl(url));
+        QCOMPARE(c.url, QUrl::fromLocalFile(at(url)));
     } else {
         QCOMPARE(c.kind, LaunchCommand::Kind::Program);
-        QCOMPARE(c.program, program);
+        QCOMPARE(c.program, at(program));
         QCOMPARE(c.arguments, arguments);
-        QCOMPARE(c.workingDirectory, folder);
+        QCOMPARE(c.workingDirectory, at(folder));
     }
-    QCOMPARE(cursor("dt3")->State(), DataSetState::Browse);
 }
 
 void TestDocumentWindow::openAfterListBrowsedUsesDocumentType()
@@ -1064,7 +1309,7 @@ void TestDocumentWindow::openAfterListBrowsedUsesDocumentType()
     QVERIFY(cursor("dt4")->Locate("filetypeid", 2));
     m_window->acrunExecute();
     QCOMPARE(m_started.size(), 1);
-    QCOMPARE(m_started.first().program, QStringLiteral("/usr/bin/writer"));
+    QCOMPARE(m_started.first().program, at("/usr/bin/writer"));
     QCOMPARE(m_started.first().arguments, QStringList{"a1.odt"});
 }
 
@@ -1083,13 +1328,13 @@ void TestDocumentWindow::openUsesPendingBrowsedPath()
 {
     makeWindow();
     click(node({"總務部", "公文", "a1"}));
-    DocumentFileDialog::setNextFileName("/srv/other dir/new; rm -rf ~ $(x).odt");
+    FileDialog::setNextFileName(at("/srv/other dir/new; rm -rf ~ $(x).odt"));
     QTest::mouseClick(m_window->findChild<QPushButton*>("Button2"), Qt::LeftButton);
     QTest::mouseClick(m_window->findChild<QPushButton*>("Button1"), Qt::LeftButton);
     QCOMPARE(m_started.size(), 1);
-    QCOMPARE(m_started.first().program, QStringLiteral("/usr/bin/writer"));
+    QCOMPARE(m_started.first().program, at("/usr/bin/writer"));
     QCOMPARE(m_started.first().arguments, QStringList{"new; rm -rf ~ $(x).odt"});
-    QCOMPARE(m_started.first().workingDirectory, QStringLiteral("/srv/other dir/"));
+    QCOMPARE(m_started.first().workingDirectory, at("/srv/other dir/"));
     QCOMPARE(cursor("dt3")->State(), DataSetState::Edit);
 }
 
@@ -1174,10 +1419,10 @@ void TestDocumentWindow::wholeScenario()
     QTRY_VERIFY(!list->isVisible());
     QCOMPARE(dt3->FieldByName("filetypeid")->AsInteger(), 2);
 
-    DocumentFileDialog::setNextFileName("/srv/報價/設備 報價單 (2024).ods");
+    const QString chosen = at("/srv/報價/設備 報價單 (2024).ods");
+    FileDialog::setNextFileName(chosen);
     QTest::mouseClick(m_window->findChild<QPushButton*>("Button2"), Qt::LeftButton);
-    QCOMPARE(m_window->findChild<DbEdit*>("DBEdit1")->text(),
-             QStringLiteral("/srv/報價/設備 報價單 (2024).ods"));
+    QCOMPARE(m_window->findChild<DbEdit*>("DBEdit1")->text(), chosen);
 
     dt3->Post();  // the frame's post command
     const auto rows = m_db->rows("SELECT depid, catid, fileno, filename, filetypeid, filepath "
@@ -1187,7 +1432,7 @@ void TestDocumentWindow::wholeScenario()
     QCOMPARE(rows.first().at(1).toInt(), 2);
     QCOMPARE(rows.first().at(3).toString(), QStringLiteral("設備 報價單"));
     QCOMPARE(rows.first().at(4).toInt(), 2);
-    QCOMPARE(rows.first().at(5).toString(), QStringLiteral("/srv/報價/設備 報價單 (2024).ods"));
+    QCOMPARE(rows.first().at(5).toString(), chosen);
     QCOMPARE(tree()->selectedNode(), node({"總務部", "財產"}));
 
     // Its node, then "開啟檔案".
@@ -1198,15 +1443,18 @@ void TestDocumentWindow::wholeScenario()
     QCOMPARE(current("dt3", "fileno"), QStringLiteral("B-9"));
     QTest::mouseClick(m_window->findChild<QPushButton*>("Button1"), Qt::LeftButton);
     QCOMPARE(m_started.size(), 1);
-    QCOMPARE(m_started.first().program, QStringLiteral("/usr/bin/calc"));
+    QCOMPARE(m_started.first().program, at("/usr/bin/calc"));
     QCOMPARE(m_started.first().arguments, QStringList{"設備 報價單 (2024).ods"});
-    QCOMPARE(m_started.first().workingDirectory, QStringLiteral("/srv/報價/"));
+    QCOMPARE(m_started.first().workingDirectory, at("/srv/報價/"));
 }
 
 int main(int argc, char** argv)
 {
     Application app(argc, argv);
     Application::installFailureHandler();
+    // No box may wait for an answer that no test gives.
+    ErrorBoxHook::setCaught(true);
+    makeFixtureFiles();
     TestDocumentWindow test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -1,5 +1,11 @@
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/errorbox.h"
 #include "documents/launcher.h"
 
 using namespace paper;
@@ -13,7 +19,29 @@ private slots:
     void commandFor();
     void openPassesTheCommandToTheStarter();
     void openStartsNothingWithoutAPathOrProgram();
+    void openChecksFirst_data();
+    void openChecksFirst();
+    void failureShowsTheErrorBox();
+
+private:
+    // A folder with a program, a file that is not one, and documents.
+    QString at(const QString& name) const { return m_root.filePath(name); }
+    void makeFile(const QString& name, bool executable = false) const;
+
+    QTemporaryDir m_root;
 };
+
+void TestLauncher::makeFile(const QString& name, bool executable) const
+{
+    QFile file(at(name));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(executable ? "#!/bin/sh\n" : "text\n");
+    file.close();
+    if (executable)
+        QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner |
+                                    QFileDevice::ExeUser));
+}
 
 void TestLauncher::split_data()
 {
@@ -23,6 +51,12 @@ void TestLauncher::split_data()
 
     QTest::newRow("drive, folder and file") << "D:\\docs\\report.doc" << "D:\\docs\\" << "report.doc";
     QTest::newRow("unix folder") << "/home/u/a.odt" << "/home/u/" << "a.odt";
+    QTest::newRow("unix name with a colon") << "/srv/docs/report 10:30.txt" << "/srv/docs/"
+                                            << "report 10:30.txt";
+    QTest::newRow("unix name with a backslash") << "/srv/docs/a\\b.txt" << "/srv/docs/"
+                                                << "a\\b.txt";
+    QTest::newRow("unix folder with a colon") << "/srv/10:30/x" << "/srv/10:30/" << "x";
+    QTest::newRow("unix root") << "/x.txt" << "/" << "x.txt";
     QTest::newRow("mixed separators, last wins") << "D:\\a/b\\c.txt" << "D:\\a/b\\" << "c.txt";
     QTest::newRow("drive only") << "D:report.doc" << "D:" << "report.doc";
     QTest::newRow("no folder") << "report.doc" << "" << "report.doc";
@@ -70,6 +104,18 @@ void TestLauncher::commandFor_data()
     QTest::newRow("shell metacharacters stay one argument")
         << opener << "/srv/docs/a; rm -rf ~ $(x) | & `y` > z.txt" << true << false
         << QStringList{"a; rm -rf ~ $(x) | & `y` > z.txt"} << "/srv/docs/";
+    QTest::newRow("unix name with a colon stays whole")
+        << opener << "/srv/docs/report 10:30.txt" << true << false
+        << QStringList{"report 10:30.txt"} << "/srv/docs/";
+    QTest::newRow("name starting with a dash") << opener << "/srv/docs/-v.txt" << true << false
+                                               << QStringList{"./-v.txt"} << "/srv/docs/";
+    QTest::newRow("bare name starting with a dash") << opener << "-rf" << true << false
+                                                    << QStringList{"./-rf"} << "";
+    QTest::newRow("windows name starting with a dash")
+        << opener << "D:\\docs\\-x.doc" << true << false << QStringList{"./-x.doc"}
+        << "D:\\docs\\";
+    QTest::newRow("dash inside a name") << opener << "/srv/a-b.txt" << true << false
+                                        << QStringList{"a-b.txt"} << "/srv/";
     QTest::newRow("no opener: default application")
         << "" << "/srv/docs/plan.odt" << true << true << QStringList{} << "";
     QTest::newRow("blank opener: default application")
@@ -106,24 +152,187 @@ void TestLauncher::commandFor()
 
 void TestLauncher::openPassesTheCommandToTheStarter()
 {
+    makeFile(QStringLiteral("bin/opener"), true);
+    makeFile(QStringLiteral("a b/c $(d).txt"));
     QList<LaunchCommand> started;
-    DocumentLauncher launcher([&](const LaunchCommand& c) { started << c; });
-    launcher.open(QStringLiteral("/usr/bin/opener"), QStringLiteral("/a b/c $(d).txt"));
+    DocumentLauncher launcher([&](const LaunchCommand& c) {
+        started << c;
+        return true;
+    });
+    launcher.open(at(QStringLiteral("bin/opener")), at(QStringLiteral("a b/c $(d).txt")));
     QCOMPARE(started.size(), 1);
-    QCOMPARE(started.first().program, QStringLiteral("/usr/bin/opener"));
+    QCOMPARE(started.first().program, at(QStringLiteral("bin/opener")));
     QCOMPARE(started.first().arguments, QStringList{QStringLiteral("c $(d).txt")});
-    QCOMPARE(started.first().workingDirectory, QStringLiteral("/a b/"));
+    QCOMPARE(started.first().workingDirectory, at(QStringLiteral("a b/")));
+    QCOMPARE(ErrorBoxHook::count(), 0);
 }
 
 void TestLauncher::openStartsNothingWithoutAPathOrProgram()
 {
+    makeFile(QStringLiteral("x/y.txt"));
     int starts = 0;
-    DocumentLauncher launcher([&](const LaunchCommand&) { ++starts; });
+    DocumentLauncher launcher([&](const LaunchCommand&) {
+        ++starts;
+        return true;
+    });
     launcher.open(QString(), QString());
     QCOMPARE(starts, 0);
-    launcher.open(QString(), QStringLiteral("/x/y.txt"));
+    launcher.open(QString(), at(QStringLiteral("x/y.txt")));
     QCOMPARE(starts, 1);
+    QCOMPARE(ErrorBoxHook::count(), 0);
 }
 
-QTEST_APPLESS_MAIN(TestLauncher)
+void TestLauncher::openChecksFirst_data()
+{
+    QTest::addColumn<QString>("program");     // under the temporary folder unless it has no "/"
+    QTest::addColumn<QString>("path");        // under the temporary folder unless empty
+    QTest::addColumn<bool>("startSucceeds");  // what the starter answers
+    QTest::addColumn<bool>("starterCalled");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("box");  // %P: the program as given, %F: the path as given
+
+    const QString cannotFindProgram =
+        QStringLiteral("Cannot find the program '%P'. Make sure the name is correct.");
+    const QString notExecutable =
+        QStringLiteral("Cannot run the program '%P': it is not an executable file.");
+    const QString cannotFindFile =
+        QStringLiteral("Cannot find the file '%F'. Make sure the name is correct.");
+
+    QTest::newRow("program and file") << "bin/opener" << "docs/plan.odt" << true << true
+                                      << QStringList{"plan.odt"} << "";
+    QTest::newRow("program without a path") << "bin/opener" << "" << true << true
+                                            << QStringList{} << "";
+    QTest::newRow("program found on the search path") << "sh" << "docs/plan.odt" << true << true
+                                                      << QStringList{"plan.odt"} << "";
+    QTest::newRow("name with a colon") << "bin/opener" << "docs/report 10:30.txt" << true << true
+                                       << QStringList{"report 10:30.txt"} << "";
+    QTest::newRow("name starting with a dash") << "bin/opener" << "docs/-v.txt" << true << true
+                                               << QStringList{"./-v.txt"} << "";
+    QTest::newRow("program missing") << "bin/missing" << "docs/plan.odt" << true << false
+                                     << QStringList{} << cannotFindProgram;
+    QTest::newRow("program missing, no path") << "bin/missing" << "" << true << false
+                                              << QStringList{} << cannotFindProgram;
+    QTest::newRow("program not on the search path")
+        << "paper-no-such-opener" << "docs/plan.odt" << true << false << QStringList{}
+        << cannotFindProgram;
+    QTest::newRow("program not executable") << "bin/plain" << "docs/plan.odt" << true << false
+                                            << QStringList{} << notExecutable;
+    QTest::newRow("program is a folder") << "bin" << "docs/plan.odt" << true << false
+                                         << QStringList{} << notExecutable;
+    QTest::newRow("file missing") << "bin/opener" << "docs/gone.odt" << true << false
+                                  << QStringList{} << cannotFindFile;
+    QTest::newRow("start fails") << "bin/opener" << "docs/plan.odt" << false << true
+                                 << QStringList{"plan.odt"}
+                                 << "Cannot start the program '%P' for the file '%F'.";
+    QTest::newRow("start fails, no path") << "bin/opener" << "" << false << true
+                                          << QStringList{} << "Cannot start the program '%P'.";
+    QTest::newRow("no program: default application") << "" << "docs/plan.odt" << true << true
+                                                     << QStringList{} << "";
+    QTest::newRow("no program, file missing") << "" << "docs/gone.odt" << true << false
+                                              << QStringList{} << cannotFindFile;
+    QTest::newRow("no program, the desktop has none")
+        << "" << "docs/plan.odt" << false << true << QStringList{}
+        << "There is no application associated with the file '%F'.";
+}
+
+void TestLauncher::openChecksFirst()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, path);
+    QFETCH(bool, startSucceeds);
+    QFETCH(bool, starterCalled);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, box);
+
+    makeFile(QStringLiteral("bin/opener"), true);
+    makeFile(QStringLiteral("bin/plain"));
+    for (const char* name : {"docs/plan.odt", "docs/report 10:30.txt", "docs/-v.txt"})
+        makeFile(QString::fromUtf8(name));
+    if (program.contains(QLatin1Char('/')) || program == QLatin1String("bin"))
+        program = at(program);
+    if (!path.isEmpty()) path = at(path);
+
+    QList<LaunchCommand> started;
+    DocumentLauncher launcher([&](const LaunchCommand& c) {
+        started << c;
+        return startSucceeds;
+    });
+    ErrorBoxHook::reset();
+    launcher.open(program, path);
+
+    QCOMPARE(started.size(), starterCalled ? 1 : 0);
+    if (starterCalled) {
+        const LaunchCommand& c = started.first();
+        if (program.isEmpty()) {
+            QCOMPARE(c.kind, LaunchCommand::Kind::DefaultApplication);
+            QCOMPARE(c.url, QUrl::fromLocalFile(path));
+        } else {
+            QCOMPARE(c.kind, LaunchCommand::Kind::Program);
+            QCOMPARE(c.program, program);
+            QCOMPARE(c.arguments, arguments);
+            QCOMPARE(c.workingDirectory, path.isEmpty() ? QString() : at(QStringLiteral("docs/")));
+        }
+    }
+    box.replace(QLatin1String("%P"), program).replace(QLatin1String("%F"), path);
+    QCOMPARE(ErrorBoxHook::count(), box.isEmpty() ? 0 : 1);
+    if (!box.isEmpty()) QCOMPARE(ErrorBoxHook::lastText(), box);
+}
+
+void TestLauncher::failureShowsTheErrorBox()
+{
+    makeFile(QStringLiteral("docs/plan.odt"));
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+
+    QString caption, text, button;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QWidget* parent = nullptr;
+    bool answered = false;
+    // The box runs its own loop; it is read and answered with a click from inside it.
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        caption = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        parent = box->parentWidget();
+        const QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
+        QCOMPARE(buttons.size(), 1);
+        button = buttons.first()->text();
+        QTest::mouseClick(buttons.first(), Qt::LeftButton);
+        answered = true;
+    });
+    int starts = 0;
+    DocumentLauncher launcher([&](const LaunchCommand&) {
+        ++starts;
+        return true;
+    });
+    ErrorBoxHook::setCaught(false);
+    launcher.open(at(QStringLiteral("bin/gone")), at(QStringLiteral("docs/plan.odt")), &owner);
+    ErrorBoxHook::setCaught(true);
+
+    QVERIFY(answered);
+    QCOMPARE(starts, 0);
+    QCOMPARE(caption, QStringLiteral("Error"));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(button, QStringLiteral("OK"));
+    QCOMPARE(parent, &owner);
+    QCOMPARE(text, QStringLiteral("Cannot find the program '%1'. Make sure the name is correct.")
+                       .arg(at(QStringLiteral("bin/gone"))));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // No box may wait for an answer that no test gives.
+    ErrorBoxHook::setCaught(true);
+    TestLauncher test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_launcher.moc"

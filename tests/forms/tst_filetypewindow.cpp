@@ -1,7 +1,13 @@
 // The opener program window: its layout, and the browse button that puts a chosen program's
 // path into the current row, checked in the database file.
 
+#include <QComboBox>
+#include <QFileDialog>
 #include <QFrame>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -11,12 +17,12 @@
 
 #include "appmain.h"
 #include "app/application.h"
+#include "app/filedialog.h"
 #include "data/datasource.h"
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
 #include "controls/dbnavigator.h"
 #include "formhost.h"
-#include "forms/opendialog.h"
 #include "data/tablecursor.h"
 #include "testdb.h"
 #include "forms/ufmfiletype.h"
@@ -65,7 +71,8 @@ private slots:
     void navigatorDeleteAsksFirst();
     void escapeInThePathBoxKeepsThePick();
     void closingDropsAPickedPath();
-    void dialogRemembersTheFileWhileTheWindowLives();
+    void dialogStartsAtTheTypesProgram();
+    void pickerListsProgramsAndTakesThePathAsChosen();
     void missingDatabase();
 
 private:
@@ -85,7 +92,7 @@ private:
 
 void TestFileTypeWindow::init()
 {
-    OpenDialog::resetHook();
+    FileDialog::resetHook();
     m_db = std::make_unique<test::TestDb>();
     m_host = std::make_unique<Host>();
     m_confirm = std::make_unique<formtest::Confirmations>();
@@ -93,7 +100,7 @@ void TestFileTypeWindow::init()
 
 void TestFileTypeWindow::cleanup()
 {
-    OpenDialog::resetHook();
+    FileDialog::resetHook();
     m_host.reset();
     m_confirm.reset();
     m_db.reset();
@@ -196,11 +203,14 @@ void TestFileTypeWindow::layout()
         QCOMPARE(field->ReadOnly(), fields[i].readOnly);
     }
 
-    auto* dialog = w->findChild<OpenDialog*>(QStringLiteral("OpenDialog1"));
+    // Programs as this system has them: files that may be executed, whatever their names.
+    auto* dialog = w->findChild<FileDialog*>(QStringLiteral("OpenDialog1"));
     QVERIFY(dialog);
-    QCOMPARE(dialog->DefaultExt(), QStringLiteral("exe"));
-    QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("exe (*.exe)")});
-    QCOMPARE(dialog->InitialDir(), OpenDialog::systemRootFolder());
+    QCOMPARE(dialog->DefaultExt(), QString());
+    QCOMPARE(dialog->nameFilters(),
+             (QStringList{QStringLiteral("exe (*)"), QStringLiteral("All files (*)")}));
+    QVERIFY(dialog->ExecutablesFirst());
+    QCOMPARE(dialog->InitialDir(), QStringLiteral("/usr/bin"));
     QVERIFY(dialog->FileName().isEmpty());
 
     QCOMPARE(m_path->font().families().value(0), QStringLiteral("新細明體"));
@@ -286,9 +296,9 @@ void TestFileTypeWindow::pick()
     const QString before = m_dt1->FieldByName(QStringLiteral("exename"))->AsString();
     const int failures = Application::failureCount();
 
-    OpenDialog::setNextFileName(path);
+    FileDialog::setNextFileName(path);
     clickButton();
-    QCOMPARE(OpenDialog::executeCount(), 1);
+    QCOMPARE(FileDialog::executeCount(), 1);
     // The click leaves the focus in the grid.
     QCOMPARE(QApplication::focusWidget(), m_grid);
 
@@ -346,9 +356,9 @@ void TestFileTypeWindow::cancelledPickChangesNothing()
     const QString path = m_path->text();
     const bool modified = m_dt1->Modified();
 
-    OpenDialog::setNextFileName(QString());
+    FileDialog::setNextFileName(QString());
     clickButton();
-    QCOMPARE(OpenDialog::executeCount(), 1);
+    QCOMPARE(FileDialog::executeCount(), 1);
     QCOMPARE(m_dt1->State(), state);
     QCOMPARE(m_dt1->Modified(), modified);
     QCOMPARE(m_name->text(), name);
@@ -376,9 +386,9 @@ void TestFileTypeWindow::altEPressesTheButton()
     m_db->exec("INSERT INTO filetype (filetypename, exename) VALUES ('Word', ?)", {WordPath});
     open();
     QTRY_COMPARE(QApplication::focusWidget(), m_grid);
-    OpenDialog::setNextFileName(QStringLiteral("/opt/new.exe"));
+    FileDialog::setNextFileName(QStringLiteral("/opt/new.exe"));
     press(Qt::Key_E, Qt::AltModifier);
-    QTRY_COMPARE(OpenDialog::executeCount(), 1);
+    QTRY_COMPARE(FileDialog::executeCount(), 1);
     QCOMPARE(m_path->text(), QStringLiteral("/opt/new.exe"));
 }
 
@@ -427,7 +437,7 @@ void TestFileTypeWindow::escapeInThePathBoxKeepsThePick()
 {
     m_db->exec("INSERT INTO filetype (filetypename, exename) VALUES ('Word', ?)", {WordPath});
     open();
-    OpenDialog::setNextFileName(QStringLiteral("/opt/new.exe"));
+    FileDialog::setNextFileName(QStringLiteral("/opt/new.exe"));
     clickButton();
     QTest::mouseClick(m_path, Qt::LeftButton);
     QTRY_COMPARE(QApplication::focusWidget(), m_path);
@@ -446,31 +456,133 @@ void TestFileTypeWindow::closingDropsAPickedPath()
 {
     m_db->exec("INSERT INTO filetype (filetypename, exename) VALUES ('Word', ?)", {WordPath});
     Tfmfiletype* w = open();
-    OpenDialog::setNextFileName(QStringLiteral("/opt/new.exe"));
+    FileDialog::setNextFileName(QStringLiteral("/opt/new.exe"));
     clickButton();
     QCOMPARE(m_dt1->State(), DataSetState::Edit);
     QVERIFY(Host::close(w));
     QCOMPARE(m_db->value("SELECT exename FROM filetype").toString(), WordPath);
 }
 
-void TestFileTypeWindow::dialogRemembersTheFileWhileTheWindowLives()
+void TestFileTypeWindow::dialogStartsAtTheTypesProgram()
 {
     Tfmfiletype* w = open();
-    OpenDialog::setNextFileName(QStringLiteral("/opt/office/word.exe"));
+    // No type, no program: the folder of programs.
+    FileDialog::setNextFileName(QStringLiteral("/opt/office/word"));
     clickButton();
-    QCOMPARE(OpenDialog::lastOfferedFileName(), QString());
-    QCOMPARE(OpenDialog::lastOfferedFolder(), OpenDialog::systemRootFolder());
-    OpenDialog::setNextFileName(QString());
+    QCOMPARE(FileDialog::lastOfferedFileName(), QString());
+    QCOMPARE(FileDialog::lastOfferedFolder(), QStringLiteral("/usr/bin"));
+    // The new row holds the program now: the dialog starts at it.
+    FileDialog::setNextFileName(QString());
     clickButton();
-    QCOMPARE(OpenDialog::lastOfferedFileName(), QStringLiteral("/opt/office/word.exe"));
+    QCOMPARE(FileDialog::lastOfferedFileName(), QStringLiteral("/opt/office/word"));
+    QCOMPARE(FileDialog::lastOfferedFolder(), QStringLiteral("/opt/office"));
+    m_dt1->Post();
 
+    // A type without a program starts in the folder of programs again.
+    QTRY_COMPARE(QApplication::focusWidget(), m_grid);
+    press(Qt::Key_Insert);
+    FileDialog::setNextFileName(QString());
+    clickButton();
+    QCOMPARE(FileDialog::lastOfferedFileName(), QString());
+    QCOMPARE(FileDialog::lastOfferedFolder(), QStringLiteral("/usr/bin"));
+    QCOMPARE(m_dt1->State(), DataSetState::Insert);
+
+    // A new window starts at the program of its first type, the one stored above.
     QVERIFY(Host::close(w));
     open();
-    OpenDialog::setNextFileName(QString());
+    FileDialog::setNextFileName(QString());
     clickButton();
-    QCOMPARE(OpenDialog::executeCount(), 3);
-    QCOMPARE(OpenDialog::lastOfferedFileName(), QString());
-    QCOMPARE(OpenDialog::lastOfferedFolder(), OpenDialog::systemRootFolder());
+    QCOMPARE(FileDialog::executeCount(), 4);
+    QCOMPARE(FileDialog::lastOfferedFileName(), QStringLiteral("/opt/office/word"));
+    QCOMPARE(FileDialog::lastOfferedFolder(), QStringLiteral("/opt/office"));
+}
+
+void TestFileTypeWindow::pickerListsProgramsAndTakesThePathAsChosen()
+{
+    QTemporaryDir root;
+    const auto make = [&](const QString& name, bool executable) {
+        QFile file(root.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.close();
+        if (executable)
+            QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner |
+                                        QFileDevice::ExeUser));
+    };
+    make(QStringLiteral("viewer"), true);
+    make(QStringLiteral("notes.txt"), false);
+    make(QStringLiteral("tool.exe"), false);
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("more")));
+    const QString viewer = root.filePath(QStringLiteral("viewer"));
+    m_db->exec("INSERT INTO filetype (filetypename, exename) VALUES ('View', ?)", {viewer});
+    open();
+    QTRY_COMPARE(QApplication::focusWidget(), m_grid);
+
+    QString folder, fileName;
+    QStringList filters, programs, everything;
+    bool answered = false;
+    // The dialog runs its own loop: it is read and answered from inside it, with keys.
+    const auto answer = [&] {
+        QTRY_VERIFY(qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        folder = dialog->directory().absolutePath();
+        filters = dialog->nameFilters();
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(list && types && name);
+        fileName = name->text();
+        const auto listed = [list] {
+            QStringList names;
+            const QModelIndex at = list->rootIndex();
+            for (int row = 0; row < list->model()->rowCount(at); ++row)
+                names << list->model()->index(row, 0, at).data().toString();
+            names.sort();
+            return names;
+        };
+        QTRY_COMPARE(listed(), (QStringList{"more", "viewer"}));
+        programs = listed();
+        // "All files", the second entry, lists every file.
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down);
+        QTRY_COMPARE(listed(), (QStringList{"more", "notes.txt", "tool.exe", "viewer"}));
+        everything = listed();
+        // A name typed without an extension is taken as it is.
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        name->setFocus();
+        QTRY_VERIFY(name->hasFocus());
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("new-viewer"));
+        QTest::keyClick(name, Qt::Key_Return);
+        answered = true;
+    };
+    QTimer::singleShot(0, this, [&] {
+        answer();
+        // A dialog that did not take the answer is closed, so that the test goes on.
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    // A box that the dialog raises over itself (a name it refuses) is closed as well.
+    QTimer strayBoxes;
+    connect(&strayBoxes, &QTimer::timeout, this, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->reject();
+    });
+    strayBoxes.start(100);
+    clickButton();
+
+    QVERIFY(answered);
+    QCOMPARE(folder, root.path());
+    QCOMPARE(fileName, QStringLiteral("viewer"));
+    QCOMPARE(filters, (QStringList{"exe (*)", "All files (*)"}));
+    QCOMPARE(programs, (QStringList{"more", "viewer"}));
+    QCOMPARE(everything, (QStringList{"more", "notes.txt", "tool.exe", "viewer"}));
+    QCOMPARE(m_dt1->State(), DataSetState::Edit);
+    QCOMPARE(m_path->text(), root.filePath(QStringLiteral("new-viewer")));
+    m_dt1->Post();
+    QCOMPARE(m_db->value("SELECT exename FROM filetype").toString(),
+             root.filePath(QStringLiteral("new-viewer")));
 }
 
 void TestFileTypeWindow::missingDatabase()
@@ -492,9 +604,9 @@ void TestFileTypeWindow::missingDatabase()
     for (NavigatorButton b : kNavigatorButtons) QVERIFY(!navigator->button(b)->isEnabled());
 
     // The button still shows the dialog, but the chosen file changes nothing, silently.
-    OpenDialog::setNextFileName(QStringLiteral("/opt/new.exe"));
+    FileDialog::setNextFileName(QStringLiteral("/opt/new.exe"));
     clickButton();
-    QCOMPARE(OpenDialog::executeCount(), 1);
+    QCOMPARE(FileDialog::executeCount(), 1);
     QVERIFY(!m_dt1->Active());
     QVERIFY(m_path->text().isEmpty());
     QCOMPARE(Application::failureCount(), failures + 1);

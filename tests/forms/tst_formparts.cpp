@@ -5,8 +5,9 @@
 
 #include "data/datasource.h"
 #include "forms/formlook.h"
-#include "forms/opendialog.h"
+#include "app/filedialog.h"
 #include "forms/pickedpath.h"
+#include "forms/programpicker.h"
 #include "data/tablecursor.h"
 #include "testdb.h"
 
@@ -14,6 +15,7 @@ using namespace paper;
 
 Q_DECLARE_METATYPE(paper::DataSetState)
 Q_DECLARE_METATYPE(paper::PickedPath)
+Q_DECLARE_METATYPE(paper::ProgramPicker::System)
 
 namespace {
 
@@ -40,7 +42,7 @@ class TestFormParts : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { OpenDialog::resetHook(); }
+    void init() { FileDialog::resetHook(); }
 
     void centredRect_data();
     void centredRect();
@@ -49,6 +51,10 @@ private slots:
     void nameFilters();
     void dialogRemembersTheChosenFile();
     void cancelledDialogKeepsTheLastChoice();
+    void programPickerSettings_data();
+    void programPickerSettings();
+    void programPickerStartsAtTheCurrentProgram_data();
+    void programPickerStartsAtTheCurrentProgram();
 
     void putPickedPath_data();
     void putPickedPath();
@@ -99,45 +105,113 @@ void TestFormParts::nameFilters()
 {
     QFETCH(QString, filter);
     QFETCH(QStringList, expected);
-    QCOMPARE(OpenDialog::nameFiltersFor(filter), expected);
+    QCOMPARE(FileDialog::nameFiltersFor(filter), expected);
 }
 
 void TestFormParts::dialogRemembersTheChosenFile()
 {
-    OpenDialog dialog;
-    dialog.setInitialDir(OpenDialog::systemRootFolder());
-    OpenDialog::setNextFileName(QStringLiteral("/opt/office/writer.exe"));
+    FileDialog dialog;
+    dialog.setInitialDir(QStringLiteral("/start"));
+    FileDialog::setNextFileName(QStringLiteral("/opt/office/writer.exe"));
     QVERIFY(dialog.Execute());
     QCOMPARE(dialog.FileName(), QStringLiteral("/opt/office/writer.exe"));
     // The first use starts in the initial folder without a file name.
-    QCOMPARE(OpenDialog::lastOfferedFileName(), QString());
-    QCOMPARE(OpenDialog::lastOfferedFolder(), OpenDialog::systemRootFolder());
-    QVERIFY(!OpenDialog::hasNextFileName());
+    QCOMPARE(FileDialog::lastOfferedFileName(), QString());
+    QCOMPARE(FileDialog::lastOfferedFolder(), QStringLiteral("/start"));
+    QVERIFY(!FileDialog::hasNextFileName());
 
-    OpenDialog::setNextFileName(QStringLiteral("/usr/bin/viewer.exe"));
+    FileDialog::setNextFileName(QStringLiteral("/usr/bin/viewer.exe"));
     QVERIFY(dialog.Execute());
     // The next use offers the file chosen before, in its folder.
-    QCOMPARE(OpenDialog::lastOfferedFileName(), QStringLiteral("/opt/office/writer.exe"));
-    QCOMPARE(OpenDialog::lastOfferedFolder(), QDir::toNativeSeparators(QStringLiteral("/opt/office")));
+    QCOMPARE(FileDialog::lastOfferedFileName(), QStringLiteral("/opt/office/writer.exe"));
+    QCOMPARE(FileDialog::lastOfferedFolder(), QDir::toNativeSeparators(QStringLiteral("/opt/office")));
     QCOMPARE(dialog.FileName(), QStringLiteral("/usr/bin/viewer.exe"));
-    QCOMPARE(OpenDialog::executeCount(), 2);
+    QCOMPARE(FileDialog::executeCount(), 2);
 
     // Another dialog (another window) starts afresh.
-    OpenDialog other;
-    other.setInitialDir(OpenDialog::systemRootFolder());
-    OpenDialog::setNextFileName(QString());
+    FileDialog other;
+    other.setInitialDir(QStringLiteral("/start"));
+    FileDialog::setNextFileName(QString());
     QVERIFY(!other.Execute());
-    QCOMPARE(OpenDialog::lastOfferedFileName(), QString());
+    QCOMPARE(FileDialog::lastOfferedFileName(), QString());
 }
 
 void TestFormParts::cancelledDialogKeepsTheLastChoice()
 {
-    OpenDialog dialog;
-    OpenDialog::setNextFileName(QStringLiteral("/a/b.exe"));
+    FileDialog dialog;
+    FileDialog::setNextFileName(QStringLiteral("/a/b.exe"));
     QVERIFY(dialog.Execute());
-    OpenDialog::setNextFileName(QString());
+    FileDialog::setNextFileName(QString());
     QVERIFY(!dialog.Execute());
     QCOMPARE(dialog.FileName(), QStringLiteral("/a/b.exe"));
+}
+
+void TestFormParts::programPickerSettings_data()
+{
+    QTest::addColumn<paper::ProgramPicker::System>("system");
+    QTest::addColumn<QString>("defaultExt");
+    QTest::addColumn<QStringList>("filters");
+    QTest::addColumn<QString>("initialDir");
+    QTest::addColumn<bool>("executablesFirst");
+    QTest::newRow("windows") << ProgramPicker::System::Windows << "exe"
+                             << QStringList{"exe (*.exe)"} << "c:\\" << false;
+    QTest::newRow("unix") << ProgramPicker::System::Unix << ""
+                          << QStringList{"exe (*)", "All files (*)"} << "/usr/bin" << true;
+}
+
+void TestFormParts::programPickerSettings()
+{
+    QFETCH(paper::ProgramPicker::System, system);
+    QFETCH(QString, defaultExt);
+    QFETCH(QStringList, filters);
+    QFETCH(QString, initialDir);
+    QFETCH(bool, executablesFirst);
+    FileDialog dialog;
+    ProgramPicker::configure(dialog, system);
+    QCOMPARE(dialog.DefaultExt(), defaultExt);
+    QCOMPARE(dialog.nameFilters(), filters);
+    QCOMPARE(dialog.InitialDir(), initialDir);
+    QCOMPARE(dialog.ExecutablesFirst(), executablesFirst);
+    // The first use starts in the initial folder without a file.
+    ProgramPicker::prepare(dialog, system, QString());
+    QCOMPARE(dialog.startFolder(), initialDir);
+}
+
+void TestFormParts::programPickerStartsAtTheCurrentProgram_data()
+{
+    QTest::addColumn<paper::ProgramPicker::System>("system");
+    QTest::addColumn<QString>("chosenBefore");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<QString>("folder");
+
+    const auto onUnix = ProgramPicker::System::Unix;
+    const auto onWindows = ProgramPicker::System::Windows;
+    QTest::newRow("unix, current program") << onUnix << "" << "/opt/office/writer" << "/opt/office/writer" << "/opt/office";
+    QTest::newRow("unix, current program over the one chosen before")
+        << onUnix << "/usr/local/bin/calc" << "/opt/office/writer" << "/opt/office/writer" << "/opt/office";
+    QTest::newRow("unix, no current program") << onUnix << "/usr/local/bin/calc" << "" << "" << "/usr/bin";
+    QTest::newRow("unix, blank program") << onUnix << "" << "   " << "" << "/usr/bin";
+    QTest::newRow("unix, program without a folder") << onUnix << "" << "xdg-open" << "" << "/usr/bin";
+    QTest::newRow("windows: the file chosen before") << onWindows << "/opt/w.exe" << "/opt/office/writer" << "/opt/w.exe" << "/opt";
+    QTest::newRow("windows: first use") << onWindows << "" << "/opt/office/writer" << "" << "c:\\";
+}
+
+void TestFormParts::programPickerStartsAtTheCurrentProgram()
+{
+    QFETCH(paper::ProgramPicker::System, system);
+    QFETCH(QString, chosenBefore);
+    QFETCH(QString, current);
+    QFETCH(QString, offered);
+    QFETCH(QString, folder);
+    FileDialog dialog;
+    ProgramPicker::configure(dialog, system);
+    dialog.setFileName(chosenBefore);
+    ProgramPicker::prepare(dialog, system, current);
+    FileDialog::setNextFileName(QString());
+    QVERIFY(!dialog.Execute());
+    QCOMPARE(FileDialog::lastOfferedFileName(), offered);
+    QCOMPARE(FileDialog::lastOfferedFolder(), QDir::toNativeSeparators(folder));
 }
 
 void TestFormParts::putPickedPath_data()

@@ -14,7 +14,7 @@
 #include "formhost.h"
 #include "forms/formlook.h"
 #include "app/mdiarea.h"
-#include "forms/opendialog.h"
+#include "app/filedialog.h"
 #include "data/tablecursor.h"
 #include "testdb.h"
 #include "forms/ufmcat.h"
@@ -51,7 +51,7 @@ private:
 
 void TestFormsRound::init()
 {
-    OpenDialog::resetHook();
+    FileDialog::resetHook();
     m_db = std::make_unique<test::TestDb>();
     m_confirm = std::make_unique<formtest::Confirmations>();
     registerWindowClass<Tfmfiletype>();
@@ -73,7 +73,7 @@ void TestFormsRound::cleanup()
     WindowRegistry::clear();
     m_confirm.reset();
     m_db.reset();
-    OpenDialog::resetHook();
+    FileDialog::resetHook();
 }
 
 void TestFormsRound::run(const char* action)
@@ -182,7 +182,7 @@ void TestFormsRound::fileTypes()
     QTest::mouseClick(name, Qt::LeftButton);
     QTRY_COMPARE(QApplication::focusWidget(), name);
     type(QStringLiteral("Word"));
-    OpenDialog::setNextFileName(QStringLiteral("/opt/office/word.exe"));
+    FileDialog::setNextFileName(QStringLiteral("/opt/office/word.exe"));
     QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
     QCOMPARE(path->text(), QStringLiteral("/opt/office/word.exe"));
     m_main->actionManager()->command(QStringLiteral("DataSetPost1"))->execute();
@@ -213,7 +213,7 @@ void TestFormsRound::programEndDropsUnstoredRows()
     press(Qt::Key_Return);
     run("afiletype");
     Tfmfiletype* types = open<Tfmfiletype>().at(0);
-    OpenDialog::setNextFileName(QStringLiteral("/opt/new.exe"));
+    FileDialog::setNextFileName(QStringLiteral("/opt/new.exe"));
     QTest::mouseClick(types->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
     QCOMPARE(types->findChild<TableCursor*>(QStringLiteral("dt1"))->State(), DataSetState::Edit);
 

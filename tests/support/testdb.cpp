@@ -81,8 +81,7 @@ QVector<QVector<QVariant>> run(const QString& file, const QString& sql,
 Backend g_defaultBackend = Backend::Sqlite;
 
 // Test SQL writes ? for each value; PostgreSQL numbers them.
-QString numbered(const QString& sql)
-{
+QString numbered(const QString& sql) {
     QString out;
     int n = 0;
     bool quoted = false;
@@ -104,8 +103,7 @@ Backend TestDb::defaultBackend() { return g_defaultBackend; }
 
 TestDb::TestDb(bool createFile) : TestDb(g_defaultBackend, createFile) {}
 
-TestDb::TestDb(Backend backend, bool createFile) : m_backend(backend)
-{
+TestDb::TestDb(Backend backend, bool createFile) : m_backend(backend) {
     if (m_backend == Backend::Postgres) {
         PgServer& server = PgServer::shared();
         QString error;
@@ -135,13 +133,11 @@ TestDb::~TestDb()
 
 QString TestDb::path() const { return QDir(m_dir.path()).filePath(QStringLiteral("paper.mdb")); }
 
-QString TestDb::location() const
-{
+QString TestDb::location() const {
     return m_backend == Backend::Postgres ? PgServer::shared().url(m_database) : path();
 }
 
-QString TestDb::connectionString() const
-{
+QString TestDb::connectionString() const {
     return m_backend == Backend::Postgres ? RegisterLocation::postgresConnectionString(location())
                                           : Tdm1::connectionStringFor(m_dir.path());
 }
@@ -165,8 +161,7 @@ QVector<QVector<QVariant>> TestDb::rows(const QString& sql, const QVector<QVaria
 
 void TestDb::exec(const QString& sql, const QVector<QVariant>& values) const { rows(sql, values); }
 
-qint64 TestDb::insert(const QString& sql, const QVector<QVariant>& values) const
-{
+qint64 TestDb::insert(const QString& sql, const QVector<QVariant>& values) const {
     if (m_backend == Backend::Sqlite) {
         qint64 id = 0;
         run(path(), sql, values, &id);
@@ -188,12 +183,12 @@ int TestDb::count(const QString& table) const
     return value(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).toInt();
 }
 
-void TestDb::refuse(const QString& table, const QString& operation, const QString& message) const
-{
+void TestDb::refuse(const QString& table, const QString& operation, const QString& message) const {
     // Names and message come from the tests' own text.
     const QString name = QStringLiteral("refuse_%1_%2").arg(operation.toLower(), table);
     if (m_backend == Backend::Sqlite) {
-        exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON \"%3\" BEGIN SELECT RAISE(ABORT, '%4'); END")
+        exec(QStringLiteral(
+                 "CREATE TRIGGER %1 BEFORE %2 ON \"%3\" BEGIN SELECT RAISE(ABORT, '%4'); END")
                  .arg(name, operation, table, message));
         return;
     }
@@ -204,15 +199,13 @@ void TestDb::refuse(const QString& table, const QString& operation, const QStrin
              .arg(name, operation, table));
 }
 
-void addEngineRows()
-{
+void addEngineRows() {
     QTest::addColumn<int>("engine");
     QTest::newRow("SQLite") << int(Backend::Sqlite);
     QTest::newRow("PostgreSQL") << int(Backend::Postgres);
 }
 
-void useEngineOfThisRow()
-{
+void useEngineOfThisRow() {
     QFETCH_GLOBAL(int, engine);
     TestDb::setDefaultBackend(Backend(engine));
     if (Backend(engine) == Backend::Postgres) PAPER_REQUIRE_POSTGRES();

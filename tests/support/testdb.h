@@ -68,11 +68,11 @@ void addEngineRows();
 void useEngineOfThisRow();
 // Skips the running test when it needs PostgreSQL and PAPER_NO_POSTGRES=1; fails it when the
 // server cannot start.
-#define PAPER_REQUIRE_POSTGRES()                                                       \
-    do {                                                                               \
+#define PAPER_REQUIRE_POSTGRES()                                                             \
+    do {                                                                                     \
         if (paper::test::PgServer::leftOut()) QSKIP(paper::test::PgServer::kLeftOutMessage); \
-        QString pgError_;                                                              \
-        if (!paper::test::PgServer::shared().start(&pgError_)) QFAIL(qPrintable(pgError_)); \
+        QString pgError_;                                                                    \
+        if (!paper::test::PgServer::shared().start(&pgError_)) QFAIL(qPrintable(pgError_));  \
     } while (false)
 
 }  // namespace paper::test

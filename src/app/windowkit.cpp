@@ -1,0 +1,28 @@
+#include "app/windowkit.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+
+#include "data/datasource.h"
+
+namespace paper {
+
+QFrame* makePanel(const QString& name, QWidget* parent, bool horizontal) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameShape(QFrame::NoFrame);
+    QBoxLayout* layout =
+        horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(panel)) : new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return panel;
+}
+
+DataSource* makeDataSource(const QString& name, TableCursor* cursor, QObject* owner) {
+    auto* source = new DataSource(owner);
+    source->setObjectName(name);
+    source->setDataSet(cursor);
+    return source;
+}
+
+}  // namespace paper

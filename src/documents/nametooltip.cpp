@@ -1,0 +1,34 @@
+#include "documents/nametooltip.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QToolTip>
+
+namespace paper {
+
+NameToolTip::NameToolTip(QAbstractItemView* view) : QObject(view), m_view(view) {
+    view->viewport()->installEventFilter(this);
+}
+
+bool NameToolTip::cut(const QAbstractItemView* view, const QModelIndex& index) {
+    if (!index.isValid()) return false;
+    const QRect place = view->visualRect(index);
+    const int needed = view->sizeHintForIndex(index).width();
+    // Cut by the column (the caption is elided) or by the viewport's right edge.
+    return needed > place.width() || place.left() + needed > view->viewport()->width();
+}
+
+bool NameToolTip::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_view->viewport() || event->type() != QEvent::ToolTip)
+        return QObject::eventFilter(watched, event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = m_view->indexAt(help->pos());
+    if (cut(m_view, index))
+        QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(),
+                           m_view->viewport(), m_view->visualRect(index));
+    else
+        QToolTip::hideText();
+    return true;
+}
+
+}  // namespace paper
