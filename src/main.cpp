@@ -23,6 +23,7 @@ int main(int argc, char* argv[]) {
     registerWindowClass<Tfmcat>();
 
     Application app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral(PAPER_APP_ID));
     QApplication::setWindowIcon(pictures::appIcon());
     installFontFallbacks();
     Application::connectControls();

@@ -1,4 +1,4 @@
-#include "importcommand.h"
+#include "tools/importcommand.h"
 
 #include <unistd.h>
 

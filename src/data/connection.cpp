@@ -4,6 +4,7 @@
 #include "data/accessreader.h"
 #include "data/dberror.h"
 #include "data/pgengine.h"
+#include "data/registerlocation.h"
 #include "data/sqliteengine.h"
 
 #include <QScopeGuard>
@@ -55,6 +56,7 @@ void Connection::Open()
         else
             throw DbError(QStringLiteral("Provider cannot be found: '%1'.").arg(name));
     }
+    if (m_createMissingFile) RegisterLocation::createIfMissing(dataSource());
     m_engine->open(dataSource());
 }
 

@@ -33,6 +33,10 @@ public:
     // The engine named by "Provider=".
     QString provider() const;
 
+    // When set, a missing register file is made empty, with the schema, when the connection
+    // opens (a register in the user's data folder).
+    void setCreateMissingFile(bool create) { m_createMissingFile = create; }
+
     // Opens the connection when needed and returns its engine.
     Engine& engine();
     // Asked when an open finds an Access database where the register should be, with the file
@@ -54,6 +58,7 @@ private:
     QString m_refusal;
     std::unique_ptr<Engine> m_engine;
     bool m_engineInjected = false;
+    bool m_createMissingFile = false;
 };
 
 }  // namespace paper

@@ -1,30 +1,54 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace paper {
 
-// Which register the program uses: paper.mdb beside the executable, unless a paper.ini there
-// names a PostgreSQL database ([database] url=postgresql://host[:port]/dbname[?sslmode=...]).
+// Which register the program uses: paper.mdb in a folder, unless a paper.ini there names a
+// PostgreSQL database ([database] url=postgresql://host[:port]/dbname[?sslmode=...]).
 // Reading it touches no database.
+//
+// The folder is the program's own when it holds paper.mdb or paper.ini, or when it can be
+// written (a build or a copied folder, where a missing file stays an error at the first
+// cursor open). An installed program, whose folder holds neither and cannot be written, uses
+// the user's data folder and makes an empty register there on first use when there is none.
 class RegisterLocation {
 public:
-    static RegisterLocation inFolder(const QString& folder);
+    using WritableCheck = std::function<bool(const QString& folder)>;
 
+    static RegisterLocation inFolder(const QString& folder);
+    // The register of a program in programFolder, as the class comment says.
+    static RegisterLocation forProgram(const QString& programFolder, const QString& userFolder,
+                                       const WritableCheck& isWritable = folderIsWritable);
+    // For the running program: the executable's folder and QStandardPaths::AppDataLocation.
+    static RegisterLocation forProgram();
+    static bool folderIsWritable(const QString& folder);
+
+    // The folder in which paper.mdb (or paper.ini) is.
+    QString folder() const { return m_folder; }
     // The connection string of con1.
     QString connectionString() const { return m_connectionString; }
     // Why the register named in paper.ini must not be used (a URL holding a password, a URL
     // of another kind); empty when it may be used. The connection fails with it when it opens.
     QString refusal() const { return m_refusal; }
+    // True when a missing paper.mdb is made, empty, on first use.
+    bool makesEmptyRegister() const { return m_makesEmptyRegister; }
 
     // "Provider=SQLite;User ID=Admin;Data Source=" + folder (ending in its separator) + paper.mdb.
     static QString sqliteConnectionString(const QString& folder);
     // "Provider=PostgreSQL;User ID=<user>;Data Source=<url without any password>".
     static QString postgresConnectionString(const QString& url);
 
+    // Makes an empty register with the schema at path, and its folder, unless a file is there.
+    // The file appears whole: it is made under another name and renamed. Throws DbError.
+    static void createIfMissing(const QString& path);
+
 private:
+    QString m_folder;
     QString m_connectionString;
     QString m_refusal;
+    bool m_makesEmptyRegister = false;
 };
 
 }  // namespace paper

@@ -1,9 +1,6 @@
 #include "data/udm1.h"
 
-#include <QCoreApplication>
 #include <QDir>
-
-#include "data/registerlocation.h"
 
 namespace paper {
 
@@ -29,12 +26,17 @@ QString Tdm1::connectionStringFor(const QString& folder)
 void Tdm1::DataModuleCreate()
 {
     // Nothing touches the file here: the connection opens with the first cursor.
-    // A paper.ini beside the program may name a PostgreSQL database instead of the file.
+    // A paper.ini beside the program may name a PostgreSQL database instead of the file; an
+    // installed program keeps its register in the user's data folder.
     con1->Close();
-    const RegisterLocation where =
-        RegisterLocation::inFolder(QCoreApplication::applicationDirPath());
+    useRegisterIn(RegisterLocation::forProgram());
+}
+
+void Tdm1::useRegisterIn(const RegisterLocation& where)
+{
     con1->setConnectionString(where.connectionString());
     con1->setRefusal(where.refusal());
+    con1->setCreateMissingFile(where.makesEmptyRegister());
 }
 
 }  // namespace paper

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include "data/connection.h"
+#include "data/registerlocation.h"
 
 namespace paper {
 
@@ -17,6 +18,8 @@ public:
     static QString connectionStringFor(const QString& folder);
 
     void DataModuleCreate();
+    // Points the connection at the register in that place.
+    void useRegisterIn(const RegisterLocation& where);
 
     paper::Connection* con1;
 };

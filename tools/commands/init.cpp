@@ -1,0 +1,42 @@
+#include "data/dbschema.h"
+#include "data/pgengine.h"
+#include "data/pgschema.h"
+#include "data/pgurl.h"
+#include "tools/command.h"
+
+namespace paper::paperdb {
+
+static int run(Invocation& inv) {
+    const QString& where = inv.arguments.at(0);
+    const bool demo = inv.options.isSet(QStringLiteral("demo"));
+    if (pgurl::isUrl(where)) {
+        if (demo) throw UsageError(QStringLiteral("init: --demo makes a register file only"));
+        PgEngine engine;
+        engine.open(where);
+        engine.begin();
+        schema::createPostgres(engine);
+        engine.commit();
+        inv.out << "created the document register in " << pgurl::withoutPassword(where) << "\n";
+        return 0;
+    }
+    schema::createDatabase(where);
+    if (demo) schema::addDemoRows(where);
+    inv.out << "created " << where << (demo ? " with demo rows" : "") << "\n";
+    return 0;
+}
+
+Command initCommand() {
+    return {QStringLiteral("init"),
+            {QStringLiteral("REGISTER")},
+            {QCommandLineOption(QStringLiteral("demo"),
+                                QStringLiteral("add a few departments, categories, types and "
+                                               "documents (a file only)"))},
+            QStringLiteral("make a new, empty register"),
+            QStringLiteral(
+                "Makes REGISTER with the four tables of the program: a new SQLite file (an\n"
+                "existing file is never touched), or the tables in the PostgreSQL database that\n"
+                "a postgresql:// URL names (refused when it holds any of them)."),
+            &run};
+}
+
+}  // namespace paper::paperdb

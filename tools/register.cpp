@@ -1,0 +1,12 @@
+#include "tools/register.h"
+
+#include "data/pgurl.h"
+#include "data/registercopy.h"
+
+namespace paper::paperdb {
+
+bool isRegisterUrl(const QString& name) { return pgurl::isUrl(name); }
+
+std::unique_ptr<Engine> openRegister(const QString& name) { return registercopy::open(name); }
+
+}  // namespace paper::paperdb
