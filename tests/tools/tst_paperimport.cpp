@@ -332,8 +332,12 @@ private slots:
     void badArguments() {
         QFETCH(QStringList, args);
         const Result r = paperdb(args);
+        // One line saying what is wrong, then the command's usage.
         QCOMPARE(r.code, 2);
-        QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
+        const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(0).startsWith("paperdb: import: "), qPrintable(r.err));
+        QVERIFY2(lines.at(1).startsWith("usage: paperdb import SOURCE.mdb TARGET"), qPrintable(r.err));
     }
 
     void anInterruptedImportLeavesNothing() {
