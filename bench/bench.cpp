@@ -159,7 +159,8 @@ int measureOnce(const Options& o) {
         module.con1->Open();
         out << "cursor " << openCursor() << "\n";
     } else if (o.measure == QLatin1String("window")) {
-        const WindowFigures w = measureWindow(Tdm1::connectionStringFor(QFileInfo(o.database).absolutePath()), 1, 20);
+        const WindowFigures w =
+            measureWindow(Tdm1::connectionStringFor(QFileInfo(o.database).absolutePath()), 1, 20);
         out << "window " << w.open << "\nclick " << w.click << "\npost " << w.post << "\npeakopen "
             << w.peakAfterOpenKb << "\npeakposts " << w.peakAfterPostsKb << "\n";
     }

@@ -124,8 +124,7 @@ WindowFigures measureWindow(const QString& dbPath, int runs, int posts) {
 }  // namespace paper::bench
 
 void benchDocumentWindow(const QString& connectionString, QTextStream& out, double bareReadMs,
-                         const QString& label)
-{
+                         const QString& label) {
     const paper::bench::WindowFigures w = paper::bench::measureWindow(connectionString, 5, 0);
     printFigure(out, label + QStringLiteral(": open to first paint"), w.open, bareReadMs);
     printFigure(out, label + QStringLiteral(": post a document"), w.post, bareReadMs);

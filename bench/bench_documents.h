@@ -14,9 +14,9 @@ struct WindowFigures {
     int nodes = 0;  // nodes in the first tree
 };
 
-// Opens the document window over the register that connectionString names runs times (each a new window), clicks
-// a category and posts a document in each, keeping the best of each figure; then posts
-// posts more documents in the last window and notes the peak resident size. Needs a
+// Opens the document window over the register that connectionString names runs times (each a new
+// window), clicks a category and posts a document in each, keeping the best of each figure; then
+// posts posts more documents in the last window and notes the peak resident size. Needs a
 // QApplication.
 WindowFigures measureWindow(const QString& connectionString, int runs, int posts);
 

@@ -1,7 +1,8 @@
 // Program entry. Takes no arguments and reads no command line.
+#include "app/Main.h"
+
 #include <QApplication>
 
-#include "app/Main.h"
 #include "app/accessoffer.h"
 #include "app/application.h"
 #include "app/fonts.h"

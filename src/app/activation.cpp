@@ -61,8 +61,7 @@ QWidget* findByClass(const QList<QWidget*>& windows, const QMetaObject& windowCl
 
 QWidget* findByName(const QList<QWidget*>& windows, const QString& name) {
     for (QWidget* w : windows)
-        if (WindowRegistry::sameName(windowClassName(*w->metaObject()), name))
-            return w;
+        if (WindowRegistry::sameName(windowClassName(*w->metaObject()), name)) return w;
     return nullptr;
 }
 

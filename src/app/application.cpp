@@ -1,11 +1,11 @@
 #include "app/application.h"
 
+#include <QMessageBox>
+#include <cstdio>
+
 #include "app/askconfirm.h"
 #include "controls/confirm.h"
 #include "controls/failure.h"
-
-#include <QMessageBox>
-#include <cstdio>
 
 namespace paper {
 
@@ -46,9 +46,8 @@ void Application::installFailureHandler() { g_handlerInstalled = true; }
 
 void Application::connectControls() {
     paper::setConfirmFunction(AskConfirm);
-    paper::setFailureFunction([](std::exception_ptr failure) {
-        guarded([&] { std::rethrow_exception(failure); });
-    });
+    paper::setFailureFunction(
+        [](std::exception_ptr failure) { guarded([&] { std::rethrow_exception(failure); }); });
 }
 
 bool Application::failureHandlerInstalled() { return g_handlerInstalled; }

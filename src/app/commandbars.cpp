@@ -130,8 +130,8 @@ ActionManager::ActionManager(QWidget* mainWindow, MdiArea* area, QObject* parent
     addWindow(WindowCommandAction::Kind::TileVertical, QStringLiteral("WindowTileVertical1"),
               QStringLiteral("垂直排列"), 16);
     // Opens the find bar of the active child window; a picture of its own and no caption.
-    FrameCommand* find = addWindow(WindowCommandAction::Kind::Find, QStringLiteral("FindDocument1"),
-                                   QString(), -1);
+    FrameCommand* find =
+        addWindow(WindowCommandAction::Kind::Find, QStringLiteral("FindDocument1"), QString(), -1);
     find->setIcon(paper::pictures::findIcon());
     find->setToolTip(QStringLiteral("尋找文件：編號、名稱、路徑、備註"));
     // The window commands start disabled; so do the others until the first refresh.

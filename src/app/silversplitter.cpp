@@ -12,8 +12,7 @@ public:
     using QSplitterHandle::QSplitterHandle;
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), SilverSplitter::handleColor());
     }
@@ -21,16 +20,13 @@ protected:
 
 }  // namespace
 
-const QColor& SilverSplitter::handleColor()
-{
+const QColor& SilverSplitter::handleColor() {
     static const QColor silver(0xC0, 0xC0, 0xC0);
     return silver;
 }
 
 SilverSplitter::SilverSplitter(Qt::Orientation orientation, QWidget* parent)
-    : QSplitter(orientation, parent)
-{
-}
+    : QSplitter(orientation, parent) {}
 
 QSplitterHandle* SilverSplitter::createHandle() { return new SilverHandle(orientation(), this); }
 

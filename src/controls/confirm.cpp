@@ -2,16 +2,14 @@
 
 namespace paper {
 
-static ConfirmFunction& confirmFunction()
-{
+static ConfirmFunction& confirmFunction() {
     static ConfirmFunction fn;
     return fn;
 }
 
 void setConfirmFunction(ConfirmFunction fn) { confirmFunction() = std::move(fn); }
 
-bool confirm(const QString& text)
-{
+bool confirm(const QString& text) {
     const ConfirmFunction& fn = confirmFunction();
     return fn ? fn(text) : false;
 }

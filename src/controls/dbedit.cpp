@@ -4,8 +4,7 @@
 
 namespace paper {
 
-DbEdit::DbEdit(QWidget* parent) : FieldTextBox<QLineEdit>(parent)
-{
+DbEdit::DbEdit(QWidget* parent) : FieldTextBox<QLineEdit>(parent) {
     connect(this, &QLineEdit::textEdited, this, [this] {
         setPending(true);
         fitWidth();
@@ -14,8 +13,7 @@ DbEdit::DbEdit(QWidget* parent) : FieldTextBox<QLineEdit>(parent)
 
 DbEdit::~DbEdit() = default;
 
-void DbEdit::fieldBound(Field* field)
-{
+void DbEdit::fieldBound(Field* field) {
     setWidthLimit(field && field->Kind() == ColumnKind::Text ? field->Size() : 0);
 }
 

@@ -1,7 +1,5 @@
 #include "controls/dbgrid.h"
 
-#include "controls/failure.h"
-
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -10,18 +8,18 @@
 #include <QStyledItemDelegate>
 
 #include "controls/confirm.h"
+#include "controls/failure.h"
 #include "controls/focuschange.h"
+#include "controls/textkeys.h"
 #include "data/datasource.h"
 #include "data/field.h"
 #include "data/tablecursor.h"
-#include "controls/textkeys.h"
 
 namespace paper {
 
 namespace {
 
-int textWidth(const Field* field)
-{
+int textWidth(const Field* field) {
     return field && field->Kind() == ColumnKind::Text ? field->Size() : 0;
 }
 
@@ -35,8 +33,7 @@ public:
 
     void activeChanged() override { rowsChanged(); }
     void dataSetChanged() override { rowsChanged(); }
-    void dataSetScrolled(int) override
-    {
+    void dataSetScrolled(int) override {
         const TableCursor* c = dataSet();
         if (m_grid->m_editor && (!c || m_grid->m_editorIndex.row() != c->RecNo()))
             m_grid->dropEditor();
@@ -45,8 +42,7 @@ public:
     void updateData() override { m_grid->commitEditor(); }
 
 private:
-    void rowsChanged()
-    {
+    void rowsChanged() {
         // What was typed reached the field when the cursor asked for it; the editor's row
         // may be gone or changed now.
         m_grid->dropEditor();
@@ -62,8 +58,7 @@ public:
     explicit Delegate(DbGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                          const QModelIndex&) const override
-    {
+                          const QModelIndex&) const override {
         auto* editor = new DbGridCellEditor(m_grid, parent);
         m_grid->m_editor = editor;
         return editor;
@@ -84,8 +79,7 @@ DbGrid::DbGrid(QWidget* parent)
     : QTableView(parent),
       m_model(new DbGridModel(this)),
       m_link(std::make_unique<Link>(this)),
-      m_delegate(new Delegate(this))
-{
+      m_delegate(new Delegate(this)) {
     // Connected before the view's own handlers: the editor goes before its row does.
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { dropEditor(); });
     connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
@@ -107,8 +101,7 @@ DbGrid::DbGrid(QWidget* parent)
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
 }
 
-DbGrid::~DbGrid()
-{
+DbGrid::~DbGrid() {
     // Nothing is written while the grid goes away.
     m_closingEditor = true;
     m_link->setDataSource(nullptr);
@@ -116,24 +109,21 @@ DbGrid::~DbGrid()
 
 DataSource* DbGrid::dataSource() const { return m_link->dataSource(); }
 
-void DbGrid::setDataSource(DataSource* source)
-{
+void DbGrid::setDataSource(DataSource* source) {
     dropEditor();
     m_model->setDataSource(source);
     m_link->setDataSource(source);
     followCursor();
 }
 
-void DbGrid::setColumns(const QList<DbGridColumn>& columns)
-{
+void DbGrid::setColumns(const QList<DbGridColumn>& columns) {
     dropEditor();
     m_model->setColumns(columns);
     applyWidths();
     followCursor();
 }
 
-void DbGrid::applyWidths()
-{
+void DbGrid::applyWidths() {
     if (m_model->columns().isEmpty()) return;
     for (int col = 0; col < m_model->columnCount(); ++col)
         setColumnWidth(col, m_model->widthAt(col));
@@ -145,53 +135,45 @@ bool DbGrid::active() const { return m_link->active(); }
 
 bool DbGrid::canChange() const { return !m_readOnly && active() && cursor()->CanModify(); }
 
-bool DbGrid::canChangeColumn(int column) const
-{
+bool DbGrid::canChangeColumn(int column) const {
     const Field* field = m_model->fieldAt(column);
     return canChange() && field && !field->ReadOnly();
 }
 
-bool DbGrid::editing() const
-{
+bool DbGrid::editing() const {
     const TableCursor* c = cursor();
     return c && (c->State() == DataSetState::Edit || c->State() == DataSetState::Insert);
 }
 
-bool DbGrid::untouchedNewRow() const
-{
+bool DbGrid::untouchedNewRow() const {
     const TableCursor* c = cursor();
     return c && c->State() == DataSetState::Insert && !c->Modified() &&
            !(m_editor && m_editor->isPending());
 }
 
-bool DbGrid::newRowAtEnd() const
-{
+bool DbGrid::newRowAtEnd() const {
     const TableCursor* c = cursor();
     return c && c->insertedRow() >= 0 && c->insertedRow() == c->RecordCount() - 1;
 }
 
-int DbGrid::pageRows() const
-{
+int DbGrid::pageRows() const {
     const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
     return std::max(1, viewport()->height() / rowHeight);
 }
 
-int DbGrid::currentColumn() const
-{
+int DbGrid::currentColumn() const {
     const int columns = m_model->columnCount();
     if (columns == 0) return -1;
     if (currentIndex().isValid()) return currentIndex().column();
     return std::clamp(m_column, 0, columns - 1);
 }
 
-void DbGrid::setCurrentColumn(int column)
-{
+void DbGrid::setCurrentColumn(int column) {
     m_column = column;
     followCursor();
 }
 
-void DbGrid::followCursor()
-{
+void DbGrid::followCursor() {
     const QScopedValueRollback guard(m_following, true);
     const TableCursor* c = cursor();
     const int row = c && c->Active() ? c->RecNo() : -1;
@@ -209,8 +191,7 @@ void DbGrid::followCursor()
 
 // ------------------------------------------------------------------ keys
 
-bool DbGrid::event(QEvent* event)
-{
+bool DbGrid::event(QEvent* event) {
     return guardedEvent(event, [&] {
         // The grid keeps Tab: it moves between cells and rows, never out of the grid.
         if (event->type() == QEvent::KeyPress) {
@@ -225,8 +206,7 @@ bool DbGrid::event(QEvent* event)
     });
 }
 
-bool DbGrid::focusNextPrevChild(bool next)
-{
+bool DbGrid::focusNextPrevChild(bool next) {
     // Reached when the open editor is hidden: the focus stays with the grid.
     if (isVisible() && isEnabled()) {
         setFocus(Qt::OtherFocusReason);
@@ -235,8 +215,7 @@ bool DbGrid::focusNextPrevChild(bool next)
     return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
-void DbGrid::keyPressEvent(QKeyEvent* event)
-{
+void DbGrid::keyPressEvent(QKeyEvent* event) {
     if (handleKey(event, false)) {
         event->accept();
         return;
@@ -248,8 +227,7 @@ void DbGrid::keyPressEvent(QKeyEvent* event)
     event->ignore();
 }
 
-bool DbGrid::handleKey(QKeyEvent* event, bool fromEditor)
-{
+bool DbGrid::handleKey(QKeyEvent* event, bool fromEditor) {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const bool ctrl = mods & Qt::ControlModifier;
     TableCursor* c = cursor();
@@ -317,8 +295,7 @@ bool DbGrid::handleKey(QKeyEvent* event, bool fromEditor)
     return false;
 }
 
-void DbGrid::tab(bool forward)
-{
+void DbGrid::tab(bool forward) {
     TableCursor* c = cursor();
     const int columns = m_model->columnCount();
     if (!active() || columns == 0) return;
@@ -338,8 +315,7 @@ void DbGrid::tab(bool forward)
 
 void DbGrid::up() { moveRows(-1); }
 
-void DbGrid::down()
-{
+void DbGrid::down() {
     TableCursor* c = cursor();
     if (!active()) return;
     if (untouchedNewRow()) {
@@ -351,8 +327,7 @@ void DbGrid::down()
     if (c->Active() && c->Eof() && canChange()) c->Append();
 }
 
-void DbGrid::moveRows(int distance)
-{
+void DbGrid::moveRows(int distance) {
     TableCursor* c = cursor();
     if (!active() || distance == 0) return;
     if (untouchedNewRow()) {
@@ -367,15 +342,13 @@ void DbGrid::moveRows(int distance)
     c->MoveBy(distance);
 }
 
-void DbGrid::escape()
-{
+void DbGrid::escape() {
     dropEditor();
     if (m_readOnly || !active()) return;
     cursor()->Cancel();
 }
 
-void DbGrid::deleteRow()
-{
+void DbGrid::deleteRow() {
     TableCursor* c = cursor();
     if (!canChange() || c->IsEmpty()) return;
     if (!confirm(QStringLiteral("Delete record?"))) return;
@@ -384,8 +357,7 @@ void DbGrid::deleteRow()
     c->Delete();
 }
 
-void DbGrid::typeCharacter(const QString& text)
-{
+void DbGrid::typeCharacter(const QString& text) {
     if (!canChangeColumn(currentColumn())) return;
     // The typed character is the first change: the edit (or a new row) starts with it.
     if (!dataSource()->Edit()) return;
@@ -394,15 +366,13 @@ void DbGrid::typeCharacter(const QString& text)
 
 // ------------------------------------------------------------------ editor
 
-bool DbGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
-{
+bool DbGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     // Editors open only through the grid's own keys and clicks.
     if (!m_openingEditor) return false;
     return QTableView::edit(index, trigger, event);
 }
 
-void DbGrid::openEditor(const QString* typed)
-{
+void DbGrid::openEditor(const QString* typed) {
     TableCursor* c = cursor();
     if (!active()) return;
     const int row = c->RecNo();
@@ -428,34 +398,29 @@ void DbGrid::openEditor(const QString* typed)
     }
 }
 
-bool DbGrid::cellChangeable() const
-{
+bool DbGrid::cellChangeable() const {
     return m_editor && m_editorIndex.isValid() && canChangeColumn(m_editorIndex.column());
 }
 
-bool DbGrid::beginCellChange()
-{
+bool DbGrid::beginCellChange() {
     if (!cellChangeable()) return false;
     if (editing()) return true;
     return dataSource()->Edit();
 }
 
-void DbGrid::commitEditor()
-{
+void DbGrid::commitEditor() {
     if (!m_editor || !m_editor->isPending()) return;
     const QString text = m_editor->text();
     if (m_editorIndex.isValid()) m_model->setData(m_editorIndex, text, Qt::EditRole);
     if (m_editor) m_editor->setPending(false);
 }
 
-void DbGrid::dropEditor()
-{
+void DbGrid::dropEditor() {
     if (!m_editor) return;
     closeEditor(m_editor, QAbstractItemDelegate::NoHint);
 }
 
-void DbGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
-{
+void DbGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     const QScopedValueRollback guard(m_closingEditor, true);
     if (editor == m_editor) {
         m_editor = nullptr;
@@ -464,8 +429,7 @@ void DbGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hin
     QTableView::closeEditor(editor, hint);
 }
 
-void DbGrid::refocus()
-{
+void DbGrid::refocus() {
     if (m_editor)
         m_editor->setFocus(Qt::OtherFocusReason);
     else
@@ -474,21 +438,18 @@ void DbGrid::refocus()
 
 // ------------------------------------------------------------------ focus and mouse
 
-bool DbGrid::leavesGrid(const QFocusEvent* event) const
-{
+bool DbGrid::leavesGrid(const QFocusEvent* event) const {
     if (focusOnlyLeftWindow(event)) return false;
     const QWidget* now = QApplication::focusWidget();
     return !(now && (now == this || isAncestorOf(now)));
 }
 
-void DbGrid::focusOutEvent(QFocusEvent* event)
-{
+void DbGrid::focusOutEvent(QFocusEvent* event) {
     QTableView::focusOutEvent(event);
     if (!m_closingEditor && !m_model->isUpdating() && leavesGrid(event)) exitGrid();
 }
 
-void DbGrid::editorFocusOut(QFocusEvent* event)
-{
+void DbGrid::editorFocusOut(QFocusEvent* event) {
     if (m_closingEditor || m_model->isUpdating() || focusOnlyLeftWindow(event)) return;
     if (leavesGrid(event)) {
         exitGrid();
@@ -504,8 +465,7 @@ void DbGrid::editorFocusOut(QFocusEvent* event)
     dropEditor();
 }
 
-void DbGrid::exitGrid()
-{
+void DbGrid::exitGrid() {
     TableCursor* c = cursor();
     if (!active()) {
         dropEditor();
@@ -527,8 +487,7 @@ void DbGrid::exitGrid()
     }
 }
 
-void DbGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
-{
+void DbGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     const bool byUser = !m_following && !m_model->isUpdating();
     if (byUser) {
         try {
@@ -553,14 +512,12 @@ void DbGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     followCursor();
 }
 
-void DbGrid::mouseDoubleClickEvent(QMouseEvent* event)
-{
+void DbGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     QTableView::mouseDoubleClickEvent(event);
     if (currentIndex().isValid() && !m_editor) openEditor(nullptr);
 }
 
-bool DbGrid::viewportEvent(QEvent* event)
-{
+bool DbGrid::viewportEvent(QEvent* event) {
     return guardedEvent(event, [&] { return QTableView::viewportEvent(event); });
 }
 

@@ -27,40 +27,33 @@ private:
 };
 
 DbGridModel::DbGridModel(QObject* parent)
-    : QAbstractTableModel(parent), m_link(std::make_unique<Link>(this))
-{
-}
+    : QAbstractTableModel(parent), m_link(std::make_unique<Link>(this)) {}
 
 DbGridModel::~DbGridModel() = default;
 
 DataSource* DbGridModel::dataSource() const { return m_link->dataSource(); }
 
-void DbGridModel::setDataSource(DataSource* source)
-{
+void DbGridModel::setDataSource(DataSource* source) {
     m_link->setDataSource(source);
     rebuild();
 }
 
-void DbGridModel::setColumns(const QList<DbGridColumn>& columns)
-{
+void DbGridModel::setColumns(const QList<DbGridColumn>& columns) {
     m_columns = columns;
     rebuild();
 }
 
 TableCursor* DbGridModel::cursor() const { return m_link->dataSet(); }
 
-Field* DbGridModel::fieldAt(int column) const
-{
+Field* DbGridModel::fieldAt(int column) const {
     return column >= 0 && size_t(column) < m_fields.size() ? m_fields[size_t(column)] : nullptr;
 }
 
-int DbGridModel::widthAt(int column) const
-{
+int DbGridModel::widthAt(int column) const {
     return column >= 0 && column < m_columns.size() ? m_columns.at(column).width : 64;
 }
 
-QString DbGridModel::indicator(DataSetState state)
-{
+QString DbGridModel::indicator(DataSetState state) {
     switch (state) {
         case DataSetState::Edit:
             return QStringLiteral("I");
@@ -71,8 +64,7 @@ QString DbGridModel::indicator(DataSetState state)
     }
 }
 
-void DbGridModel::resolveFields()
-{
+void DbGridModel::resolveFields() {
     m_fields.clear();
     const TableCursor* c = cursor();
     if (m_columns.isEmpty()) {
@@ -83,16 +75,14 @@ void DbGridModel::resolveFields()
         m_fields.push_back(c ? c->FindField(column.fieldName) : nullptr);
 }
 
-void DbGridModel::aboutToReset()
-{
+void DbGridModel::aboutToReset() {
     if (m_resetting) return;
     const QScopedValueRollback guard(m_updating, true);
     m_resetting = true;
     beginResetModel();
 }
 
-void DbGridModel::rebuild()
-{
+void DbGridModel::rebuild() {
     const QScopedValueRollback guard(m_updating, true);
     // Told without warning (a new data source or columns): the reset starts now.
     if (!m_resetting) beginResetModel();
@@ -105,20 +95,17 @@ void DbGridModel::rebuild()
     endResetModel();
 }
 
-void DbGridModel::rowAboutToBeInserted(int row)
-{
+void DbGridModel::rowAboutToBeInserted(int row) {
     const QScopedValueRollback guard(m_updating, true);
     beginInsertRows(QModelIndex(), row, row);
 }
 
-void DbGridModel::rowAboutToBeRemoved(int row)
-{
+void DbGridModel::rowAboutToBeRemoved(int row) {
     const QScopedValueRollback guard(m_updating, true);
     beginRemoveRows(QModelIndex(), row, row);
 }
 
-void DbGridModel::rowCountChanged(bool inserted)
-{
+void DbGridModel::rowCountChanged(bool inserted) {
     const QScopedValueRollback guard(m_updating, true);
     const TableCursor* c = cursor();
     m_rows = c && c->Active() ? c->RecordCount() : 0;
@@ -129,23 +116,20 @@ void DbGridModel::rowCountChanged(bool inserted)
     currentMoved();
 }
 
-void DbGridModel::storedRowChanged(int row)
-{
+void DbGridModel::storedRowChanged(int row) {
     const QScopedValueRollback guard(m_updating, true);
     rowChanged(row);
     currentMoved();
 }
 
-void DbGridModel::currentMoved()
-{
+void DbGridModel::currentMoved() {
     // The indicator may have gone to another row, or the rows under it shifted.
     const TableCursor* c = cursor();
     m_current = c && c->Active() ? c->RecNo() : -1;
     if (m_rows > 0) emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
 }
 
-void DbGridModel::scrolled()
-{
+void DbGridModel::scrolled() {
     const QScopedValueRollback guard(m_updating, true);
     const TableCursor* c = cursor();
     const int previous = m_current;
@@ -155,8 +139,7 @@ void DbGridModel::scrolled()
     rowChanged(m_current);
 }
 
-void DbGridModel::fieldChanged(Field* field)
-{
+void DbGridModel::fieldChanged(Field* field) {
     const QScopedValueRollback guard(m_updating, true);
     if (m_current < 0 || m_current >= m_rows || m_fields.empty()) return;
     for (size_t col = 0; col < m_fields.size(); ++col) {
@@ -166,14 +149,12 @@ void DbGridModel::fieldChanged(Field* field)
     }
 }
 
-void DbGridModel::stateChanged()
-{
+void DbGridModel::stateChanged() {
     const QScopedValueRollback guard(m_updating, true);
     rowChanged(m_current);
 }
 
-void DbGridModel::rowChanged(int row)
-{
+void DbGridModel::rowChanged(int row) {
     if (row < 0 || row >= m_rows) return;
     if (!m_fields.empty()) emit dataChanged(index(row, 0), index(row, int(m_fields.size()) - 1));
     emit headerDataChanged(Qt::Vertical, row, row);
@@ -181,13 +162,11 @@ void DbGridModel::rowChanged(int row)
 
 int DbGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
 
-int DbGridModel::columnCount(const QModelIndex& parent) const
-{
+int DbGridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_fields.size());
 }
 
-QVariant DbGridModel::data(const QModelIndex& index, int role) const
-{
+QVariant DbGridModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return QVariant();
     if (role != Qt::DisplayRole && role != Qt::EditRole) return QVariant();
     const TableCursor* c = cursor();
@@ -196,8 +175,7 @@ QVariant DbGridModel::data(const QModelIndex& index, int role) const
     return Field::textOf(c->valueAt(index.row(), field));
 }
 
-QVariant DbGridModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
+QVariant DbGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
     if (role != Qt::DisplayRole) return QVariant();
     if (orientation == Qt::Horizontal) {
@@ -209,14 +187,12 @@ QVariant DbGridModel::headerData(int section, Qt::Orientation orientation, int r
     return indicator(c->State());
 }
 
-Qt::ItemFlags DbGridModel::flags(const QModelIndex& index) const
-{
+Qt::ItemFlags DbGridModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }
 
-bool DbGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
+bool DbGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) return false;
     TableCursor* c = cursor();
     Field* field = fieldAt(index.column());

@@ -1,12 +1,11 @@
 #include "controls/dblookupcombobox.h"
 
-#include "controls/failure.h"
-
 #include <QScopedValueRollback>
 #include <QWheelEvent>
 
-#include "data/field.h"
+#include "controls/failure.h"
 #include "controls/lookuplistmodel.h"
+#include "data/field.h"
 #include "data/tablecursor.h"
 
 namespace paper {
@@ -16,8 +15,7 @@ constexpr int kDropDownRows = 7;
 }
 
 DbLookupComboBox::DbLookupComboBox(QWidget* parent)
-    : QComboBox(parent), m_list(new LookupListModel(this))
-{
+    : QComboBox(parent), m_list(new LookupListModel(this)) {
     setEditable(false);
     setMaxVisibleItems(kDropDownRows);
     // A list that drops below the box: styles that open the list as a menu over the box
@@ -33,8 +31,7 @@ DbLookupComboBox::DbLookupComboBox(QWidget* parent)
     showKey();
 }
 
-DbLookupComboBox::~DbLookupComboBox()
-{
+DbLookupComboBox::~DbLookupComboBox() {
     m_dataLink.onDataChange = nullptr;
     disconnect(m_list, nullptr, this, nullptr);
 }
@@ -55,8 +52,7 @@ QString DbLookupComboBox::keyField() const { return m_list->keyField(); }
 
 void DbLookupComboBox::setKeyField(const QString& name) { m_list->setKeyField(name); }
 
-void DbLookupComboBox::readKey()
-{
+void DbLookupComboBox::readKey() {
     const TableCursor* c = m_dataLink.dataSet();
     const Field* field = m_dataLink.field();
     QVariant key;
@@ -69,14 +65,12 @@ void DbLookupComboBox::readKey()
     keyChanged();
 }
 
-void DbLookupComboBox::keyChanged()
-{
+void DbLookupComboBox::keyChanged() {
     if (m_key.isValid() && !m_key.isNull()) locate(m_key);
     showKey();
 }
 
-void DbLookupComboBox::locate(const QVariant& key)
-{
+void DbLookupComboBox::locate(const QVariant& key) {
     TableCursor* list = m_list->cursor();
     if (!m_list->active() || !key.isValid() || key.isNull()) return;
     // The list cursor only follows the box: whatever its Locate runs into is not the user's
@@ -87,15 +81,13 @@ void DbLookupComboBox::locate(const QVariant& key)
     }
 }
 
-void DbLookupComboBox::showKey()
-{
+void DbLookupComboBox::showKey() {
     const QScopedValueRollback guard(m_showing, true);
     const int row = m_dataLink.active() ? m_list->rowOf(m_key) : -1;
     if (currentIndex() != row) setCurrentIndex(row);
 }
 
-void DbLookupComboBox::choose(int row)
-{
+void DbLookupComboBox::choose(int row) {
     if (m_showing) return;
     const QVariant key = m_list->keyAt(row);
     try {
@@ -111,20 +103,17 @@ void DbLookupComboBox::choose(int row)
     readKey();
 }
 
-void DbLookupComboBox::highlight(int row)
-{
+void DbLookupComboBox::highlight(int row) {
     // Moving through the open list moves the list cursor along.
     if (m_popupOpen) locate(m_list->keyAt(row));
 }
 
-void DbLookupComboBox::showPopup()
-{
+void DbLookupComboBox::showPopup() {
     m_popupOpen = true;
     QComboBox::showPopup();
 }
 
-void DbLookupComboBox::hidePopup()
-{
+void DbLookupComboBox::hidePopup() {
     QComboBox::hidePopup();
     if (!m_popupOpen) return;
     m_popupOpen = false;
@@ -132,14 +121,12 @@ void DbLookupComboBox::hidePopup()
     locate(m_key);
 }
 
-void DbLookupComboBox::wheelEvent(QWheelEvent* event)
-{
+void DbLookupComboBox::wheelEvent(QWheelEvent* event) {
     // Scrolling past the box must not change a document's type.
     event->ignore();
 }
 
-bool DbLookupComboBox::event(QEvent* event)
-{
+bool DbLookupComboBox::event(QEvent* event) {
     return guardedEvent(event, [&] { return QComboBox::event(event); });
 }
 

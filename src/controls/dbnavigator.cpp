@@ -1,7 +1,5 @@
 #include "controls/dbnavigator.h"
 
-#include "controls/failure.h"
-
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPainter>
@@ -10,6 +8,7 @@
 #include <QToolButton>
 
 #include "controls/confirm.h"
+#include "controls/failure.h"
 #include "data/datasource.h"
 #include "data/tablecursor.h"
 
@@ -26,8 +25,7 @@ constexpr int kRepeatDelay = 400;
 constexpr int kRepeatInterval = 100;
 constexpr int kPictureSize = 16;
 
-QString pictureName(NavigatorButton which)
-{
+QString pictureName(NavigatorButton which) {
     switch (which) {
         case NavigatorButton::First:
             return QStringLiteral("first");
@@ -54,8 +52,7 @@ QString pictureName(NavigatorButton which)
 }
 
 // The picture drawn at one and two times its size; the disabled look is made from it.
-QIcon picture(NavigatorButton which)
-{
+QIcon picture(NavigatorButton which) {
     QSvgRenderer renderer(
         QStringLiteral(":/paper/controls/navigator/%1.svg").arg(pictureName(which)));
     QIcon icon;
@@ -87,8 +84,7 @@ private:
     DbNavigator* m_navigator;
 };
 
-DbNavigator::DbNavigator(QWidget* parent) : QWidget(parent), m_link(std::make_unique<Link>(this))
-{
+DbNavigator::DbNavigator(QWidget* parent) : QWidget(parent), m_link(std::make_unique<Link>(this)) {
     initControlResources();
     setFocusPolicy(Qt::NoFocus);
     auto* row = new QHBoxLayout(this);
@@ -121,35 +117,30 @@ DbNavigator::~DbNavigator() = default;
 
 DataSource* DbNavigator::dataSource() const { return m_link->dataSource(); }
 
-void DbNavigator::setDataSource(DataSource* source)
-{
+void DbNavigator::setDataSource(DataSource* source) {
     m_link->setDataSource(source);
     updateButtons();
 }
 
 QToolButton* DbNavigator::button(NavigatorButton which) const { return m_buttons[size_t(which)]; }
 
-QString DbNavigator::buttonName(NavigatorButton which)
-{
+QString DbNavigator::buttonName(NavigatorButton which) {
     QString name = pictureName(which);
     name[0] = name[0].toUpper();
     return QStringLiteral("nb") + name;
 }
 
-QSize DbNavigator::sizeHint() const
-{
+QSize DbNavigator::sizeHint() const {
     return QSize(kButtonWidth * int(kNavigatorButtons.size()), kButtonHeight);
 }
 
-void DbNavigator::updateButtons()
-{
+void DbNavigator::updateButtons() {
     const TableCursor* cursor = m_link->dataSet();
     for (size_t i = 0; i < kNavigatorButtons.size(); ++i)
         m_buttons[i]->setEnabled(navigatorButtonEnabled(kNavigatorButtons[i], cursor));
 }
 
-void DbNavigator::click(NavigatorButton which)
-{
+void DbNavigator::click(NavigatorButton which) {
     TableCursor* cursor = m_link->dataSet();
     if (!navigatorButtonEnabled(which, cursor)) return;
     switch (which) {

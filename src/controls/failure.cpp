@@ -2,16 +2,14 @@
 
 namespace paper {
 
-static FailureFunction& failureFunction()
-{
+static FailureFunction& failureFunction() {
     static FailureFunction fn;
     return fn;
 }
 
 void setFailureFunction(FailureFunction fn) { failureFunction() = std::move(fn); }
 
-void runGuarded(const std::function<void()>& fn)
-{
+void runGuarded(const std::function<void()>& fn) {
     try {
         fn();
     } catch (...) {

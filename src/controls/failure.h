@@ -19,8 +19,7 @@ void runGuarded(const std::function<void()>& fn);
 // rather than unwinding through Qt's event dispatch. A failed event counts as handled, so that
 // it is not offered to the parent widgets as well.
 template <typename Deliver>
-bool guardedEvent(QEvent* event, Deliver&& deliver)
-{
+bool guardedEvent(QEvent* event, Deliver&& deliver) {
     bool handled = true;
     runGuarded([&] {
         try {

@@ -4,8 +4,7 @@
 
 namespace paper {
 
-bool navigatorButtonEnabled(NavigatorButton button, const TableCursor* cursor)
-{
+bool navigatorButtonEnabled(NavigatorButton button, const TableCursor* cursor) {
     if (!cursor || !cursor->Active()) return false;
     const bool editing =
         cursor->State() == DataSetState::Edit || cursor->State() == DataSetState::Insert;

@@ -5,8 +5,7 @@
 
 namespace paper {
 
-TextFieldBinding::TextFieldBinding(View view) : m_view(std::move(view))
-{
+TextFieldBinding::TextFieldBinding(View view) : m_view(std::move(view)) {
     m_link.onDataChange = [this] { dataChange(); };
     m_link.onUpdateData = [this] { commit(); };
 }
@@ -15,27 +14,23 @@ void TextFieldBinding::setDataSource(DataSource* source) { m_link.attach(source)
 
 void TextFieldBinding::setDataField(const QString& name) { m_link.setFieldName(name); }
 
-QString TextFieldBinding::fieldText() const
-{
+QString TextFieldBinding::fieldText() const {
     const TableCursor* cursor = m_link.dataSet();
     if (!cursor || !cursor->Active() || !m_link.field()) return QString();
     return m_link.field()->AsString();
 }
 
-bool TextFieldBinding::beginChange()
-{
+bool TextFieldBinding::beginChange() {
     if (m_link.editing()) return m_link.canModify();
     return m_link.edit();
 }
 
-void TextFieldBinding::reset()
-{
+void TextFieldBinding::reset() {
     m_view.show(fieldText());
     m_modified = false;
 }
 
-void TextFieldBinding::commit()
-{
+void TextFieldBinding::commit() {
     if (!m_modified) return;
     Field* field = m_link.field();
     if (!field || !m_link.active()) {
@@ -47,8 +42,7 @@ void TextFieldBinding::commit()
     m_modified = false;
 }
 
-void TextFieldBinding::dataChange()
-{
+void TextFieldBinding::dataChange() {
     Field* field = m_link.field();
     if (!m_fieldAnnounced || field != m_shownField) {
         m_fieldAnnounced = true;

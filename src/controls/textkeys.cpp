@@ -5,8 +5,7 @@
 
 namespace paper {
 
-bool isPrintableKey(const QKeyEvent* event)
-{
+bool isPrintableKey(const QKeyEvent* event) {
     const QString text = event->text();
     if (text.isEmpty() || !text.at(0).isPrint()) return false;
     const Qt::KeyboardModifiers mods = event->modifiers();
@@ -16,8 +15,7 @@ bool isPrintableKey(const QKeyEvent* event)
     return !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
-bool isTextChangingKey(const QKeyEvent* event, bool multiLine)
-{
+bool isTextChangingKey(const QKeyEvent* event, bool multiLine) {
     if (isPrintableKey(event)) return true;
     switch (event->key()) {
         case Qt::Key_Backspace:
@@ -46,21 +44,18 @@ bool isTextChangingKey(const QKeyEvent* event, bool multiLine)
     return false;
 }
 
-bool isPlainEscape(const QKeyEvent* event)
-{
+bool isPlainEscape(const QKeyEvent* event) {
     return event->key() == Qt::Key_Escape &&
            !(event->modifiers() &
              (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier));
 }
 
-bool isTabKey(const QKeyEvent* event)
-{
+bool isTabKey(const QKeyEvent* event) {
     return (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
 
-bool isForwardTab(const QKeyEvent* event)
-{
+bool isForwardTab(const QKeyEvent* event) {
     return event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
 }
 

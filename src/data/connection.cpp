@@ -1,13 +1,13 @@
 #include "data/connection.h"
 
+#include <QScopeGuard>
+
 #include "data/accessconversion.h"
 #include "data/accessreader.h"
 #include "data/dberror.h"
 #include "data/pgengine.h"
 #include "data/registerlocation.h"
 #include "data/sqliteengine.h"
-
-#include <QScopeGuard>
 
 namespace paper {
 
@@ -18,21 +18,18 @@ Connection::Connection(QObject* parent) : QObject(parent) {}
 
 Connection::~Connection() { Close(); }
 
-void Connection::setConnectionString(const QString& text)
-{
+void Connection::setConnectionString(const QString& text) {
     Close();
     m_connectionString = text;
     m_refusal.clear();
 }
 
-QString Connection::dataSource() const
-{
+QString Connection::dataSource() const {
     const qsizetype at = m_connectionString.indexOf(kDataSource, 0, Qt::CaseInsensitive);
     return at < 0 ? QString() : m_connectionString.mid(at + kDataSource.size());
 }
 
-QString Connection::provider() const
-{
+QString Connection::provider() const {
     const qsizetype at = m_connectionString.indexOf(kProvider, 0, Qt::CaseInsensitive);
     if (at < 0) return QString();
     const qsizetype from = at + kProvider.size();
@@ -42,8 +39,7 @@ QString Connection::provider() const
 
 bool Connection::Connected() const { return m_engine && m_engine->isOpen(); }
 
-void Connection::Open()
-{
+void Connection::Open() {
     if (Connected()) return;
     if (!m_refusal.isEmpty()) throw DbError(m_refusal);
     if (!m_engine || !m_engineInjected) {
@@ -60,8 +56,7 @@ void Connection::Open()
     m_engine->open(dataSource());
 }
 
-void Connection::offerAccessConversion(const QString& file)
-{
+void Connection::offerAccessConversion(const QString& file) {
     // Once per open, never while the question is already being asked.
     if (!m_accessOffer || m_offering || !AccessReader::isAccessFile(file)) return;
     m_offering = true;
@@ -70,19 +65,16 @@ void Connection::offerAccessConversion(const QString& file)
     if (m_accessOffer(file, kept)) convertAccessRegister(file, kept);
 }
 
-void Connection::Close()
-{
+void Connection::Close() {
     if (m_engine) m_engine->close();
 }
 
-Engine& Connection::engine()
-{
+Engine& Connection::engine() {
     Open();
     return *m_engine;
 }
 
-void Connection::setEngineForTesting(std::unique_ptr<Engine> engine)
-{
+void Connection::setEngineForTesting(std::unique_ptr<Engine> engine) {
     m_engine = std::move(engine);
     m_engineInjected = true;
 }

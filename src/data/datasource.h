@@ -37,20 +37,17 @@ public:
     // "about to" call comes while the rows are still as they were. A link that does not
     // follow single rows takes each change as dataSetChanged.
     virtual void rowAboutToBeInserted(int row) { Q_UNUSED(row); }
-    virtual void rowInserted(int row)
-    {
+    virtual void rowInserted(int row) {
         Q_UNUSED(row);
         dataSetChanged();
     }
     virtual void rowAboutToBeRemoved(int row) { Q_UNUSED(row); }
-    virtual void rowRemoved(int row)
-    {
+    virtual void rowRemoved(int row) {
         Q_UNUSED(row);
         dataSetChanged();
     }
     // The row's values were stored or dropped; it kept its place.
-    virtual void rowChanged(int row)
-    {
+    virtual void rowChanged(int row) {
         Q_UNUSED(row);
         dataSetChanged();
     }
@@ -89,8 +86,7 @@ public:
     // Calls fn on every link, also if links come or go on the way (a control may be destroyed
     // by a handler that a notification runs).
     template <typename Fn>
-    void forEachLink(Fn fn)
-    {
+    void forEachLink(Fn fn) {
         const QList<DataLink*> snapshot = m_links;
         for (DataLink* link : snapshot)
             if (m_links.contains(link)) fn(link);

@@ -11,8 +11,7 @@ namespace paper::schema {
 
 using K = ColumnKind;
 
-const QVector<Table>& tables()
-{
+const QVector<Table>& tables() {
     static const QVector<Table> all = {
         {QStringLiteral("dep"),
          {{QStringLiteral("depid"), K::AutoKey}, {QStringLiteral("depname"), K::Text, 50}}},
@@ -41,16 +40,22 @@ const QVector<Table>& tables()
     return all;
 }
 
-static QString sqlType(const Column& c)
-{
+static QString sqlType(const Column& c) {
     switch (c.kind) {
-    case K::AutoKey: return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-    case K::Integer: return QStringLiteral("INTEGER");
-    case K::Text: return QStringLiteral("VARCHAR(%1)").arg(c.width);
-    case K::Memo: return QStringLiteral("TEXT");
-    case K::DateTime: return QStringLiteral("DATETIME");
-    case K::Binary: return QStringLiteral("BLOB");
-    case K::Unknown: break;
+        case K::AutoKey:
+            return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        case K::Integer:
+            return QStringLiteral("INTEGER");
+        case K::Text:
+            return QStringLiteral("VARCHAR(%1)").arg(c.width);
+        case K::Memo:
+            return QStringLiteral("TEXT");
+        case K::DateTime:
+            return QStringLiteral("DATETIME");
+        case K::Binary:
+            return QStringLiteral("BLOB");
+        case K::Unknown:
+            break;
     }
     return QStringLiteral("BLOB");
 }
@@ -60,8 +65,7 @@ namespace {
 // A raw handle for the tool's own writes; the program never creates or alters tables.
 class Db {
 public:
-    Db(const QString& path, int flags)
-    {
+    Db(const QString& path, int flags) {
         const QByteArray name = path.toUtf8();
         if (sqlite3_open_v2(name.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
             const QString text = QString::fromUtf8(sqlite3_errmsg(m_db));
@@ -71,8 +75,7 @@ public:
         sqlite3_busy_timeout(m_db, SqliteEngine::kBusyTimeoutMs);
     }
     ~Db() { sqlite3_close(m_db); }
-    void exec(const QString& sql)
-    {
+    void exec(const QString& sql) {
         char* error = nullptr;
         if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
             const QString text = QString::fromUtf8(error);
@@ -87,8 +90,7 @@ private:
 
 }  // namespace
 
-void createDatabase(const QString& path)
-{
+void createDatabase(const QString& path) {
     if (QFileInfo::exists(path))
         throw DbError(QStringLiteral("'%1' exists already; it is left as it is.").arg(path));
     QString ddl = QStringLiteral("BEGIN;");
@@ -108,16 +110,18 @@ void createDatabase(const QString& path)
     db.exec(ddl);
 }
 
-void addDemoRows(const QString& path)
-{
+void addDemoRows(const QString& path) {
     SqliteEngine engine;
     engine.open(path);
     const QString opener = QStringLiteral("/usr/bin/xdg-open");
-    engine.insert(QStringLiteral("filetype"), {QStringLiteral("filetypename"), QStringLiteral("exename")},
+    engine.insert(QStringLiteral("filetype"),
+                  {QStringLiteral("filetypename"), QStringLiteral("exename")},
                   {QStringLiteral("文書檔"), opener});
-    engine.insert(QStringLiteral("filetype"), {QStringLiteral("filetypename"), QStringLiteral("exename")},
+    engine.insert(QStringLiteral("filetype"),
+                  {QStringLiteral("filetypename"), QStringLiteral("exename")},
                   {QStringLiteral("試算表"), opener});
-    engine.insert(QStringLiteral("filetype"), {QStringLiteral("filetypename"), QStringLiteral("exename")},
+    engine.insert(QStringLiteral("filetype"),
+                  {QStringLiteral("filetypename"), QStringLiteral("exename")},
                   {QStringLiteral("純文字"), opener});
 
     struct Doc {
@@ -137,12 +141,15 @@ void addDemoRows(const QString& path)
     };
     const QVector<Dep> deps = {
         {"總務部",
-         {{"公文", {{"A-001", "年度採購計畫", 1, "/usr/share/common-licenses/GPL-3", "每年一月更新"},
-                    {"A-002", "辦公室租約", 1, "/usr/share/common-licenses/Apache-2.0", ""}}},
-          {"財產清冊", {{"B-001", "設備清單", 2, "/usr/share/common-licenses/BSD", "含電腦與印表機"}}}}},
+         {{"公文",
+           {{"A-001", "年度採購計畫", 1, "/usr/share/common-licenses/GPL-3", "每年一月更新"},
+            {"A-002", "辦公室租約", 1, "/usr/share/common-licenses/Apache-2.0", ""}}},
+          {"財產清冊",
+           {{"B-001", "設備清單", 2, "/usr/share/common-licenses/BSD", "含電腦與印表機"}}}}},
         {"人事部",
-         {{"規章", {{"P-001", "員工手冊", 1, "/usr/share/common-licenses/MIT", ""},
-                    {"P-002", "請假辦法", 3, "/usr/share/common-licenses/LGPL-3", ""}}},
+         {{"規章",
+           {{"P-001", "員工手冊", 1, "/usr/share/common-licenses/MIT", ""},
+            {"P-002", "請假辦法", 3, "/usr/share/common-licenses/LGPL-3", ""}}},
           {"訓練", {}}}},
         {"資訊部", {{"系統文件", {{"I-001", "網路架構圖", 3, "/etc/hosts", "機房配置"}}}}},
     };
@@ -150,24 +157,23 @@ void addDemoRows(const QString& path)
         const qint64 depid = engine.insert(QStringLiteral("dep"), {QStringLiteral("depname")},
                                            {QString::fromUtf8(dep.name)});
         for (const Cat& cat : dep.cats) {
-            const qint64 catid =
-                engine.insert(QStringLiteral("cat"), {QStringLiteral("depid"), QStringLiteral("catname")},
-                              {depid, QString::fromUtf8(cat.name)});
+            const qint64 catid = engine.insert(QStringLiteral("cat"),
+                                               {QStringLiteral("depid"), QStringLiteral("catname")},
+                                               {depid, QString::fromUtf8(cat.name)});
             for (const Doc& doc : cat.docs) {
-                engine.insert(QStringLiteral("file"),
-                              {QStringLiteral("depid"), QStringLiteral("catid"), QStringLiteral("fileno"),
-                               QStringLiteral("filename"), QStringLiteral("filetypeid"),
-                               QStringLiteral("filepath"), QStringLiteral("filememo")},
-                              {depid, catid, QString::fromUtf8(doc.no), QString::fromUtf8(doc.name),
-                               qint64(doc.type), QString::fromUtf8(doc.path),
-                               QString::fromUtf8(doc.memo)});
+                engine.insert(
+                    QStringLiteral("file"),
+                    {QStringLiteral("depid"), QStringLiteral("catid"), QStringLiteral("fileno"),
+                     QStringLiteral("filename"), QStringLiteral("filetypeid"),
+                     QStringLiteral("filepath"), QStringLiteral("filememo")},
+                    {depid, catid, QString::fromUtf8(doc.no), QString::fromUtf8(doc.name),
+                     qint64(doc.type), QString::fromUtf8(doc.path), QString::fromUtf8(doc.memo)});
             }
         }
     }
 }
 
-QStringList check(const QString& path)
-{
+QStringList check(const QString& path) {
     SqliteEngine engine;
     engine.open(path);
     return check(engine);
@@ -191,7 +197,8 @@ QStringList check(Engine& engine) {
                 problems << QStringLiteral("missing column %1.%2").arg(t.name, c.name);
             else if (it->kind != c.kind)
                 problems << QStringLiteral("column %1.%2 is %3, expected %4")
-                                .arg(t.name, c.name, columnKindName(it->kind), columnKindName(c.kind));
+                                .arg(t.name, c.name, columnKindName(it->kind),
+                                     columnKindName(c.kind));
         }
     }
     return problems;

@@ -41,8 +41,7 @@ public:
     virtual RowStore readAll(const QString& table, const QStringList& columns) = 0;
     // The same into a store that keeps the memory of a previous read (cleared first). An engine
     // that fills the store itself (RowStore::clear, beginRow, put...) reuses that memory.
-    virtual void readAllInto(const QString& table, const QStringList& columns, RowStore& rows)
-    {
+    virtual void readAllInto(const QString& table, const QStringList& columns, RowStore& rows) {
         rows = readAll(table, columns);
     }
     // The rows whose key column holds one of the keys; each result row starts with the key.

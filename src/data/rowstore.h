@@ -60,8 +60,7 @@ public:
     Row row(int row) const;
     bool isNull(int row, int column) const { return typeOf(row, column) == SNull; }
     // The bytes of a Text or Blob cell; empty for other cells.
-    static QByteArrayView bytes(const Cell& c)
-    {
+    static QByteArrayView bytes(const Cell& c) {
         if (c.type != Cell::Text && c.type != Cell::Blob) return {};
         return QByteArrayView(c.data, qsizetype(c.length));
     }
@@ -76,8 +75,7 @@ public:
     void putInteger(qint64 v);
     void putReal(double v);
     void putText(const char* utf8, int bytes) { putBytes(Cell::Text, utf8, bytes); }
-    void putBlob(const void* data, int bytes)
-    {
+    void putBlob(const void* data, int bytes) {
         putBytes(Cell::Blob, static_cast<const char*>(data), bytes);
     }
 
@@ -91,9 +89,9 @@ private:
     enum Stored : quint8 { SNull, SInt32, SInt64, SReal, SText, SBlob };
 
     int headerBytes() const { return (m_columns + 1) / 2; }
-    Stored typeOf(int row, int column) const
-    {
-        const unsigned char b = static_cast<unsigned char>(m_data[m_rowStart[size_t(row)] + size_t(column / 2)]);
+    Stored typeOf(int row, int column) const {
+        const unsigned char b =
+            static_cast<unsigned char>(m_data[m_rowStart[size_t(row)] + size_t(column / 2)]);
         return Stored((column & 1) ? b >> 4 : b & 0x0f);
     }
     char* grow(size_t bytes);

@@ -10,16 +10,22 @@
 
 namespace paper {
 
-QString columnKindName(ColumnKind kind)
-{
+QString columnKindName(ColumnKind kind) {
     switch (kind) {
-    case ColumnKind::Integer: return QStringLiteral("Integer");
-    case ColumnKind::Text: return QStringLiteral("WideString");
-    case ColumnKind::Memo: return QStringLiteral("Memo");
-    case ColumnKind::DateTime: return QStringLiteral("DateTime");
-    case ColumnKind::Binary: return QStringLiteral("Blob");
-    case ColumnKind::AutoKey: return QStringLiteral("AutoInc");
-    case ColumnKind::Unknown: break;
+        case ColumnKind::Integer:
+            return QStringLiteral("Integer");
+        case ColumnKind::Text:
+            return QStringLiteral("WideString");
+        case ColumnKind::Memo:
+            return QStringLiteral("Memo");
+        case ColumnKind::DateTime:
+            return QStringLiteral("DateTime");
+        case ColumnKind::Binary:
+            return QStringLiteral("Blob");
+        case ColumnKind::AutoKey:
+            return QStringLiteral("AutoInc");
+        case ColumnKind::Unknown:
+            break;
     }
     return QStringLiteral("Unknown");
 }
@@ -27,11 +33,10 @@ QString columnKindName(ColumnKind kind)
 // Owns one prepared statement; finalizes it on every way out.
 class SqliteEngine::Statement {
 public:
-    Statement(SqliteEngine& engine, const QString& sql) : m_engine(engine)
-    {
+    Statement(SqliteEngine& engine, const QString& sql) : m_engine(engine) {
         const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(engine.m_db, text.constData(), int(text.size()), &m_stmt,
-                               nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(engine.m_db, text.constData(), int(text.size()), &m_stmt, nullptr) !=
+            SQLITE_OK)
             engine.fail();
     }
     ~Statement() { sqlite3_finalize(m_stmt); }
@@ -40,8 +45,7 @@ public:
 
     sqlite3_stmt* get() const { return m_stmt; }
     // True while a row is available; throws on error.
-    bool step()
-    {
+    bool step() {
         const int rc = sqlite3_step(m_stmt);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
@@ -57,23 +61,19 @@ SqliteEngine::SqliteEngine() = default;
 
 SqliteEngine::~SqliteEngine() { close(); }
 
-void SqliteEngine::fail() const
-{
+void SqliteEngine::fail() const {
     throw DbError(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
                        : QStringLiteral("The database is not open"));
 }
 
-void SqliteEngine::requireOpen() const
-{
+void SqliteEngine::requireOpen() const {
     if (!m_db) throw DbError(QStringLiteral("The database is not open"));
 }
 
-void SqliteEngine::open(const QString& path)
-{
+void SqliteEngine::open(const QString& path) {
     close();
     const QFileInfo info(path);
-    if (!info.exists())
-        throw DbError(QStringLiteral("Could not find file '%1'.").arg(path));
+    if (!info.exists()) throw DbError(QStringLiteral("Could not find file '%1'.").arg(path));
     if (info.isDir())
         throw DbError(QStringLiteral("'%1' is a folder, not a database file.").arg(path));
 
@@ -107,28 +107,22 @@ void SqliteEngine::open(const QString& path)
     }
 }
 
-void SqliteEngine::close()
-{
+void SqliteEngine::close() {
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
 }
 
-bool SqliteEngine::canWrite() const
-{
-    return m_db && sqlite3_db_readonly(m_db, "main") == 0;
-}
+bool SqliteEngine::canWrite() const { return m_db && sqlite3_db_readonly(m_db, "main") == 0; }
 
-QString SqliteEngine::quoted(const QString& identifier)
-{
+QString SqliteEngine::quoted(const QString& identifier) {
     QString text = identifier;
     text.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-ColumnInfo SqliteEngine::kindOf(const QString& name, const QString& declaredType, bool primaryKey)
-{
+ColumnInfo SqliteEngine::kindOf(const QString& name, const QString& declaredType, bool primaryKey) {
     static const QRegularExpression width(QStringLiteral("\\(\\s*(\\d+)"));
     const QString type = declaredType.trimmed().toUpper();
     ColumnInfo info{name, ColumnKind::Unknown, 0};
@@ -151,104 +145,106 @@ ColumnInfo SqliteEngine::kindOf(const QString& name, const QString& declaredType
     return info;
 }
 
-QVector<ColumnInfo> SqliteEngine::describe(const QString& table)
-{
+QVector<ColumnInfo> SqliteEngine::describe(const QString& table) {
     requireOpen();
     Statement stmt(*this, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1)"));
     const QByteArray name = table.toUtf8();
     sqlite3_bind_text(stmt.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
     QVector<ColumnInfo> columns;
     while (stmt.step()) {
-        columns.append(kindOf(QString::fromUtf8(reinterpret_cast<const char*>(
-                                  sqlite3_column_text(stmt.get(), 0))),
-                              QString::fromUtf8(reinterpret_cast<const char*>(
-                                  sqlite3_column_text(stmt.get(), 1))),
-                              sqlite3_column_int(stmt.get(), 2) == 1));
+        columns.append(kindOf(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0))),
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 1))),
+            sqlite3_column_int(stmt.get(), 2) == 1));
     }
     if (columns.isEmpty())
         throw DbError(QStringLiteral("The table '%1' does not exist in the database.").arg(table));
     return columns;
 }
 
-static QString columnList(const QStringList& columns)
-{
+static QString columnList(const QStringList& columns) {
     QStringList parts;
     parts.reserve(columns.size());
     for (const QString& c : columns) parts << SqliteEngine::quoted(c);
     return parts.join(QLatin1String(", "));
 }
 
-QVariant SqliteEngine::columnValue(sqlite3_stmt* stmt, int index)
-{
+QVariant SqliteEngine::columnValue(sqlite3_stmt* stmt, int index) {
     switch (sqlite3_column_type(stmt, index)) {
-    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(stmt, index)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, index));
-    case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, index)));
-    }
-    case SQLITE_BLOB: {
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, index));
-        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, index)));
-    }
-    default: return QVariant();
+        case SQLITE_INTEGER:
+            return QVariant(qint64(sqlite3_column_int64(stmt, index)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(stmt, index));
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+            return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, index)));
+        }
+        case SQLITE_BLOB: {
+            const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, index));
+            return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, index)));
+        }
+        default:
+            return QVariant();
     }
 }
 
-void SqliteEngine::bind(sqlite3_stmt* stmt, int index, const QVariant& value)
-{
+void SqliteEngine::bind(sqlite3_stmt* stmt, int index, const QVariant& value) {
     int rc = SQLITE_OK;
     if (!value.isValid() || value.isNull()) {
         rc = sqlite3_bind_null(stmt, index);
     } else {
         switch (value.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::Bool: rc = sqlite3_bind_int64(stmt, index, value.toLongLong()); break;
-        case QMetaType::Double: rc = sqlite3_bind_double(stmt, index, value.toDouble()); break;
-        case QMetaType::QByteArray: {
-            const QByteArray data = value.toByteArray();
-            rc = sqlite3_bind_blob(stmt, index, data.constData(), int(data.size()),
-                                   SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::QDateTime: {
-            const QByteArray text = value.toDateTime().toString(Qt::ISODate).toUtf8();
-            rc = sqlite3_bind_text(stmt, index, text.constData(), int(text.size()),
-                                   SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            const QByteArray text = value.toString().toUtf8();
-            rc = sqlite3_bind_text(stmt, index, text.constData(), int(text.size()),
-                                   SQLITE_TRANSIENT);
-            break;
-        }
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
+                break;
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(stmt, index, value.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray data = value.toByteArray();
+                rc = sqlite3_bind_blob(stmt, index, data.constData(), int(data.size()),
+                                       SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QDateTime: {
+                const QByteArray text = value.toDateTime().toString(Qt::ISODate).toUtf8();
+                rc = sqlite3_bind_text(stmt, index, text.constData(), int(text.size()),
+                                       SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray text = value.toString().toUtf8();
+                rc = sqlite3_bind_text(stmt, index, text.constData(), int(text.size()),
+                                       SQLITE_TRANSIENT);
+                break;
+            }
         }
     }
     if (rc != SQLITE_OK) fail();
 }
 
-RowStore SqliteEngine::readAll(const QString& table, const QStringList& columns)
-{
+RowStore SqliteEngine::readAll(const QString& table, const QStringList& columns) {
     RowStore rows;
     readAllInto(table, columns, rows);
     return rows;
 }
 
-void SqliteEngine::readAllInto(const QString& table, const QStringList& columns, RowStore& rows)
-{
+void SqliteEngine::readAllInto(const QString& table, const QStringList& columns, RowStore& rows) {
     requireOpen();
-    Statement stmt(*this, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
-                              .arg(columnList(columns), quoted(table)));
+    Statement stmt(
+        *this,
+        QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(columnList(columns), quoted(table)));
     const int n = int(columns.size());
     rows.clear(n);
     qint64 expected = 0;
     {
         // The largest key is a cheap upper bound of the row count: no regrowth while reading.
         Statement size(*this, QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(table)));
-        if (size.step()) expected = std::min<qint64>(sqlite3_column_int64(size.get(), 0), 50'000'000);
+        if (size.step())
+            expected = std::min<qint64>(sqlite3_column_int64(size.get(), 0), 50'000'000);
         rows.reserveRows(int(expected));
     }
     // A store that kept the memory of a previous read is sized by it already.
@@ -260,27 +256,32 @@ void SqliteEngine::readAllInto(const QString& table, const QStringList& columns,
             rows.reserveBytes(qsizetype(double(rows.byteCount()) / 256.0 * double(expected) * 1.1));
         for (int i = 0; i < n; ++i) {
             switch (sqlite3_column_type(s, i)) {
-            case SQLITE_INTEGER: rows.putInteger(sqlite3_column_int64(s, i)); break;
-            case SQLITE_FLOAT: rows.putReal(sqlite3_column_double(s, i)); break;
-            case SQLITE_TEXT: {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-                rows.putText(text, sqlite3_column_bytes(s, i));
-                break;
-            }
-            case SQLITE_BLOB: {
-                const void* data = sqlite3_column_blob(s, i);
-                rows.putBlob(data, sqlite3_column_bytes(s, i));
-                break;
-            }
-            default: rows.putNull(); break;
+                case SQLITE_INTEGER:
+                    rows.putInteger(sqlite3_column_int64(s, i));
+                    break;
+                case SQLITE_FLOAT:
+                    rows.putReal(sqlite3_column_double(s, i));
+                    break;
+                case SQLITE_TEXT: {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+                    rows.putText(text, sqlite3_column_bytes(s, i));
+                    break;
+                }
+                case SQLITE_BLOB: {
+                    const void* data = sqlite3_column_blob(s, i);
+                    rows.putBlob(data, sqlite3_column_bytes(s, i));
+                    break;
+                }
+                default:
+                    rows.putNull();
+                    break;
             }
         }
     }
 }
 
 QVector<Row> SqliteEngine::readRows(const QString& table, const QStringList& columns,
-                                    const QString& keyColumn, const QVector<qint64>& keys)
-{
+                                    const QString& keyColumn, const QVector<qint64>& keys) {
     requireOpen();
     // One statement a key keeps the SQL text fixed whatever the number of keys.
     Statement stmt(*this, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ?1")
@@ -300,8 +301,7 @@ QVector<Row> SqliteEngine::readRows(const QString& table, const QStringList& col
     return rows;
 }
 
-qint64 SqliteEngine::insert(const QString& table, const QStringList& columns, const Row& values)
-{
+qint64 SqliteEngine::insert(const QString& table, const QStringList& columns, const Row& values) {
     requireOpen();
     QString sql;
     if (columns.isEmpty()) {
@@ -355,11 +355,11 @@ void SqliteEngine::rollback() {
     if (m_db && !sqlite3_get_autocommit(m_db)) Statement(*this, QStringLiteral("ROLLBACK")).step();
 }
 
-void SqliteEngine::remove(const QString& table, const QString& keyColumn, qint64 key)
-{
+void SqliteEngine::remove(const QString& table, const QString& keyColumn, qint64 key) {
     requireOpen();
-    Statement stmt(*this,
-                   QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(quoted(table), quoted(keyColumn)));
+    Statement stmt(
+        *this,
+        QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(quoted(table), quoted(keyColumn)));
     sqlite3_bind_int64(stmt.get(), 1, key);
     stmt.step();
 }

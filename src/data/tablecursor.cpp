@@ -15,15 +15,13 @@ namespace {
 
 bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
-bool isNumber(const QVariant& v)
-{
+bool isNumber(const QVariant& v) {
     const int t = v.typeId();
     return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double;
 }
 
 // Orders values of one column: empty first, numbers numerically, the rest as text.
-int compareValues(const QVariant& a, const QVariant& b)
-{
+int compareValues(const QVariant& a, const QVariant& b) {
     const bool an = isNull(a), bn = isNull(b);
     if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
     if (isNumber(a) && isNumber(b)) {
@@ -33,10 +31,7 @@ int compareValues(const QVariant& a, const QVariant& b)
     return Field::textOf(a).compare(Field::textOf(b));
 }
 
-bool kindsMatch(ColumnKind declared, ColumnKind actual)
-{
-    return declared == actual;
-}
+bool kindsMatch(ColumnKind declared, ColumnKind actual) { return declared == actual; }
 
 }  // namespace
 
@@ -49,8 +44,7 @@ public:
     void activeChanged() override { m_detail->followMaster(); }
     void dataSetChanged() override { m_detail->followMaster(); }
     void dataSetScrolled(int) override { m_detail->followMaster(); }
-    void recordChanged(Field* field) override
-    {
+    void recordChanged(Field* field) override {
         if (!field || m_detail->isMasterField(field)) m_detail->followMaster();
     }
 
@@ -64,9 +58,7 @@ private:
 class TableCursor::RowsWatch {
 public:
     explicit RowsWatch(const TableCursor& cursor)
-        : m_cursor(cursor), m_generation(cursor.m_generation)
-    {
-    }
+        : m_cursor(cursor), m_generation(cursor.m_generation) {}
     bool lost() const { return m_generation != m_cursor.m_generation || !m_cursor.Active(); }
 
 private:
@@ -75,16 +67,16 @@ private:
 };
 
 struct TableCursor::Data {
-    RowStore store;               // every row read or stored since, in no particular order
-    std::vector<int> order;       // rows of the store in index order
-    qsizetype lo = 0, hi = 0;     // the rows shown: order[lo, hi)
-    int cur = -1;                 // the current row among those shown
-    int insertPos = -1;           // where a new row is shown while inserting
-    int beforeInsert = -1;        // the row to return to when an insert is cancelled
+    RowStore store;            // every row read or stored since, in no particular order
+    std::vector<int> order;    // rows of the store in index order
+    qsizetype lo = 0, hi = 0;  // the rows shown: order[lo, hi)
+    int cur = -1;              // the current row among those shown
+    int insertPos = -1;        // where a new row is shown while inserting
+    int beforeInsert = -1;     // the row to return to when an insert is cancelled
     bool bofBeforeInsert = true, eofBeforeInsert = true;
-    Row buffer;                   // values of the row being edited or inserted
-    std::vector<bool> changed;    // fields written since the edit or insert began
-    QVector<QVariant> linkValues; // what a detail is restricted to
+    Row buffer;                    // values of the row being edited or inserted
+    std::vector<bool> changed;     // fields written since the edit or insert began
+    QVector<QVariant> linkValues;  // what a detail is restricted to
     bool restricted = false;
     bool canModify = false;
     bool activeWhenDisabled = false;
@@ -98,8 +90,7 @@ struct TableCursor::Data {
 
 TableCursor::TableCursor(QObject* parent) : QObject(parent), d(std::make_unique<Data>()) {}
 
-TableCursor::~TableCursor()
-{
+TableCursor::~TableCursor() {
     // Destroying drops unsaved rows and tells nobody: the controls and details go with it.
     m_state = DataSetState::Inactive;
     ++m_generation;
@@ -108,33 +99,28 @@ TableCursor::~TableCursor()
     if (m_masterLink) m_masterLink->setDataSource(nullptr);
 }
 
-Connection* TableCursor::connection() const
-{
+Connection* TableCursor::connection() const {
     if (m_connection) return m_connection;
     return dm1 ? dm1->con1 : nullptr;
 }
 
 Field* TableCursor::addField(const QString& column, ColumnKind kind, int size,
-                             const QString& displayLabel)
-{
+                             const QString& displayLabel) {
     auto* field = new Field(this, int(m_fields.size()), column, kind, size, displayLabel);
     m_fields.push_back(field);
     return field;
 }
 
-DataSource* TableCursor::MasterSource() const
-{
+DataSource* TableCursor::MasterSource() const {
     return m_masterLink ? m_masterLink->dataSource() : nullptr;
 }
 
-void TableCursor::setMasterSource(DataSource* source)
-{
+void TableCursor::setMasterSource(DataSource* source) {
     if (!m_masterLink) m_masterLink = std::make_unique<MasterLink>(this);
     m_masterLink->setDataSource(source);
 }
 
-void TableCursor::attachSource(DataSource* source)
-{
+void TableCursor::attachSource(DataSource* source) {
     if (!m_sources.contains(source)) m_sources.append(source);
 }
 
@@ -142,82 +128,68 @@ void TableCursor::detachSource(DataSource* source) { m_sources.removeAll(source)
 
 // ---------------------------------------------------------------- failures
 
-void TableCursor::failState(const QString& text) const
-{
+void TableCursor::failState(const QString& text) const {
     throw DbError(objectName() + QStringLiteral(": ") + text);
 }
 
-void TableCursor::requireActive() const
-{
+void TableCursor::requireActive() const {
     if (!Active()) failState(QStringLiteral("Cannot perform this operation on a closed dataset"));
 }
 
-void TableCursor::requireModifiable() const
-{
+void TableCursor::requireModifiable() const {
     if (!CanModify()) failState(QStringLiteral("Cannot modify a read-only dataset"));
 }
 
-bool TableCursor::editing() const
-{
+bool TableCursor::editing() const {
     return m_state == DataSetState::Edit || m_state == DataSetState::Insert;
 }
 
 // ---------------------------------------------------------------- telling others
 
 template <typename Fn>
-void TableCursor::tell(Fn fn)
-{
+void TableCursor::tell(Fn fn) {
     if (m_disableCount > 0) return;
     const QList<DataSource*> sources = m_sources;
     for (DataSource* source : sources)
         if (m_sources.contains(source)) source->forEachLink(fn);
 }
 
-void TableCursor::notifyScrolled(int distance)
-{
+void TableCursor::notifyScrolled(int distance) {
     tell([distance](DataLink* link) { link->dataSetScrolled(distance); });
 }
 
-void TableCursor::notifyAboutToReset()
-{
+void TableCursor::notifyAboutToReset() {
     tell([](DataLink* link) { link->dataSetAboutToChange(); });
 }
 
-void TableCursor::notifyReset()
-{
+void TableCursor::notifyReset() {
     tell([](DataLink* link) { link->dataSetChanged(); });
 }
 
-void TableCursor::notifyRow(void (DataLink::*event)(int), int row)
-{
+void TableCursor::notifyRow(void (DataLink::*event)(int), int row) {
     tell([event, row](DataLink* link) { (link->*event)(row); });
 }
 
-void TableCursor::notifyState()
-{
+void TableCursor::notifyState() {
     tell([](DataLink* link) { link->stateChanged(); });
 }
 
-void TableCursor::notifyActive()
-{
+void TableCursor::notifyActive() {
     tell([](DataLink* link) {
         link->activeChanged();
         link->dataSetChanged();
     });
 }
 
-void TableCursor::notifyRecord(Field* field)
-{
+void TableCursor::notifyRecord(Field* field) {
     tell([field](DataLink* link) { link->recordChanged(field); });
 }
 
-void TableCursor::askForInput()
-{
+void TableCursor::askForInput() {
     tell([](DataLink* link) { link->updateData(); });
 }
 
-QList<TableCursor*> TableCursor::details() const
-{
+QList<TableCursor*> TableCursor::details() const {
     QList<TableCursor*> result;
     for (DataSource* source : m_sources)
         for (DataLink* link : source->links())
@@ -227,8 +199,7 @@ QList<TableCursor*> TableCursor::details() const
 
 // ---------------------------------------------------------------- settling
 
-void TableCursor::settleDetails()
-{
+void TableCursor::settleDetails() {
     // Details of a cursor whose controls are disabled are not reached through it.
     if (m_disableCount > 0) return;
     for (TableCursor* detail : details()) {
@@ -238,8 +209,7 @@ void TableCursor::settleDetails()
     }
 }
 
-void TableCursor::settleOwnRow()
-{
+void TableCursor::settleOwnRow() {
     if (!editing()) return;
     const RowsWatch rows(*this);
     askForInput();
@@ -250,8 +220,7 @@ void TableCursor::settleOwnRow()
         Cancel();
 }
 
-void TableCursor::settle()
-{
+void TableCursor::settle() {
     requireActive();
     settleDetails();
     settleOwnRow();
@@ -259,8 +228,7 @@ void TableCursor::settle()
 
 // ---------------------------------------------------------------- open and close
 
-void TableCursor::Open()
-{
+void TableCursor::Open() {
     if (Active()) return;
     Connection* con = connection();
     if (!con) throw DbError(QStringLiteral("Missing connection"));
@@ -327,8 +295,7 @@ void TableCursor::Open()
     notifyActive();
 }
 
-void TableCursor::Close()
-{
+void TableCursor::Close() {
     if (!Active()) return;
     notifyAboutToReset();
     m_state = DataSetState::Inactive;
@@ -347,8 +314,7 @@ void TableCursor::Close()
 
 // ---------------------------------------------------------------- order and restriction
 
-int TableCursor::compareIndex(int a, int b) const
-{
+int TableCursor::compareIndex(int a, int b) const {
     for (int column : d->indexColumns) {
         const int c = compareValues(d->store.value(a, column), d->store.value(b, column));
         if (c) return c;
@@ -356,8 +322,7 @@ int TableCursor::compareIndex(int a, int b) const
     return 0;
 }
 
-void TableCursor::sortRows()
-{
+void TableCursor::sortRows() {
     if (d->indexColumns.empty()) return;
     // Integer index columns (every link column) sort on plain numbers, which is much cheaper
     // than comparing variants.
@@ -374,8 +339,7 @@ void TableCursor::sortRows()
     struct Key {
         qint64 k[2];
         int row;
-        bool operator<(const Key& o) const
-        {
+        bool operator<(const Key& o) const {
             return k[0] < o.k[0] || (k[0] == o.k[0] && k[1] < o.k[1]);
         }
     };
@@ -396,8 +360,7 @@ void TableCursor::sortRows()
     for (size_t i = 0; i < keys.size(); ++i) d->order[i] = keys[i].row;
 }
 
-int TableCursor::compareToLink(int row) const
-{
+int TableCursor::compareToLink(int row) const {
     for (size_t i = 0; i < d->indexColumns.size() && i < size_t(d->linkValues.size()); ++i) {
         const QVariant& link = d->linkValues.at(qsizetype(i));
         const RowStore::Cell cell = d->store.cell(row, d->indexColumns[i]);
@@ -414,8 +377,7 @@ int TableCursor::compareToLink(int row) const
     return 0;
 }
 
-void TableCursor::applyRestriction()
-{
+void TableCursor::applyRestriction() {
     if (!d->restricted) {
         d->lo = 0;
         d->hi = qsizetype(d->order.size());
@@ -435,23 +397,20 @@ void TableCursor::applyRestriction()
     d->hi = last - d->order.cbegin();
 }
 
-QStringList TableCursor::masterFieldNames() const
-{
+QStringList TableCursor::masterFieldNames() const {
     QStringList names;
     for (const QString& n : m_masterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         names << n.trimmed();
     return names;
 }
 
-bool TableCursor::isMasterField(const Field* field) const
-{
+bool TableCursor::isMasterField(const Field* field) const {
     for (const QString& name : masterFieldNames())
         if (name.compare(field->FieldName(), Qt::CaseInsensitive) == 0) return true;
     return false;
 }
 
-QVector<QVariant> TableCursor::masterLinkValues() const
-{
+QVector<QVariant> TableCursor::masterLinkValues() const {
     QVector<QVariant> values;
     TableCursor* master = m_masterLink ? m_masterLink->dataSet() : nullptr;
     const QStringList names = masterFieldNames();
@@ -474,8 +433,7 @@ QVector<QVariant> TableCursor::masterLinkValues() const
     return values;
 }
 
-void TableCursor::followMaster()
-{
+void TableCursor::followMaster() {
     if (!Active() || !m_masterLink) return;
     const RowsWatch rows(*this);
     settle();
@@ -502,8 +460,7 @@ bool TableCursor::IsEmpty() const { return RecordCount() == 0; }
 
 bool TableCursor::CanModify() const { return Active() && d->canModify; }
 
-int TableCursor::RecordCount() const
-{
+int TableCursor::RecordCount() const {
     if (!Active()) return 0;
     return int(d->shown()) + (m_state == DataSetState::Insert ? 1 : 0);
 }
@@ -514,8 +471,7 @@ int TableCursor::firstShownRow() const { return Active() ? int(d->lo) : 0; }
 
 void TableCursor::visitRows(
     const std::vector<const Field*>& fields,
-    const std::function<void(int index, const RowStore::Cell* cells)>& visit) const
-{
+    const std::function<void(int index, const RowStore::Cell* cells)>& visit) const {
     if (!Active() || fields.empty()) return;
     // The row store also keeps rows that were deleted: only the rows in the order are held.
     std::vector<int> place(size_t(d->store.rowCount()), -1);
@@ -539,13 +495,9 @@ void TableCursor::visitRows(
 
 int TableCursor::RecNo() const { return Active() ? d->cur : -1; }
 
-int TableCursor::insertedRow() const
-{
-    return m_state == DataSetState::Insert ? d->insertPos : -1;
-}
+int TableCursor::insertedRow() const { return m_state == DataSetState::Insert ? d->insertPos : -1; }
 
-QVariant TableCursor::valueAt(int row, const Field* field) const
-{
+QVariant TableCursor::valueAt(int row, const Field* field) const {
     if (!Active() || !field || row < 0 || row >= RecordCount()) return QVariant();
     if (editing() && row == d->cur) return d->buffer.at(field->Index());
     int stored = row;
@@ -553,36 +505,31 @@ QVariant TableCursor::valueAt(int row, const Field* field) const
     return d->store.value(d->order[size_t(d->lo + stored)], field->Index());
 }
 
-QVariant TableCursor::fieldValue(const Field* field) const
-{
+QVariant TableCursor::fieldValue(const Field* field) const {
     if (!Active() || d->cur < 0) return QVariant();
     return valueAt(d->cur, field);
 }
 
-std::optional<RowStore::Cell> TableCursor::currentCell(const Field* field) const
-{
+std::optional<RowStore::Cell> TableCursor::currentCell(const Field* field) const {
     if (!Active() || d->cur < 0 || d->cur >= d->shown() || !field || editing()) return {};
     if (field->DataSet() != this) return {};
     return d->store.cell(d->order[size_t(d->lo + d->cur)], field->Index());
 }
 
-QByteArrayView TableCursor::fieldUtf8(const Field* field) const
-{
+QByteArrayView TableCursor::fieldUtf8(const Field* field) const {
     if (const auto cell = currentCell(field); cell && cell->type == RowStore::Cell::Text)
         return RowStore::bytes(*cell);
     d->utf8 = Field::textOf(fieldValue(field)).toUtf8();
     return d->utf8;
 }
 
-Field* TableCursor::FindField(const QString& name) const
-{
+Field* TableCursor::FindField(const QString& name) const {
     for (Field* field : m_fields)
         if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0) return field;
     return nullptr;
 }
 
-Field* TableCursor::FieldByName(const QString& name) const
-{
+Field* TableCursor::FieldByName(const QString& name) const {
     Field* field = FindField(name);
     if (!field) failState(QStringLiteral("Field '%1' not found").arg(name));
     return field;
@@ -590,8 +537,7 @@ Field* TableCursor::FieldByName(const QString& name) const
 
 // ---------------------------------------------------------------- moving
 
-void TableCursor::moveTo(int index)
-{
+void TableCursor::moveTo(int index) {
     const int distance = index - d->cur;
     d->cur = index;
     if (distance == 1) {
@@ -604,8 +550,7 @@ void TableCursor::moveTo(int index)
     notifyScrolled(distance);
 }
 
-void TableCursor::First()
-{
+void TableCursor::First() {
     requireActive();
     settle();
     requireActive();
@@ -614,8 +559,7 @@ void TableCursor::First()
     moveTo(d->shown() > 0 ? 0 : -1);
 }
 
-void TableCursor::Last()
-{
+void TableCursor::Last() {
     requireActive();
     settle();
     requireActive();
@@ -624,22 +568,19 @@ void TableCursor::Last()
     moveTo(int(d->shown()) - 1);
 }
 
-void TableCursor::Next()
-{
+void TableCursor::Next() {
     requireActive();
     if (m_eof && !editing()) return;
     MoveBy(1);
 }
 
-void TableCursor::Prior()
-{
+void TableCursor::Prior() {
     requireActive();
     if (m_bof && !editing()) return;
     MoveBy(-1);
 }
 
-void TableCursor::MoveBy(int distance)
-{
+void TableCursor::MoveBy(int distance) {
     requireActive();
     settle();
     requireActive();
@@ -661,8 +602,7 @@ void TableCursor::MoveBy(int distance)
 }
 
 bool TableCursor::Locate(const QString& keyFields, const QVariant& keyValue,
-                         LocateOptions options)
-{
+                         LocateOptions options) {
     requireActive();
     settle();
     requireActive();
@@ -710,8 +650,7 @@ bool TableCursor::Locate(const QString& keyFields, const QVariant& keyValue,
 
 // ---------------------------------------------------------------- editing
 
-void TableCursor::Edit()
-{
+void TableCursor::Edit() {
     requireActive();
     if (editing()) return;
     if (d->shown() == 0) {
@@ -734,8 +673,7 @@ void TableCursor::Insert() { startInsert(false); }
 
 void TableCursor::Append() { startInsert(true); }
 
-void TableCursor::startInsert(bool append)
-{
+void TableCursor::startInsert(bool append) {
     requireActive();
     settle();
     requireActive();
@@ -759,8 +697,7 @@ void TableCursor::startInsert(bool append)
     notifyState();
 }
 
-void TableCursor::fillLinkValues(const QVector<QVariant>& values)
-{
+void TableCursor::fillLinkValues(const QVector<QVariant>& values) {
     for (size_t i = 0; i < d->indexColumns.size() && i < size_t(values.size()); ++i) {
         const int column = d->indexColumns[i];
         d->buffer[column] = values.at(qsizetype(i));
@@ -768,36 +705,37 @@ void TableCursor::fillLinkValues(const QVector<QVariant>& values)
     }
 }
 
-void TableCursor::requireWritable(const Field* field) const
-{
+void TableCursor::requireWritable(const Field* field) const {
     if (field->ReadOnly())
         throw DbError(QStringLiteral("Field '%1' cannot be modified").arg(field->DisplayLabel()));
     if (!editing()) failState(QStringLiteral("Dataset not in edit or insert mode"));
 }
 
-void TableCursor::setFieldValue(Field* field, const QVariant& value)
-{
+void TableCursor::setFieldValue(Field* field, const QVariant& value) {
     requireWritable(field);
     QVariant stored = value;
     if (!isNull(stored)) {
         switch (field->Kind()) {
-        case ColumnKind::Text: {
-            const QString text = stored.toString();
-            stored = field->Size() > 0 ? cutToWidth(text, field->Size()) : text;
-            break;
-        }
-        case ColumnKind::Memo: stored = stored.toString(); break;
-        case ColumnKind::Integer:
-        case ColumnKind::AutoKey: {
-            bool ok = false;
-            const qint64 n = stored.toLongLong(&ok);
-            if (!ok)
-                throw DbError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
-                                  .arg(Field::textOf(stored), field->DisplayLabel()));
-            stored = n;
-            break;
-        }
-        default: break;
+            case ColumnKind::Text: {
+                const QString text = stored.toString();
+                stored = field->Size() > 0 ? cutToWidth(text, field->Size()) : text;
+                break;
+            }
+            case ColumnKind::Memo:
+                stored = stored.toString();
+                break;
+            case ColumnKind::Integer:
+            case ColumnKind::AutoKey: {
+                bool ok = false;
+                const qint64 n = stored.toLongLong(&ok);
+                if (!ok)
+                    throw DbError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
+                                      .arg(Field::textOf(stored), field->DisplayLabel()));
+                stored = n;
+                break;
+            }
+            default:
+                break;
         }
     }
     d->buffer[field->Index()] = stored;
@@ -806,8 +744,7 @@ void TableCursor::setFieldValue(Field* field, const QVariant& value)
     notifyRecord(field);
 }
 
-void TableCursor::Post()
-{
+void TableCursor::Post() {
     if (!editing()) failState(QStringLiteral("Dataset not in edit or insert mode"));
     const RowsWatch rows(*this);
     askForInput();
@@ -886,22 +823,20 @@ void TableCursor::Post()
     if (AfterPost) AfterPost(this);
 }
 
-void TableCursor::readBackDefaults(Engine& engine, qint64 key, Row& posted)
-{
+void TableCursor::readBackDefaults(Engine& engine, qint64 key, Row& posted) {
     // The database may have filled columns that were not written (defaults).
     QStringList names;
     for (Field* field : m_fields) names << field->FieldName();
     try {
-        const QVector<Row> again = engine.readRows(
-            m_tableName, names, m_fields[size_t(d->keyColumn)]->FieldName(), {key});
+        const QVector<Row> again =
+            engine.readRows(m_tableName, names, m_fields[size_t(d->keyColumn)]->FieldName(), {key});
         if (!again.isEmpty()) posted = again.first().mid(1);
     } catch (const DbError&) {
         // The row is stored; what we hold of it is what we wrote.
     }
 }
 
-qsizetype TableCursor::placeFor(int row, qsizetype at, bool held) const
-{
+qsizetype TableCursor::placeFor(int row, qsizetype at, bool held) const {
     // Where a row of the store belongs in the index order: at `at` when that keeps the
     // order, otherwise after every row that sorts before it or with it. `held` tells that
     // order[at] is the row itself; the result is its index once it is moved there.
@@ -920,15 +855,13 @@ qsizetype TableCursor::placeFor(int row, qsizetype at, bool held) const
     return at;
 }
 
-bool TableCursor::shows(int row) const
-{
+bool TableCursor::shows(int row) const {
     if (!d->restricted) return true;
     const bool empty = std::all_of(d->linkValues.cbegin(), d->linkValues.cend(), isNull);
     return !empty && !d->indexColumns.empty() && compareToLink(row) == 0;
 }
 
-void TableCursor::standOn(qsizetype rowIndex)
-{
+void TableCursor::standOn(qsizetype rowIndex) {
     applyRestriction();
     if (d->shown() == 0) {
         d->cur = -1;
@@ -942,14 +875,12 @@ void TableCursor::standOn(qsizetype rowIndex)
     m_bof = m_eof = false;
 }
 
-qint64 TableCursor::keyOf(qsizetype rowIndex) const
-{
+qint64 TableCursor::keyOf(qsizetype rowIndex) const {
     if (d->keyColumn < 0) throw DbError(QStringLiteral("The table has no key"));
     return d->store.integer(d->order[size_t(rowIndex)], d->keyColumn);
 }
 
-void TableCursor::Cancel()
-{
+void TableCursor::Cancel() {
     if (!editing()) return;
     const RowsWatch rows(*this);
     settleDetails();
@@ -976,8 +907,7 @@ void TableCursor::Cancel()
     notifyState();
 }
 
-void TableCursor::Delete()
-{
+void TableCursor::Delete() {
     requireActive();
     if (m_state == DataSetState::Insert) {
         Cancel();
@@ -1007,8 +937,7 @@ void TableCursor::Delete()
     if (AfterDelete) AfterDelete(this);
 }
 
-void TableCursor::Refresh()
-{
+void TableCursor::Refresh() {
     requireActive();
     if (m_state == DataSetState::Edit && d->conflict) {
         refreshConflictingRow();
@@ -1063,14 +992,12 @@ void TableCursor::refreshConflictingRow() {
 
 // ---------------------------------------------------------------- control updates
 
-void TableCursor::DisableControls()
-{
+void TableCursor::DisableControls() {
     if (m_disableCount == 0) d->activeWhenDisabled = Active();
     ++m_disableCount;
 }
 
-void TableCursor::EnableControls()
-{
+void TableCursor::EnableControls() {
     if (m_disableCount == 0) return;
     if (--m_disableCount > 0) return;
     if (d->activeWhenDisabled != Active()) {

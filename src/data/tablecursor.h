@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "data/engine.h"
 #include "data/connection.h"
+#include "data/engine.h"
 #include "data/field.h"
 #include "data/rowstore.h"
 

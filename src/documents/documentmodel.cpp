@@ -6,29 +6,25 @@ namespace paper {
 
 DocumentModel::DocumentModel(QObject* parent) : QAbstractItemModel(parent) {}
 
-void DocumentModel::reset(DocumentNodes nodes)
-{
+void DocumentModel::reset(DocumentNodes nodes) {
     beginResetModel();
     m_nodes = std::move(nodes);
     m_editedCaptions.clear();
     endResetModel();
 }
 
-QModelIndex DocumentModel::indexOf(int node) const
-{
+QModelIndex DocumentModel::indexOf(int node) const {
     if (!m_nodes.contains(node)) return {};
     return createIndex(m_nodes.row(node), 0, quintptr(node));
 }
 
-int DocumentModel::nodeOf(const QModelIndex& index) const
-{
+int DocumentModel::nodeOf(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != this) return DocumentNodes::None;
     const int node = int(index.internalId());
     return m_nodes.contains(node) ? node : DocumentNodes::None;
 }
 
-QModelIndex DocumentModel::index(int row, int column, const QModelIndex& parent) const
-{
+QModelIndex DocumentModel::index(int row, int column, const QModelIndex& parent) const {
     if (column != 0) return {};
     const int parentNode = parent.isValid() ? nodeOf(parent) : DocumentNodes::None;
     if (parent.isValid() && parentNode == DocumentNodes::None) return {};
@@ -36,48 +32,39 @@ QModelIndex DocumentModel::index(int row, int column, const QModelIndex& parent)
     return node == DocumentNodes::None ? QModelIndex() : createIndex(row, 0, quintptr(node));
 }
 
-QModelIndex DocumentModel::parent(const QModelIndex& child) const
-{
+QModelIndex DocumentModel::parent(const QModelIndex& child) const {
     const int node = nodeOf(child);
     return node == DocumentNodes::None ? QModelIndex() : indexOf(m_nodes.parent(node));
 }
 
-int DocumentModel::rowCount(const QModelIndex& parent) const
-{
+int DocumentModel::rowCount(const QModelIndex& parent) const {
     if (!parent.isValid()) return m_nodes.childCount(DocumentNodes::None);
     if (parent.column() != 0) return 0;
     const int node = nodeOf(parent);
     return node == DocumentNodes::None ? 0 : m_nodes.childCount(node);
 }
 
-int DocumentModel::columnCount(const QModelIndex&) const
-{
-    return 1;
-}
+int DocumentModel::columnCount(const QModelIndex&) const { return 1; }
 
-bool DocumentModel::hasChildren(const QModelIndex& parent) const
-{
-    return rowCount(parent) > 0;
-}
+bool DocumentModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
 
-QVariant DocumentModel::data(const QModelIndex& index, int role) const
-{
+QVariant DocumentModel::data(const QModelIndex& index, int role) const {
     const int node = nodeOf(index);
     if (node == DocumentNodes::None) return {};
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole: {
-        const auto edited = m_editedCaptions.constFind(node);
-        return edited != m_editedCaptions.cend() ? *edited : m_nodes.name(node);
-    }
-    case Qt::DecorationRole:
-        return TreeImages::icon(m_nodes.imageIndex(node), m_nodes.selectedIndex(node));
-    default: return {};
+        case Qt::DisplayRole:
+        case Qt::EditRole: {
+            const auto edited = m_editedCaptions.constFind(node);
+            return edited != m_editedCaptions.cend() ? *edited : m_nodes.name(node);
+        }
+        case Qt::DecorationRole:
+            return TreeImages::icon(m_nodes.imageIndex(node), m_nodes.selectedIndex(node));
+        default:
+            return {};
     }
 }
 
-bool DocumentModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
+bool DocumentModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     const int node = nodeOf(index);
     if (node == DocumentNodes::None || (role != Qt::EditRole && role != Qt::DisplayRole))
         return false;
@@ -89,8 +76,7 @@ bool DocumentModel::setData(const QModelIndex& index, const QVariant& value, int
     return true;
 }
 
-Qt::ItemFlags DocumentModel::flags(const QModelIndex& index) const
-{
+Qt::ItemFlags DocumentModel::flags(const QModelIndex& index) const {
     if (nodeOf(index) == DocumentNodes::None) return Qt::NoItemFlags;
     return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
 }

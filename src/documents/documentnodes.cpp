@@ -11,23 +11,25 @@ namespace {
 // One side of a key (id or parentid) as it compares with a node's value, which is either
 // unassigned or the decimal text of an integer.
 struct KeyPart {
-    explicit KeyPart(const QVariant& value) : unassigned(variantEquals(value, QVariant()))
-    {
+    explicit KeyPart(const QVariant& value) : unassigned(variantEquals(value, QVariant())) {
         if (!value.isValid() || value.isNull()) return;
         switch (value.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong: integer = value.toLongLong(); break;
-        case QMetaType::QString: {
-            // Text equals a node's text only when it is that number's own digits.
-            const QString text = value.toString();
-            bool ok = false;
-            const qint64 n = text.toLongLong(&ok);
-            if (ok && QString::number(n) == text) integer = n;
-            break;
-        }
-        default: break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+                integer = value.toLongLong();
+                break;
+            case QMetaType::QString: {
+                // Text equals a node's text only when it is that number's own digits.
+                const QString text = value.toString();
+                bool ok = false;
+                const qint64 n = text.toLongLong(&ok);
+                if (ok && QString::number(n) == text) integer = n;
+                break;
+            }
+            default:
+                break;
         }
     }
     bool matches(qint64 id) const { return integer && *integer == id; }
@@ -38,20 +40,17 @@ struct KeyPart {
 
 // Names are tens of bytes, read from rows spread over the whole store: copied a word at a
 // time, which measured well below a library call per name.
-void copyName(char* to, const char* from, size_t n)
-{
+void copyName(char* to, const char* from, size_t n) {
     size_t i = 0;
     for (; i + sizeof(quint64) <= n; i += sizeof(quint64)) {
         quint64 word;
         std::memcpy(&word, from + i, sizeof word);
         std::memcpy(to + i, &word, sizeof word);
     }
-    for (; i < n; ++i)
-        to[i] = from[i];
+    for (; i < n; ++i) to[i] = from[i];
 }
 
-std::optional<NodeKind> kindOfText(const QString& text)
-{
+std::optional<NodeKind> kindOfText(const QString& text) {
     for (NodeKind kind : {NodeKind::Dep, NodeKind::Cat, NodeKind::File})
         if (text == DocumentNodes::kindText(kind)) return kind;
     return std::nullopt;
@@ -59,28 +58,28 @@ std::optional<NodeKind> kindOfText(const QString& text)
 
 }  // namespace
 
-QString DocumentNodes::kindText(NodeKind kind)
-{
+QString DocumentNodes::kindText(NodeKind kind) {
     switch (kind) {
-    case NodeKind::Dep: return QStringLiteral("dep");
-    case NodeKind::Cat: return QStringLiteral("cat");
-    case NodeKind::File: return QStringLiteral("file");
+        case NodeKind::Dep:
+            return QStringLiteral("dep");
+        case NodeKind::Cat:
+            return QStringLiteral("cat");
+        case NodeKind::File:
+            return QStringLiteral("file");
     }
     return {};
 }
 
-void DocumentNodes::reserve(int nodes, qsizetype nameBytes)
-{
+void DocumentNodes::reserve(int nodes, qsizetype nameBytes) {
     m_nodes.reserve(size_t(nodes));
     if (size_t(nameBytes) > m_names.size()) m_names.resize(size_t(nameBytes));
 }
 
-int DocumentNodes::addNode(NodeKind kind, qint64 id, QByteArrayView nameUtf8, int parent, int image)
-{
+int DocumentNodes::addNode(NodeKind kind, qint64 id, QByteArrayView nameUtf8, int parent,
+                           int image) {
     if (parent != None) {
         int at = isEmpty() ? None : count() - 1;
-        while (at != None && at != parent)
-            at = m_nodes[size_t(at)].parent;
+        while (at != None && at != parent) at = m_nodes[size_t(at)].parent;
         if (at == None) return None;
     }
     int& siblings = parent == None ? m_topLevelCount : m_nodes[size_t(parent)].childCount;
@@ -100,8 +99,7 @@ int DocumentNodes::addNode(NodeKind kind, qint64 id, QByteArrayView nameUtf8, in
     return count() - 1;
 }
 
-int DocumentNodes::addChildren(NodeKind kind, int parent, int count)
-{
+int DocumentNodes::addChildren(NodeKind kind, int parent, int count) {
     if (count <= 0) return None;
     const int first = addNode(kind, 0, {}, parent);
     if (first == None) return None;
@@ -115,8 +113,7 @@ int DocumentNodes::addChildren(NodeKind kind, int parent, int count)
     return first;
 }
 
-void DocumentNodes::fillNode(int node, qint64 id, QByteArrayView nameUtf8, int image)
-{
+void DocumentNodes::fillNode(int node, qint64 id, QByteArrayView nameUtf8, int image) {
     Node& n = m_nodes[size_t(node)];
     n.id = id;
     n.nameOffset = quint32(m_namesSize);
@@ -126,22 +123,19 @@ void DocumentNodes::fillNode(int node, qint64 id, QByteArrayView nameUtf8, int i
     appendName(nameUtf8);
 }
 
-void DocumentNodes::clear()
-{
+void DocumentNodes::clear() {
     m_nodes.clear();
     m_namesSize = 0;
     m_topLevelCount = 0;
     m_childrenIndexed = false;
 }
 
-void DocumentNodes::setImages(int node, int image, int selectedImage)
-{
+void DocumentNodes::setImages(int node, int image, int selectedImage) {
     m_nodes[size_t(node)].image = qint8(image);
     m_nodes[size_t(node)].selectedImage = qint8(selectedImage);
 }
 
-void DocumentNodes::appendName(QByteArrayView bytes)
-{
+void DocumentNodes::appendName(QByteArrayView bytes) {
     const size_t at = m_namesSize;
     const size_t n = size_t(bytes.size());
     if (at + n > m_names.size()) m_names.resize(std::max(at + n, m_names.size() * 2 + 4096));
@@ -149,14 +143,12 @@ void DocumentNodes::appendName(QByteArrayView bytes)
     m_namesSize = at + n;
 }
 
-QString DocumentNodes::name(int node) const
-{
+QString DocumentNodes::name(int node) const {
     const Node& n = m_nodes[size_t(node)];
     return QString::fromUtf8(m_names.data() + n.nameOffset, qsizetype(n.nameLength));
 }
 
-void DocumentNodes::indexChildren() const
-{
+void DocumentNodes::indexChildren() const {
     if (m_childrenIndexed) return;
     // Top-level nodes take the first slots, then each node's children in node order.
     m_firstChild.assign(m_nodes.size(), 0);
@@ -174,21 +166,18 @@ void DocumentNodes::indexChildren() const
     m_childrenIndexed = true;
 }
 
-int DocumentNodes::childCount(int node) const
-{
+int DocumentNodes::childCount(int node) const {
     return node == None ? m_topLevelCount : m_nodes[size_t(node)].childCount;
 }
 
-int DocumentNodes::child(int node, int row) const
-{
+int DocumentNodes::child(int node, int row) const {
     if (row < 0 || row >= childCount(node)) return None;
     indexChildren();
     const int first = node == None ? 0 : m_firstChild[size_t(node)];
     return m_children[size_t(first + row)];
 }
 
-tp DocumentNodes::record(int node) const
-{
+tp DocumentNodes::record(int node) const {
     const Node& n = m_nodes[size_t(node)];
     tp r;
     r.kind = kindText(n.kind);
@@ -200,8 +189,7 @@ tp DocumentNodes::record(int node) const
     return r;
 }
 
-int DocumentNodes::findNode(const tp& key, int start) const
-{
+int DocumentNodes::findNode(const tp& key, int start) const {
     if (!contains(start)) return None;
     const std::optional<NodeKind> kind = kindOfText(key.kind);
     if (!kind) return None;
@@ -218,8 +206,7 @@ int DocumentNodes::findNode(const tp& key, int start) const
     return None;
 }
 
-int DocumentNodes::nodeBefore(int node) const
-{
+int DocumentNodes::nodeBefore(int node) const {
     if (!contains(node)) return None;
     const Node& n = m_nodes[size_t(node)];
     // In pre-order the previous sibling's last descendant comes right before a node, and

@@ -7,8 +7,7 @@
 
 namespace paper {
 
-DocumentTree::DocumentTree(QWidget* parent) : QTreeView(parent), m_model(new DocumentModel(this))
-{
+DocumentTree::DocumentTree(QWidget* parent) : QTreeView(parent), m_model(new DocumentModel(this)) {
     setModel(m_model);
     setHeaderHidden(true);
     setIndentation(19);
@@ -22,57 +21,48 @@ DocumentTree::DocumentTree(QWidget* parent) : QTreeView(parent), m_model(new Doc
     setExpandsOnDoubleClick(true);
 }
 
-std::optional<tp> DocumentTree::recordOf(const QModelIndex& node) const
-{
+std::optional<tp> DocumentTree::recordOf(const QModelIndex& node) const {
     const int n = m_model->nodeOf(node);
     if (n == DocumentNodes::None) return std::nullopt;
     return m_model->nodes().record(n);
 }
 
-int DocumentTree::imageIndex(const QModelIndex& node) const
-{
+int DocumentTree::imageIndex(const QModelIndex& node) const {
     const int n = m_model->nodeOf(node);
     return n == DocumentNodes::None ? -1 : m_model->nodes().imageIndex(n);
 }
 
-int DocumentTree::selectedIndex(const QModelIndex& node) const
-{
+int DocumentTree::selectedIndex(const QModelIndex& node) const {
     const int n = m_model->nodeOf(node);
     return n == DocumentNodes::None ? -1 : m_model->nodes().selectedIndex(n);
 }
 
-QModelIndex DocumentTree::selectedNode() const
-{
+QModelIndex DocumentTree::selectedNode() const {
     const QModelIndex current = currentIndex();
     if (current.isValid() && selectionModel()->isSelected(current)) return current;
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     return selected.isEmpty() ? QModelIndex() : selected.first();
 }
 
-void DocumentTree::selectNode(const QModelIndex& node)
-{
-    for (QModelIndex above = node.parent(); above.isValid(); above = above.parent())
-        expand(above);
+void DocumentTree::selectNode(const QModelIndex& node) {
+    for (QModelIndex above = node.parent(); above.isValid(); above = above.parent()) expand(above);
     setCurrentIndex(node);
     scrollTo(node);
 }
 
-QModelIndex DocumentTree::findNode(const tp& key, const QModelIndex& start) const
-{
+QModelIndex DocumentTree::findNode(const tp& key, const QModelIndex& start) const {
     const int from = m_model->nodeOf(start);
     if (from == DocumentNodes::None) return {};
     return m_model->indexOf(m_model->nodes().findNode(key, from));
 }
 
-QModelIndex DocumentTree::nodeBefore(const QModelIndex& node) const
-{
+QModelIndex DocumentTree::nodeBefore(const QModelIndex& node) const {
     const int n = m_model->nodeOf(node);
     if (n == DocumentNodes::None) return {};
     return m_model->indexOf(m_model->nodes().nodeBefore(n));
 }
 
-void DocumentTree::mousePressEvent(QMouseEvent* event)
-{
+void DocumentTree::mousePressEvent(QMouseEvent* event) {
     // A press on empty space keeps the selection as it is.
     if (!indexAt(event->position().toPoint()).isValid()) {
         event->accept();
@@ -81,17 +71,16 @@ void DocumentTree::mousePressEvent(QMouseEvent* event)
     QTreeView::mousePressEvent(event);
 }
 
-void DocumentTree::mouseReleaseEvent(QMouseEvent* event)
-{
+void DocumentTree::mouseReleaseEvent(QMouseEvent* event) {
     QTreeView::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && viewport()->rect().contains(event->position().toPoint()))
+    if (event->button() == Qt::LeftButton &&
+        viewport()->rect().contains(event->position().toPoint()))
         emit mouseClicked();
 }
 
 // Dotted lines between the nodes and boxed plus and minus buttons, as a file tree shows them.
 void DocumentTree::drawBranches(QPainter* painter, const QRect& rect,
-                                const QModelIndex& index) const
-{
+                                const QModelIndex& index) const {
     const int indent = indentation();
     int depth = 0;
     for (QModelIndex above = index.parent(); above.isValid(); above = above.parent()) ++depth;

@@ -14,8 +14,7 @@ namespace {
 
 // The file that a program name stands for: itself when it names a folder, otherwise the one
 // found along the search path; empty when there is none.
-QString programFile(const QString& program)
-{
+QString programFile(const QString& program) {
     if (program.contains(QLatin1Char('/')) || program.contains(QDir::separator())) return program;
     return QStandardPaths::findExecutable(program);
 }
@@ -28,13 +27,11 @@ DocumentLauncher::DocumentLauncher() : m_starter(systemStarter()) {}
 
 DocumentLauncher::DocumentLauncher(Starter starter) : m_starter(std::move(starter)) {}
 
-void DocumentLauncher::setStarter(Starter starter)
-{
+void DocumentLauncher::setStarter(Starter starter) {
     m_starter = starter ? std::move(starter) : systemStarter();
 }
 
-DocumentLauncher::Starter DocumentLauncher::systemStarter()
-{
+DocumentLauncher::Starter DocumentLauncher::systemStarter() {
     return [](const LaunchCommand& command) {
         if (command.kind == LaunchCommand::Kind::DefaultApplication)
             return QDesktopServices::openUrl(command.url);
@@ -43,8 +40,7 @@ DocumentLauncher::Starter DocumentLauncher::systemStarter()
     };
 }
 
-SplitPath DocumentLauncher::split(const QString& path)
-{
+SplitPath DocumentLauncher::split(const QString& path) {
     qsizetype at = -1;
     if (path.startsWith(QLatin1Char('/'))) {
         at = path.lastIndexOf(QLatin1Char('/'));
@@ -58,8 +54,7 @@ SplitPath DocumentLauncher::split(const QString& path)
 }
 
 std::optional<LaunchCommand> DocumentLauncher::commandFor(const QString& program,
-                                                          const QString& path)
-{
+                                                          const QString& path) {
     LaunchCommand command;
     if (program.trimmed().isEmpty()) {
         if (path.isEmpty()) return std::nullopt;
@@ -78,8 +73,7 @@ std::optional<LaunchCommand> DocumentLauncher::commandFor(const QString& program
     return command;
 }
 
-QString DocumentLauncher::obstacle(const LaunchCommand& command, const QString& path)
-{
+QString DocumentLauncher::obstacle(const LaunchCommand& command, const QString& path) {
     if (command.kind == LaunchCommand::Kind::Program) {
         const QString file = programFile(command.program);
         const QFileInfo program(file);
@@ -96,8 +90,7 @@ QString DocumentLauncher::obstacle(const LaunchCommand& command, const QString& 
     return {};
 }
 
-void DocumentLauncher::open(const QString& program, const QString& path, QWidget* owner) const
-{
+void DocumentLauncher::open(const QString& program, const QString& path, QWidget* owner) const {
     const std::optional<LaunchCommand> command = commandFor(program, path);
     if (!command) return;
     if (const QString reason = obstacle(*command, path); !reason.isEmpty()) {

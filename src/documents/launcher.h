@@ -21,10 +21,10 @@ struct SplitPath {
 struct LaunchCommand {
     enum class Kind { Program, DefaultApplication };
     Kind kind = Kind::Program;
-    QString program;             // Program: started directly, never through a shell
-    QStringList arguments;       // Program: the bare file name as one argument (none if empty)
-    QString workingDirectory;    // Program: the document's folder
-    QUrl url;                    // DefaultApplication: the document file
+    QString program;           // Program: started directly, never through a shell
+    QStringList arguments;     // Program: the bare file name as one argument (none if empty)
+    QString workingDirectory;  // Program: the document's folder
+    QUrl url;                  // DefaultApplication: the document file
 
     bool operator==(const LaunchCommand&) const = default;
 };

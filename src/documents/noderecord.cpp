@@ -6,23 +6,24 @@ namespace {
 
 enum class VariantKind { Unassigned, Integer, Text, Other };
 
-VariantKind kindOf(const QVariant& v)
-{
+VariantKind kindOf(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return VariantKind::Unassigned;
     switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong: return VariantKind::Integer;
-    case QMetaType::QString: return VariantKind::Text;
-    default: return VariantKind::Other;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            return VariantKind::Integer;
+        case QMetaType::QString:
+            return VariantKind::Text;
+        default:
+            return VariantKind::Other;
     }
 }
 
 }  // namespace
 
-bool variantEquals(const QVariant& left, const QVariant& right)
-{
+bool variantEquals(const QVariant& left, const QVariant& right) {
     const VariantKind l = kindOf(left);
     const VariantKind r = kindOf(right);
     if (l == VariantKind::Other || r == VariantKind::Other) return false;
@@ -44,8 +45,7 @@ bool variantEquals(const QVariant& left, const QVariant& right)
     return ok && value == number.toLongLong();
 }
 
-bool matchesKey(const tp& record, const tp& key)
-{
+bool matchesKey(const tp& record, const tp& key) {
     return variantEquals(record.id, key.id) && variantEquals(record.parentid, key.parentid) &&
            record.kind == key.kind;
 }

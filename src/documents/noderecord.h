@@ -14,7 +14,7 @@ struct tp {
     QString tablename;  // always the same text as kind
     QVariant id;
     QVariant parentid;
-    QString name;       // the stored caption (depname, catname or filename)
+    QString name;  // the stored caption (depname, catname or filename)
 };
 
 // Equality of the variants that node records hold: unassigned, integer or text.

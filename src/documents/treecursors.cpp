@@ -1,25 +1,22 @@
 #include "documents/treecursors.h"
 
-#include "documents/documentnodes.h"
 #include "data/tablecursor.h"
+#include "documents/documentnodes.h"
 #include "documents/treeimages.h"
 
 namespace paper {
 
 namespace {
 
-const QString& depKind()
-{
+const QString& depKind() {
     static const QString text = DocumentNodes::kindText(NodeKind::Dep);
     return text;
 }
-const QString& catKind()
-{
+const QString& catKind() {
     static const QString text = DocumentNodes::kindText(NodeKind::Cat);
     return text;
 }
-const QString& fileKind()
-{
+const QString& fileKind() {
     static const QString text = DocumentNodes::kindText(NodeKind::File);
     return text;
 }
@@ -28,8 +25,7 @@ constexpr LocateOptions locateOptions = LocateOption::CaseInsensitive;
 
 }  // namespace
 
-std::optional<NodePosition> NodePosition::of(const DocumentNodes& nodes, int node)
-{
+std::optional<NodePosition> NodePosition::of(const DocumentNodes& nodes, int node) {
     if (!nodes.contains(node)) return std::nullopt;
     const tp record = nodes.record(node);
     NodePosition position{record.kind, record.id, record.parentid, {}, {}};
@@ -42,19 +38,15 @@ std::optional<NodePosition> NodePosition::of(const DocumentNodes& nodes, int nod
 }
 
 TreeCursors::TreeCursors(TableCursor* dt1, TableCursor* dt2, TableCursor* dt3)
-    : m_dt1(dt1), m_dt2(dt2), m_dt3(dt3)
-{
-}
+    : m_dt1(dt1), m_dt2(dt2), m_dt3(dt3) {}
 
-int TreeCursors::imageForType(int filetypeid)
-{
+int TreeCursors::imageForType(int filetypeid) {
     if (filetypeid == 1) return TreeImages::LetterW;
     if (filetypeid == 2) return TreeImages::LetterX;
     return TreeImages::Folder;
 }
 
-void TreeCursors::openForRebuild()
-{
+void TreeCursors::openForRebuild() {
     // Departments and categories are read once per window; documents on every rebuild.
     if (!m_dt1->Active()) m_dt1->Open();
     if (!m_dt2->Active()) m_dt2->Open();
@@ -62,8 +54,7 @@ void TreeCursors::openForRebuild()
     m_dt3->Open();
 }
 
-void TreeCursors::build(DocumentNodes& nodes, const std::function<void(int)>& eachDocument)
-{
+void TreeCursors::build(DocumentNodes& nodes, const std::function<void(int)>& eachDocument) {
     // Whoever reads each document through dt3 needs the cursor walk.
     if (eachDocument) {
         walk(nodes, eachDocument);
@@ -130,8 +121,7 @@ void TreeCursors::build(DocumentNodes& nodes, const std::function<void(int)>& ea
     m_dt3->Last();
 }
 
-void TreeCursors::walk(DocumentNodes& nodes, const std::function<void(int)>& eachDocument)
-{
+void TreeCursors::walk(DocumentNodes& nodes, const std::function<void(int)>& eachDocument) {
     const Field* depid = m_dt1->FieldByName(QStringLiteral("depid"));
     const Field* depname = m_dt1->FieldByName(QStringLiteral("depname"));
     const Field* catid = m_dt2->FieldByName(QStringLiteral("catid"));
@@ -164,8 +154,7 @@ void TreeCursors::walk(DocumentNodes& nodes, const std::function<void(int)>& eac
     }
 }
 
-void TreeCursors::position(const NodePosition& node)
-{
+void TreeCursors::position(const NodePosition& node) {
     const QString depidName = QStringLiteral("depid");
     const QString catidName = QStringLiteral("catid");
     if (node.kind == depKind()) {

@@ -5,18 +5,15 @@
 
 namespace paper {
 
-TreeImages::TreeImages(QObject* parent) : QObject(parent)
-{
+TreeImages::TreeImages(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("ImageList1"));
 }
 
-QString TreeImages::path(int index)
-{
+QString TreeImages::path(int index) {
     return QStringLiteral(":/documents/images/%1.svg").arg(index);
 }
 
-QIcon TreeImages::icon(int image, int selectedImage)
-{
+QIcon TreeImages::icon(int image, int selectedImage) {
     if (!has(image) || !has(selectedImage)) return {};
     // Every node asks for its icon whenever it is painted: build each pair once.
     static std::array<QIcon, Count * Count> cache;

@@ -12,18 +12,18 @@
 #include <utility>
 
 #include "app/filedialog.h"
+#include "app/fonts.h"
+#include "app/silversplitter.h"
 #include "app/windowkit.h"
-#include "data/datasource.h"
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
 #include "controls/dblookupcombobox.h"
 #include "controls/dbmemo.h"
-#include "documents/documentfinder.h"
-#include "documents/documenttree.h"
-#include "app/fonts.h"
-#include "app/silversplitter.h"
+#include "data/datasource.h"
 #include "data/tablecursor.h"
 #include "data/textwidth.h"
+#include "documents/documentfinder.h"
+#include "documents/documenttree.h"
 #include "documents/treeimages.h"
 
 namespace paper {
@@ -33,9 +33,10 @@ namespace {
 // What the controls bound to a cursor are told stays suspended while this lives.
 class ControlsSuspended {
 public:
-    explicit ControlsSuspended(TableCursor* cursor) : m_cursor(cursor) { m_cursor->DisableControls(); }
-    ~ControlsSuspended()
-    {
+    explicit ControlsSuspended(TableCursor* cursor) : m_cursor(cursor) {
+        m_cursor->DisableControls();
+    }
+    ~ControlsSuspended() {
         if (!m_cursor) return;
         // Leaving by a failure: that failure goes on; the controls still get their updates back.
         try {
@@ -56,8 +57,7 @@ private:
 // No painting of the widget while this lives.
 class UpdatesSuspended {
 public:
-    explicit UpdatesSuspended(QWidget* widget) : m_widget(widget), m_was(widget->updatesEnabled())
-    {
+    explicit UpdatesSuspended(QWidget* widget) : m_widget(widget), m_was(widget->updatesEnabled()) {
         m_widget->setUpdatesEnabled(false);
     }
     ~UpdatesSuspended() { m_widget->setUpdatesEnabled(m_was); }
@@ -79,8 +79,7 @@ public:
     NewNodes& operator=(const NewNodes&) = delete;
 
     DocumentNodes& nodes() { return m_nodes; }
-    void show()
-    {
+    void show() {
         if (!m_tree) return;
         std::exchange(m_tree, nullptr)->setNodes(std::exchange(m_nodes, {}));
     }
@@ -90,16 +89,14 @@ private:
     DocumentNodes m_nodes;
 };
 
-const QString& windowFontFamily()
-{
+const QString& windowFontFamily() {
     static const QString family = QStringLiteral("細明體");
     return family;
 }
 
 }  // namespace
 
-Tfmpaper::Tfmpaper(QWidget* parent) : ChildWindow(parent)
-{
+Tfmpaper::Tfmpaper(QWidget* parent) : ChildWindow(parent) {
     setObjectName(QStringLiteral("fmpaper"));
     setWindowTitle(QStringLiteral("文件管理"));
     buildCursors();
@@ -107,15 +104,13 @@ Tfmpaper::Tfmpaper(QWidget* parent) : ChildWindow(parent)
     m_treeCursors = std::make_unique<TreeCursors>(dt1, dt2, dt3);
 }
 
-Tfmpaper::~Tfmpaper()
-{
+Tfmpaper::~Tfmpaper() {
     // Going away stores nothing and rebuilds nothing.
     dt3->AfterPost = nullptr;
     dt3->AfterDelete = nullptr;
 }
 
-void Tfmpaper::buildCursors()
-{
+void Tfmpaper::buildCursors() {
     const auto cursor = [this](const char* name, const QString& table) {
         auto* c = named(new TableCursor(this), name);
         c->setTableName(table);
@@ -175,8 +170,7 @@ void Tfmpaper::buildCursors()
     connect(acrun, &QAction::triggered, this, guardedHandler([this] { acrunExecute(); }));
 }
 
-void Tfmpaper::buildLayout()
-{
+void Tfmpaper::buildLayout() {
     m_client = new QWidget;
     m_client->setFont(uiFont(windowFontFamily(), 16));
     m_client->setBackgroundRole(QPalette::Button);
@@ -250,8 +244,7 @@ void Tfmpaper::buildLayout()
     setWidget(m_client);
 }
 
-void Tfmpaper::buildDetailPane(QWidget* pane)
-{
+void Tfmpaper::buildDetailPane(QWidget* pane) {
     const auto label = [pane](const char* name, const QString& text, int x, int y) {
         auto* l = named(new QLabel(text, pane), name);
         l->setGeometry(x, y, 73, 16);
@@ -302,8 +295,7 @@ void Tfmpaper::buildDetailPane(QWidget* pane)
 
 // ---------------------------------------------------------------- handlers
 
-void Tfmpaper::FormCreate()
-{
+void Tfmpaper::FormCreate() {
     LoadTree(QModelIndex());
     dt4->Open();
     if (isVisible())
@@ -314,8 +306,7 @@ void Tfmpaper::FormCreate()
 
 void Tfmpaper::FormClose(CloseAction& action) { action = CloseAction::Free; }
 
-void Tfmpaper::LoadTree(const QModelIndex& node)
-{
+void Tfmpaper::LoadTree(const QModelIndex& node) {
     // The key of the node to select again; an id of integer 0 means none. Copied first:
     // the rebuild ends every node.
     tp savedKey;
@@ -351,8 +342,7 @@ void Tfmpaper::LoadTree(const QModelIndex& node)
     m_finder->documentsRebuilt();
 }
 
-void Tfmpaper::LocateNode()
-{
+void Tfmpaper::LocateNode() {
     // Only the copied values are used once a cursor has moved: a move can post the pending
     // document, and the rebuild after that post replaces every node.
     const DocumentModel* model = tv->nodeModel();
@@ -366,8 +356,7 @@ void Tfmpaper::tvClick() { LocateNode(); }
 
 void Tfmpaper::Button1Click() { acrun->trigger(); }
 
-void Tfmpaper::Button2Click()
-{
+void Tfmpaper::Button2Click() {
     // The dialog starts at the current document's file when it has one, otherwise at the
     // file chosen last; a cancel leaves the file chosen last as it was.
     const QString chosenLast = OpenDialog1->FileName();
@@ -383,8 +372,7 @@ void Tfmpaper::Button2Click()
     takeFilePath(OpenDialog1->FileName());
 }
 
-void Tfmpaper::takeFilePath(const QString& path)
-{
+void Tfmpaper::takeFilePath(const QString& path) {
     // With a department positioned there is no document to take the path.
     if (!dt3->Active()) return;
     if (characterCount(path) > dt3filepath->Size()) {
@@ -399,26 +387,23 @@ void Tfmpaper::takeFilePath(const QString& path)
 
 void Tfmpaper::dt3AfterPost(TableCursor*) { LoadTree(tv->selectedNode()); }
 
-void Tfmpaper::dt3AfterDelete(TableCursor*)
-{
+void Tfmpaper::dt3AfterDelete(TableCursor*) {
     const QModelIndex selected = tv->selectedNode();
     LoadTree(selected.isValid() ? tv->nodeBefore(selected) : QModelIndex());
 }
 
-QString Tfmpaper::openerProgram()
-{
+QString Tfmpaper::openerProgram() {
     if (dt3filetypeid->IsNull() || !dt4->Active()) return {};
     const int type = dt3filetypeid->AsInteger();
-    const bool onType = dt4->RecNo() >= 0 && !dt4filetypeid->IsNull() &&
-                        dt4filetypeid->AsInteger() == type;
+    const bool onType =
+        dt4->RecNo() >= 0 && !dt4filetypeid->IsNull() && dt4filetypeid->AsInteger() == type;
     // The lookup box keeps dt4 on the document's type; a drop-down closed without a choice
     // may have left it elsewhere.
     if (!onType && !dt4->Locate(QStringLiteral("filetypeid"), type)) return {};
     return dt4exename->AsString();
 }
 
-void Tfmpaper::acrunExecute()
-{
+void Tfmpaper::acrunExecute() {
     if (!dt3->Active() || dt3->RecNo() < 0) return;
     const QString program = openerProgram();
     m_launcher.open(program, dt3filepath->AsString(), this);

@@ -9,8 +9,7 @@
 
 namespace paper {
 
-void applyFormLook(QWidget* client)
-{
+void applyFormLook(QWidget* client) {
     client->setFont(uiFont(QStringLiteral("新細明體"), 16));
     QPalette palette = client->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
@@ -19,8 +18,7 @@ void applyFormLook(QWidget* client)
     client->setAutoFillBackground(true);
 }
 
-QWidget* makeClientArea()
-{
+QWidget* makeClientArea() {
     auto* client = new QWidget;
     applyFormLook(client);
     auto* layout = new QVBoxLayout(client);
@@ -29,8 +27,7 @@ QWidget* makeClientArea()
     return client;
 }
 
-QRect centredRect(const QSize& size, const QRect& area)
-{
+QRect centredRect(const QSize& size, const QRect& area) {
     // Integer division truncates toward zero, also for a negative difference.
     const int left = std::max(0, area.left() + (area.width() - size.width()) / 2);
     const int top = std::max(0, area.top() + (area.height() - size.height()) / 2);

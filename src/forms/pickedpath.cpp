@@ -6,8 +6,7 @@
 
 namespace paper {
 
-PickedPath putPickedPath(Field& field, const QString& path)
-{
+PickedPath putPickedPath(Field& field, const QString& path) {
     if (path.isEmpty()) return PickedPath::Cancelled;
     TableCursor* cursor = field.DataSet();
     if (!cursor || !cursor->Active()) return PickedPath::Closed;

@@ -4,16 +4,15 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "data/datasource.h"
-#include "controls/dbgrid.h"
 #include "app/windowkit.h"
-#include "forms/formlook.h"
+#include "controls/dbgrid.h"
+#include "data/datasource.h"
 #include "data/tablecursor.h"
+#include "forms/formlook.h"
 
 namespace paper {
 
-Tfmcat::Tfmcat(QWidget* parent) : ChildWindow(parent)
-{
+Tfmcat::Tfmcat(QWidget* parent) : ChildWindow(parent) {
     setObjectName(QStringLiteral("fmcat"));
     setWindowTitle(QStringLiteral("文件類別設定"));
     resize(DesignSize);
@@ -22,8 +21,8 @@ Tfmcat::Tfmcat(QWidget* parent) : ChildWindow(parent)
     m_dt1->setObjectName(QStringLiteral("dt1"));
     m_dt1->setTableName(QStringLiteral("dep"));
     m_dt1depid = m_dt1->addField(QStringLiteral("depid"), ColumnKind::AutoKey);
-    m_dt1depname = m_dt1->addField(QStringLiteral("depname"), ColumnKind::Text, 50,
-                                   QStringLiteral("部門"));
+    m_dt1depname =
+        m_dt1->addField(QStringLiteral("depname"), ColumnKind::Text, 50, QStringLiteral("部門"));
     m_dataSource1 = makeDataSource(QStringLiteral("DataSource1"), m_dt1, this);
 
     m_dt2 = new TableCursor(this);
@@ -78,14 +77,12 @@ Tfmcat::Tfmcat(QWidget* parent) : ChildWindow(parent)
 
 Tfmcat::~Tfmcat() = default;
 
-QRect Tfmcat::initialGeometry(const QSize& clientSize, const QRect& mainFrame) const
-{
+QRect Tfmcat::initialGeometry(const QSize& clientSize, const QRect& mainFrame) const {
     Q_UNUSED(mainFrame);
     return centredRect(DesignSize, QRect(QPoint(0, 0), clientSize));
 }
 
-void Tfmcat::FormCreate()
-{
+void Tfmcat::FormCreate() {
     // When the departments cannot be read the categories are not opened either.
     m_dt1->Open();
     m_dt2->Open();

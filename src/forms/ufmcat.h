@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include "app/childwindow.h"
 
 class QFrame;
@@ -45,6 +44,5 @@ private:
     paper::Field* m_dt2depid;
     paper::Field* m_dt2catname;
 };
-
 
 }  // namespace paper

@@ -3,16 +3,15 @@
 #include <QFrame>
 #include <QVBoxLayout>
 
-#include "data/datasource.h"
-#include "controls/dbgrid.h"
 #include "app/windowkit.h"
-#include "forms/formlook.h"
+#include "controls/dbgrid.h"
+#include "data/datasource.h"
 #include "data/tablecursor.h"
+#include "forms/formlook.h"
 
 namespace paper {
 
-Tfmdep::Tfmdep(QWidget* parent) : ChildWindow(parent)
-{
+Tfmdep::Tfmdep(QWidget* parent) : ChildWindow(parent) {
     setObjectName(QStringLiteral("fmdep"));
     setWindowTitle(QStringLiteral("部門資料設定"));
     resize(DesignSize);
@@ -21,8 +20,8 @@ Tfmdep::Tfmdep(QWidget* parent) : ChildWindow(parent)
     m_dt1->setObjectName(QStringLiteral("dt1"));
     m_dt1->setTableName(QStringLiteral("dep"));
     m_dt1depid = m_dt1->addField(QStringLiteral("depid"), ColumnKind::AutoKey);
-    m_dt1depname = m_dt1->addField(QStringLiteral("depname"), ColumnKind::Text, 50,
-                                   QStringLiteral("部門"));
+    m_dt1depname =
+        m_dt1->addField(QStringLiteral("depname"), ColumnKind::Text, 50, QStringLiteral("部門"));
 
     m_dataSource1 = makeDataSource(QStringLiteral("DataSource1"), m_dt1, this);
 
@@ -45,8 +44,7 @@ Tfmdep::Tfmdep(QWidget* parent) : ChildWindow(parent)
 
 Tfmdep::~Tfmdep() = default;
 
-QRect Tfmdep::initialGeometry(const QSize& clientSize, const QRect& mainFrame) const
-{
+QRect Tfmdep::initialGeometry(const QSize& clientSize, const QRect& mainFrame) const {
     Q_UNUSED(mainFrame);
     return centredRect(DesignSize, QRect(QPoint(0, 0), clientSize));
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include "app/childwindow.h"
 
 class QFrame;
@@ -35,6 +34,5 @@ private:
     paper::Field* m_dt1depid;
     paper::Field* m_dt1depname;
 };
-
 
 }  // namespace paper

@@ -7,22 +7,21 @@
 #include <QVBoxLayout>
 
 #include "app/filedialog.h"
-#include "data/datasource.h"
-#include "data/dberror.h"
+#include "app/windowkit.h"
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
 #include "controls/dbnavigator.h"
-#include "app/windowkit.h"
+#include "data/datasource.h"
+#include "data/dberror.h"
+#include "data/tablecursor.h"
+#include "data/textwidth.h"
 #include "forms/formlook.h"
 #include "forms/pickedpath.h"
 #include "forms/programpicker.h"
-#include "data/tablecursor.h"
-#include "data/textwidth.h"
 
 namespace paper {
 
-Tfmfiletype::Tfmfiletype(QWidget* parent) : ChildWindow(parent)
-{
+Tfmfiletype::Tfmfiletype(QWidget* parent) : ChildWindow(parent) {
     setObjectName(QStringLiteral("fmfiletype"));
     setWindowTitle(QStringLiteral("文件開啟程式設定"));
     resize(DesignSize);
@@ -105,8 +104,7 @@ Tfmfiletype::Tfmfiletype(QWidget* parent) : ChildWindow(parent)
 
 Tfmfiletype::~Tfmfiletype() = default;
 
-QRect Tfmfiletype::initialGeometry(const QSize& clientSize, const QRect& mainFrame) const
-{
+QRect Tfmfiletype::initialGeometry(const QSize& clientSize, const QRect& mainFrame) const {
     Q_UNUSED(clientSize);
     return centredRect(DesignSize, mainFrame);
 }
@@ -115,11 +113,10 @@ void Tfmfiletype::FormCreate() { m_dt1->Open(); }
 
 void Tfmfiletype::FormClose(CloseAction& action) { action = CloseAction::Free; }
 
-void Tfmfiletype::Button1Click()
-{
-    ProgramPicker::prepare(*m_openDialog1, ProgramPicker::host(),
-                           m_dt1->Active() && m_dt1->RecNo() >= 0 ? m_dt1exename->AsString()
-                                                                  : QString());
+void Tfmfiletype::Button1Click() {
+    ProgramPicker::prepare(
+        *m_openDialog1, ProgramPicker::host(),
+        m_dt1->Active() && m_dt1->RecNo() >= 0 ? m_dt1exename->AsString() : QString());
     if (!m_openDialog1->Execute(this)) return;
     const QString path = m_openDialog1->FileName();
     if (putPickedPath(*m_dt1exename, path) == PickedPath::TooLong)

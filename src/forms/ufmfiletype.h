@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include "app/childwindow.h"
 
 class QFrame;
@@ -54,6 +53,5 @@ private:
     paper::Field* m_dt1exename;
     paper::Field* m_dt1ico;
 };
-
 
 }  // namespace paper

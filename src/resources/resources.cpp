@@ -1,2 +1,4 @@
 // Keeps the resource library a real library; the pictures come in through qt_add_resources.
-namespace paper { int resourcesLinked = 0; }
+namespace paper {
+int resourcesLinked = 0;
+}

@@ -10,10 +10,10 @@
 
 #include "app/Main.h"
 #include "app/activation.h"
-#include "appmain.h"
 #include "app/mdiarea.h"
-#include "testwindows.h"
 #include "app/windowregistry.h"
+#include "appmain.h"
+#include "testwindows.h"
 
 class TestActivation : public QObject {
     Q_OBJECT

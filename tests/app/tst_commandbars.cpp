@@ -10,16 +10,16 @@
 
 #include "app/Main.h"
 #include "app/activation.h"
-#include "appmain.h"
 #include "app/commandbars.h"
-#include "controls/databound.h"
-#include "data/datasource.h"
 #include "app/mdiarea.h"
 #include "app/recordcommands.h"
+#include "app/windowregistry.h"
+#include "appmain.h"
+#include "controls/databound.h"
+#include "data/datasource.h"
 #include "data/tablecursor.h"
 #include "testdb.h"
 #include "testwindows.h"
-#include "app/windowregistry.h"
 
 using paper::CursorFacts;
 using paper::DataSetState;
@@ -525,9 +525,12 @@ void TestCommandBars::everythingDisabledWithoutChildWindow() {
 
 void TestCommandBars::pictureOnlyButtonsShowCaptionAsToolTip() {
     const QList<QPair<const char*, QString>> tips = {
-        {"DataSetFirst1", "First"},       {"DataSetPrior1", "Prior"},
-        {"DataSetNext1", "Next"},         {"DataSetLast1", "Last"},
-        {"DataSetInsert1", "新增(Z)"},    {"WindowClose1", "關閉(T)"},
+        {"DataSetFirst1", "First"},
+        {"DataSetPrior1", "Prior"},
+        {"DataSetNext1", "Next"},
+        {"DataSetLast1", "Last"},
+        {"DataSetInsert1", "新增(Z)"},
+        {"WindowClose1", "關閉(T)"},
         {"FindDocument1", "尋找文件：編號、名稱、路徑、備註"}};
     for (const auto& [name, tip] : tips) QCOMPARE(button(name)->toolTip(), tip);
     // The second bar still shows pictures only.
@@ -539,7 +542,8 @@ void TestCommandBars::pictureOnlyButtonsShowCaptionAsToolTip() {
 class TfmFinding : public TestWindow {
     Q_OBJECT
 public:
-    explicit TfmFinding(QWidget* parent = nullptr) : TestWindow(QStringLiteral("TfmFinding"), parent) {}
+    explicit TfmFinding(QWidget* parent = nullptr)
+        : TestWindow(QStringLiteral("TfmFinding"), parent) {}
     bool canFind() const override { return true; }
     void showFind() override { ++shown; }
     int shown = 0;

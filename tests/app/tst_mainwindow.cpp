@@ -19,15 +19,15 @@
 
 #include "app/Main.h"
 #include "app/activation.h"
-#include "appmain.h"
 #include "app/commandbars.h"
-#include "data/datasource.h"
 #include "app/mdiarea.h"
 #include "app/navigationbar.h"
+#include "app/windowregistry.h"
+#include "appmain.h"
+#include "data/datasource.h"
 #include "data/tablecursor.h"
 #include "testdb.h"
 #include "testwindows.h"
-#include "app/windowregistry.h"
 
 // Stand-ins for the four child window classes, under their real names.
 class Tfmdep : public TestWindow {

@@ -7,9 +7,9 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "appmain.h"
 #include "app/imagelist.h"
 #include "app/navigationbar.h"
+#include "appmain.h"
 
 // A pointer move without a button (QTest::mouseMove only moves the cursor then, which the
 // offscreen platform does not turn into events).

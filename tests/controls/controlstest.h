@@ -19,22 +19,18 @@
 #include "data/field.h"
 #include "data/sqliteengine.h"
 #include "data/tablecursor.h"
-#include "testdb.h"
 #include "data/udm1.h"
+#include "testdb.h"
 
 namespace paper::test {
 
 // Failures that reach the top of an event handler end there, as in the program.
 class ControlsTestApplication : public QApplication {
 public:
-    ControlsTestApplication(int& argc, char** argv) : QApplication(argc, argv)
-    {
-        recordFailures();
-    }
+    ControlsTestApplication(int& argc, char** argv) : QApplication(argc, argv) { recordFailures(); }
 
     // The controls hand their failures here, as the program's frame has them do.
-    void recordFailures()
-    {
+    void recordFailures() {
         setFailureFunction([this](std::exception_ptr failure) {
             try {
                 std::rethrow_exception(failure);
@@ -44,8 +40,7 @@ public:
         });
     }
 
-    bool notify(QObject* receiver, QEvent* event) override
-    {
+    bool notify(QObject* receiver, QEvent* event) override {
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception& failure) {
@@ -54,8 +49,7 @@ public:
         }
     }
 
-    static ControlsTestApplication* instance()
-    {
+    static ControlsTestApplication* instance() {
         return static_cast<ControlsTestApplication*>(QCoreApplication::instance());
     }
     QStringList takeFailures() { return std::exchange(m_failures, {}); }
@@ -71,8 +65,7 @@ struct ConfirmRecorder {
     bool answer = true;
     QStringList asked;
 
-    void install()
-    {
+    void install() {
         setConfirmFunction([this](const QString& text) {
             asked << text;
             return answer;
@@ -88,8 +81,7 @@ public:
 };
 
 // The document type cursor as the opener program window declares it.
-inline std::unique_ptr<TableCursor> makeTypeCursor(const QString& name = QStringLiteral("dt1"))
-{
+inline std::unique_ptr<TableCursor> makeTypeCursor(const QString& name = QStringLiteral("dt1")) {
     auto cursor = std::make_unique<TableCursor>();
     cursor->setObjectName(name);
     cursor->setTableName(QStringLiteral("filetype"));
@@ -102,16 +94,14 @@ inline std::unique_ptr<TableCursor> makeTypeCursor(const QString& name = QString
     return cursor;
 }
 
-inline void addTypes(const TestDb& db, const QStringList& names)
-{
+inline void addTypes(const TestDb& db, const QStringList& names) {
     for (const QString& name : names)
         db.insert(QStringLiteral("INSERT INTO filetype (filetypename, exename) VALUES (?, ?)"),
                   {name, QStringLiteral("/usr/bin/") + name});
 }
 
 // The type names as stored in the file, in the order they were added.
-inline QStringList storedTypes(const TestDb& db)
-{
+inline QStringList storedTypes(const TestDb& db) {
     QStringList names;
     for (const auto& row :
          db.rows(QStringLiteral("SELECT filetypename FROM filetype ORDER BY filetypeid")))
@@ -120,8 +110,7 @@ inline QStringList storedTypes(const TestDb& db)
 }
 
 // The document cursor's fields as the document window declares them.
-inline std::unique_ptr<TableCursor> makeFileCursor(const QString& name = QStringLiteral("dt3"))
-{
+inline std::unique_ptr<TableCursor> makeFileCursor(const QString& name = QStringLiteral("dt3")) {
     auto cursor = std::make_unique<TableCursor>();
     cursor->setObjectName(name);
     cursor->setTableName(QStringLiteral("file"));
@@ -136,8 +125,7 @@ inline std::unique_ptr<TableCursor> makeFileCursor(const QString& name = QString
     return cursor;
 }
 
-inline QString stateName(const TableCursor& cursor)
-{
+inline QString stateName(const TableCursor& cursor) {
     switch (cursor.State()) {
         case DataSetState::Inactive:
             return QStringLiteral("inactive");
@@ -155,8 +143,7 @@ inline QString stateName(const TableCursor& cursor)
 // "Down", "Up", "PgDn", "PgUp", "Home", "End", "^Home", "^End", "Left", "Right", "Tab",
 // "BackTab", "Esc", "Enter", "F2", "Ins", "Del", "^Del", "Bksp", "^V", "^X", "^A", "+Ins";
 // anything else is typed as text.
-inline void press(const QString& key, QWidget* fallback)
-{
+inline void press(const QString& key, QWidget* fallback) {
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : fallback;
     struct Named {
         const char* name;
@@ -192,8 +179,7 @@ inline void press(const QString& key, QWidget* fallback)
 
 // Types text one character (code point) at a time, so that a character outside the Basic
 // Multilingual Plane comes as one key, as from a keyboard or an input method.
-inline void typeCharacters(const QString& text, QWidget* fallback)
-{
+inline void typeCharacters(const QString& text, QWidget* fallback) {
     for (const char32_t c : text.toUcs4()) {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : fallback;
         QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString::fromUcs4(&c, 1),
@@ -203,29 +189,28 @@ inline void typeCharacters(const QString& text, QWidget* fallback)
 
 // The width cases with characters outside the Basic Multilingual Plane, for a text(50)
 // field: what is typed (or pasted) and what the box then holds.
-inline void addCharacterWidthRows()
-{
+inline void addCharacterWidthRows() {
     const QString smile = QString::fromUcs4(U"\U0001F600");
     const QString a = QStringLiteral("a");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("paste");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("49 a and an emoji: at the width") << a.repeated(49) + smile << false << a.repeated(49) + smile;
+    QTest::newRow("49 a and an emoji: at the width")
+        << a.repeated(49) + smile << false << a.repeated(49) + smile;
     QTest::newRow("49 emoji: below") << smile.repeated(49) << false << smile.repeated(49);
     QTest::newRow("51 emoji: above") << smile.repeated(51) << false << smile.repeated(50);
     QTest::newRow("50 a and an emoji: above") << a.repeated(50) + smile << false << a.repeated(50);
-    QTest::newRow("pasted past the width") << a.repeated(48) + smile.repeated(3) << true << a.repeated(48) + smile.repeated(2);
+    QTest::newRow("pasted past the width")
+        << a.repeated(48) + smile.repeated(3) << true << a.repeated(48) + smile.repeated(2);
     QTest::newRow("pasted at the width") << smile.repeated(50) << true << smile.repeated(50);
 }
 
-inline void pressAll(const QStringList& keys, QWidget* fallback)
-{
+inline void pressAll(const QStringList& keys, QWidget* fallback) {
     for (const QString& key : keys) press(key, fallback);
 }
 
 // Shows a window and makes it the active one, so that focus changes happen as for a user.
-inline bool showActive(QWidget& window)
-{
+inline bool showActive(QWidget& window) {
     window.show();
     window.activateWindow();
     return QTest::qWaitForWindowActive(&window);
@@ -234,8 +219,7 @@ inline bool showActive(QWidget& window)
 }  // namespace paper::test
 
 #define CONTROLS_TEST_MAIN(TestObject)                        \
-    int main(int argc, char** argv)                           \
-    {                                                         \
+    int main(int argc, char** argv) {                         \
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))   \
             qputenv("QT_QPA_PLATFORM", "offscreen");          \
         paper::test::ControlsTestApplication app(argc, argv); \

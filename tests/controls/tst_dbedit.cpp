@@ -1,10 +1,10 @@
 #include <QClipboard>
 #include <QVBoxLayout>
 
-#include "controlstest.h"
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
 #include "controls/dbmemo.h"
+#include "controlstest.h"
 
 using namespace paper;
 using namespace paper::test;
@@ -58,8 +58,7 @@ private:
     QLineEdit* m_other = nullptr;
 };
 
-void TestDbEdit::init()
-{
+void TestDbEdit::init() {
     m_db = std::make_unique<TestDb>();
     m_types = makeTypeCursor();
     m_files = makeFileCursor();
@@ -93,8 +92,7 @@ void TestDbEdit::init()
     takeFailures();
 }
 
-void TestDbEdit::cleanup()
-{
+void TestDbEdit::cleanup() {
     m_window.reset();
     m_typeSource.reset();
     m_fileSource.reset();
@@ -104,22 +102,19 @@ void TestDbEdit::cleanup()
     QCOMPARE(takeFailures(), QStringList());
 }
 
-void TestDbEdit::openTypes(const QStringList& names)
-{
+void TestDbEdit::openTypes(const QStringList& names) {
     addTypes(*m_db, names);
     m_types->Open();
 }
 
-void TestDbEdit::openFiles()
-{
+void TestDbEdit::openFiles() {
     m_db->exec(
         QStringLiteral("INSERT INTO file (depid, catid, fileno, filename, filememo) VALUES "
                        "(1, 1, 'N1', 'first', 'memo one'), (1, 1, 'N2', 'second', 'memo two')"));
     m_files->Open();
 }
 
-QString TestDbEdit::stored(const char* column, int fileid) const
-{
+QString TestDbEdit::stored(const char* column, int fileid) const {
     // Column names come from the test's own text.
     return m_db
         ->value(QStringLiteral("SELECT %1 FROM file WHERE fileid = ?").arg(QLatin1String(column)),
@@ -129,8 +124,7 @@ QString TestDbEdit::stored(const char* column, int fileid) const
 
 // ------------------------------------------------------------------ edit box
 
-void TestDbEdit::showsFieldAndFollowsMoves()
-{
+void TestDbEdit::showsFieldAndFollowsMoves() {
     QCOMPARE(m_name->text(), QString());
     openTypes({QStringLiteral("a"), QStringLiteral("b")});
     QCOMPARE(m_name->text(), QStringLiteral("a"));
@@ -147,8 +141,7 @@ void TestDbEdit::showsFieldAndFollowsMoves()
     QCOMPARE(m_name->text(), QString());
 }
 
-void TestDbEdit::changingKeyStartsEdit_data()
-{
+void TestDbEdit::changingKeyStartsEdit_data() {
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("state");
@@ -170,8 +163,7 @@ void TestDbEdit::changingKeyStartsEdit_data()
         << "browse";
 }
 
-void TestDbEdit::changingKeyStartsEdit()
-{
+void TestDbEdit::changingKeyStartsEdit() {
     QFETCH(QStringList, keys);
     QGuiApplication::clipboard()->setText(QStringLiteral("zz"));
     openTypes({QStringLiteral("abc")});
@@ -184,8 +176,7 @@ void TestDbEdit::changingKeyStartsEdit()
              QStringLiteral("abc"));
 }
 
-void TestDbEdit::emptyTableTypingStartsNewRow()
-{
+void TestDbEdit::emptyTableTypingStartsNewRow() {
     openTypes({});
     m_name->setFocus();
     press(QStringLiteral("q"), m_name);
@@ -198,8 +189,7 @@ void TestDbEdit::emptyTableTypingStartsNewRow()
     QCOMPARE(storedTypes(*m_db), QStringList{QStringLiteral("q")});
 }
 
-void TestDbEdit::escPutsValueBackAndSelectsIt()
-{
+void TestDbEdit::escPutsValueBackAndSelectsIt() {
     openTypes({QStringLiteral("abc")});
     m_name->setFocus();
     press(QStringLiteral("zz"), m_name);
@@ -224,8 +214,7 @@ void TestDbEdit::escPutsValueBackAndSelectsIt()
     QCOMPARE(m_name->text(), QStringLiteral("abc1"));
 }
 
-void TestDbEdit::leavingWritesWithoutStoring()
-{
+void TestDbEdit::leavingWritesWithoutStoring() {
     openTypes({QStringLiteral("a"), QStringLiteral("b")});
     m_name->setFocus();
     press(QStringLiteral("x"), m_name);
@@ -240,8 +229,7 @@ void TestDbEdit::leavingWritesWithoutStoring()
     QCOMPARE(m_name->text(), QStringLiteral("b"));
 }
 
-void TestDbEdit::settlingTakesTypedText()
-{
+void TestDbEdit::settlingTakesTypedText() {
     openTypes({QStringLiteral("a"), QStringLiteral("b")});
     m_name->setFocus();
     press(QStringLiteral("x"), m_name);
@@ -254,8 +242,7 @@ void TestDbEdit::settlingTakesTypedText()
     QCOMPARE(QApplication::focusWidget(), m_name);
 }
 
-void TestDbEdit::nothingChangesWithoutEdit_data()
-{
+void TestDbEdit::nothingChangesWithoutEdit_data() {
     QTest::addColumn<QString>("setup");
     QTest::newRow("closed cursor") << "closed";
     QTest::newRow("file cannot be written") << "read-only file";
@@ -263,8 +250,7 @@ void TestDbEdit::nothingChangesWithoutEdit_data()
     QTest::newRow("no data source") << "no source";
 }
 
-void TestDbEdit::nothingChangesWithoutEdit()
-{
+void TestDbEdit::nothingChangesWithoutEdit() {
     QFETCH(QString, setup);
     if (setup == QLatin1String("read-only file"))
         m_db->module()->con1->setEngineForTesting(std::make_unique<ReadOnlyEngine>());
@@ -283,8 +269,7 @@ void TestDbEdit::nothingChangesWithoutEdit()
     QCOMPARE(takeFailures(), QStringList());
 }
 
-void TestDbEdit::inputWithoutKeyStartsEditToo_data()
-{
+void TestDbEdit::inputWithoutKeyStartsEditToo_data() {
     QTest::addColumn<bool>("open");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("state");
@@ -295,8 +280,7 @@ void TestDbEdit::inputWithoutKeyStartsEditToo_data()
                                       << "inactive";
 }
 
-void TestDbEdit::inputWithoutKeyStartsEditToo()
-{
+void TestDbEdit::inputWithoutKeyStartsEditToo() {
     QFETCH(bool, open);
     if (open) openTypes({QStringLiteral("abc")});
     m_name->setFocus();
@@ -313,8 +297,7 @@ void TestDbEdit::inputWithoutKeyStartsEditToo()
                  QStringLiteral("abc中"));
 }
 
-void TestDbEdit::failedWriteKeepsFocus()
-{
+void TestDbEdit::failedWriteKeepsFocus() {
     // A box over an integer column: "x" cannot be written into it.
     TableCursor cats;
     cats.setObjectName(QStringLiteral("dt2"));
@@ -354,8 +337,7 @@ void TestDbEdit::failedWriteKeepsFocus()
     delete box;
 }
 
-void TestDbEdit::fieldNameIgnoresCase()
-{
+void TestDbEdit::fieldNameIgnoresCase() {
     openFiles();
     QVERIFY(m_fileno->field());
     QCOMPARE(m_fileno->field()->FieldName(), QStringLiteral("fileno"));
@@ -366,8 +348,7 @@ void TestDbEdit::fieldNameIgnoresCase()
     QCOMPARE(stored("fileno"), QStringLiteral("N1a"));
 }
 
-void TestDbEdit::widthLimitsTyping()
-{
+void TestDbEdit::widthLimitsTyping() {
     openTypes({QString()});
     m_name->setFocus();
     press(QString(60, QLatin1Char('w')), m_name);
@@ -382,8 +363,7 @@ void TestDbEdit::widthLimitsTyping()
 
 void TestDbEdit::widthCountsCharacters_data() { addCharacterWidthRows(); }
 
-void TestDbEdit::widthCountsCharacters()
-{
+void TestDbEdit::widthCountsCharacters() {
     QFETCH(QString, typed);
     QFETCH(bool, paste);
     openTypes({QString()});
@@ -400,8 +380,7 @@ void TestDbEdit::widthCountsCharacters()
     QTEST(storedTypes(*m_db).value(0), "kept");
 }
 
-void TestDbEdit::longStoredValueShownWhole()
-{
+void TestDbEdit::longStoredValueShownWhole() {
     const QString longName(60, QLatin1Char('L'));
     openTypes({longName});
     QCOMPARE(m_name->text(), longName);
@@ -414,8 +393,7 @@ void TestDbEdit::longStoredValueShownWhole()
     QCOMPARE(m_name->text().size(), 59);
 }
 
-void TestDbEdit::gridAndBoxShareTheField()
-{
+void TestDbEdit::gridAndBoxShareTheField() {
     auto* grid = new DbGrid(m_window.get());
     grid->setDataSource(m_typeSource.get());
     grid->setColumns({DbGridColumn{QStringLiteral("filetypename"), 109}});
@@ -434,8 +412,7 @@ void TestDbEdit::gridAndBoxShareTheField()
 
 // ------------------------------------------------------------------ memo
 
-void TestDbEdit::memoEnterStartsEdit()
-{
+void TestDbEdit::memoEnterStartsEdit() {
     openFiles();
     QCOMPARE(m_memo->toPlainText(), QStringLiteral("memo one"));
     m_memo->setFocus();
@@ -448,8 +425,7 @@ void TestDbEdit::memoEnterStartsEdit()
     QCOMPARE(stored("filememo"), QStringLiteral("memo one\nline"));
 }
 
-void TestDbEdit::memoEscLeaveAndMove()
-{
+void TestDbEdit::memoEscLeaveAndMove() {
     openFiles();
     m_memo->setFocus();
     m_memo->moveCursor(QTextCursor::End);
@@ -468,8 +444,7 @@ void TestDbEdit::memoEscLeaveAndMove()
     QCOMPARE(m_memo->toPlainText(), QStringLiteral("memo two"));
 }
 
-void TestDbEdit::memoEmptyTableAndNoLimit()
-{
+void TestDbEdit::memoEmptyTableAndNoLimit() {
     m_files->Open();
     m_memo->setFocus();
     const QString text(300, QLatin1Char('m'));
@@ -485,8 +460,7 @@ void TestDbEdit::memoEmptyTableAndNoLimit()
     QCOMPARE(m_memo->toPlainText(), text);
 }
 
-void TestDbEdit::takePartInRecordCommands()
-{
+void TestDbEdit::takePartInRecordCommands() {
     auto* edit = dynamic_cast<DataBoundControl*>(static_cast<QWidget*>(m_name));
     auto* memo = dynamic_cast<DataBoundControl*>(static_cast<QWidget*>(m_memo));
     QVERIFY(edit && memo);

@@ -2,8 +2,8 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
-#include "controlstest.h"
 #include "controls/dbgrid.h"
+#include "controlstest.h"
 
 using namespace paper;
 using namespace paper::test;
@@ -43,8 +43,7 @@ private slots:
 
 private:
     void open(const QStringList& names, int startRow = 0);
-    QString fieldText(const char* name) const
-    {
+    QString fieldText(const char* name) const {
         return m_cursor->FieldByName(QLatin1String(name))->AsString();
     }
     void checkFollows();
@@ -59,8 +58,7 @@ private:
     std::unique_ptr<ConfirmRecorder> m_confirm;
 };
 
-void TestDbGrid::init()
-{
+void TestDbGrid::init() {
     m_db = std::make_unique<TestDb>();
     m_cursor = makeTypeCursor();
     m_source = std::make_unique<DataSource>();
@@ -84,8 +82,7 @@ void TestDbGrid::init()
     takeFailures();
 }
 
-void TestDbGrid::cleanup()
-{
+void TestDbGrid::cleanup() {
     m_confirm.reset();
     m_tester.reset();
     m_window.reset();
@@ -95,8 +92,7 @@ void TestDbGrid::cleanup()
     QCOMPARE(takeFailures(), QStringList());
 }
 
-void TestDbGrid::open(const QStringList& names, int startRow)
-{
+void TestDbGrid::open(const QStringList& names, int startRow) {
     addTypes(*m_db, names);
     m_cursor->Open();
     m_cursor->MoveBy(startRow);
@@ -104,8 +100,7 @@ void TestDbGrid::open(const QStringList& names, int startRow)
     QVERIFY(m_grid->hasFocus());
 }
 
-void TestDbGrid::checkFollows()
-{
+void TestDbGrid::checkFollows() {
     const int recNo = m_cursor->RecNo();
     if (recNo < 0)
         QVERIFY(!m_grid->currentIndex().isValid());
@@ -115,8 +110,7 @@ void TestDbGrid::checkFollows()
 
 // ------------------------------------------------------------------ the key table
 
-void TestDbGrid::keys_data()
-{
+void TestDbGrid::keys_data() {
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<int>("start");
     QTest::addColumn<bool>("readOnly");
@@ -257,15 +251,20 @@ void TestDbGrid::keys_data()
         << closed << 0;
 
     QTest::newRow("PgDn stores the edit")
-        << abc << 0 << false << false << keys("x PgDn") << names("x b c") << browse << 2 << 3 << "c" << closed << 0;
+        << abc << 0 << false << false << keys("x PgDn") << names("x b c") << browse << 2 << 3 << "c"
+        << closed << 0;
     QTest::newRow("Ctrl+Home off untouched appended row drops it")
-        << abc << 2 << false << false << keys("Down ^Home") << abc << browse << 0 << 3 << "a" << closed << 0;
+        << abc << 2 << false << false << keys("Down ^Home") << abc << browse << 0 << 3 << "a"
+        << closed << 0;
     QTest::newRow("Tab within an inserted row keeps it")
-        << abc << 1 << false << false << keys("Ins Tab") << abc << insert << 1 << 4 << "" << closed << 1;
+        << abc << 1 << false << false << keys("Ins Tab") << abc << insert << 1 << 4 << "" << closed
+        << 1;
     QTest::newRow("Tab past last cell of untouched inserted row drops it")
-        << abc << 1 << false << false << keys("Ins Tab Tab") << abc << browse << 1 << 3 << "b" << closed << 0;
+        << abc << 1 << false << false << keys("Ins Tab Tab") << abc << browse << 1 << 3 << "b"
+        << closed << 0;
     QTest::newRow("F2 on inserted row, typed text kept in the new row")
-        << abc << 1 << false << false << keys("Ins F2 n Enter") << abc << insert << 1 << 4 << "n" << closed << 0;
+        << abc << 1 << false << false << keys("Ins F2 n Enter") << abc << insert << 1 << 4 << "n"
+        << closed << 0;
 
     // a row put into edit from outside the grid
     QTest::newRow("edited: Esc cancels") << abc << 0 << false << true << keys("Esc") << abc
@@ -318,8 +317,7 @@ void TestDbGrid::keys_data()
     // clang-format on
 }
 
-void TestDbGrid::keys()
-{
+void TestDbGrid::keys() {
     QFETCH(QStringList, rows);
     QFETCH(int, start);
     QFETCH(bool, readOnly);
@@ -351,8 +349,7 @@ void TestDbGrid::keys()
 
 // ------------------------------------------------------------------ delete
 
-void TestDbGrid::deleteAsksFirst_data()
-{
+void TestDbGrid::deleteAsksFirst_data() {
     QTest::addColumn<QStringList>("setup");
     QTest::addColumn<bool>("answer");
     QTest::addColumn<QStringList>("stored");
@@ -371,8 +368,7 @@ void TestDbGrid::deleteAsksFirst_data()
         << QStringList{"Ins"} << true << abc << 1 << "browse";
 }
 
-void TestDbGrid::deleteAsksFirst()
-{
+void TestDbGrid::deleteAsksFirst() {
     QFETCH(QStringList, setup);
     QFETCH(bool, answer);
     open({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, 1);
@@ -386,8 +382,7 @@ void TestDbGrid::deleteAsksFirst()
     checkFollows();
 }
 
-void TestDbGrid::readOnlyCursorTakesNoChange()
-{
+void TestDbGrid::readOnlyCursorTakesNoChange() {
     // A file that cannot be written: the grid changes nothing and asks nothing.
     m_db->module()->con1->setEngineForTesting(std::make_unique<ReadOnlyEngine>());
     open({QStringLiteral("a"), QStringLiteral("b")}, 1);
@@ -404,8 +399,7 @@ void TestDbGrid::readOnlyCursorTakesNoChange()
 
 // ------------------------------------------------------------------ one column
 
-void TestDbGrid::oneColumnGrid_data()
-{
+void TestDbGrid::oneColumnGrid_data() {
     QTest::addColumn<int>("start");
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<int>("recNo");
@@ -421,8 +415,7 @@ void TestDbGrid::oneColumnGrid_data()
     QTest::newRow("Home goes first") << 2 << QStringList{"Home"} << 0 << "browse";
 }
 
-void TestDbGrid::oneColumnGrid()
-{
+void TestDbGrid::oneColumnGrid() {
     QFETCH(int, start);
     QFETCH(QStringList, keys);
     m_grid->setColumns({DbGridColumn{QStringLiteral("filetypename"), 109}});
@@ -436,8 +429,7 @@ void TestDbGrid::oneColumnGrid()
 
 // ------------------------------------------------------------------ width
 
-void TestDbGrid::widthLimitsTyping()
-{
+void TestDbGrid::widthLimitsTyping() {
     open({QStringLiteral("a")});
     press(QString(60, QLatin1Char('w')), m_grid);
     QVERIFY(m_grid->cellEditor());
@@ -453,8 +445,7 @@ void TestDbGrid::widthLimitsTyping()
 
 void TestDbGrid::widthCountsCharacters_data() { addCharacterWidthRows(); }
 
-void TestDbGrid::widthCountsCharacters()
-{
+void TestDbGrid::widthCountsCharacters() {
     QFETCH(QString, typed);
     QFETCH(bool, paste);
     open({QStringLiteral("old")});
@@ -473,8 +464,7 @@ void TestDbGrid::widthCountsCharacters()
     QTEST(storedTypes(*m_db).value(0), "kept");
 }
 
-void TestDbGrid::longStoredValueShownWhole()
-{
+void TestDbGrid::longStoredValueShownWhole() {
     const QString longName(60, QLatin1Char('L'));
     open({longName});
     QCOMPARE(m_grid->gridModel()->index(0, 0).data().toString(), longName);
@@ -488,8 +478,7 @@ void TestDbGrid::longStoredValueShownWhole()
 
 // ------------------------------------------------------------------ focus
 
-void TestDbGrid::focusLossDropsUntouchedNewRow()
-{
+void TestDbGrid::focusLossDropsUntouchedNewRow() {
     open({QStringLiteral("a"), QStringLiteral("b")}, 1);
     press(QStringLiteral("Down"), m_grid);
     QCOMPARE(stateName(*m_cursor), QStringLiteral("insert"));
@@ -500,8 +489,7 @@ void TestDbGrid::focusLossDropsUntouchedNewRow()
     checkFollows();
 }
 
-void TestDbGrid::focusLossWritesEditorText()
-{
+void TestDbGrid::focusLossWritesEditorText() {
     open({QStringLiteral("a"), QStringLiteral("b")});
     press(QStringLiteral("x"), m_grid);
     QVERIFY(m_grid->cellEditor());
@@ -514,8 +502,7 @@ void TestDbGrid::focusLossWritesEditorText()
     QCOMPARE(storedTypes(*m_db), (QStringList{"x", "b"}));
 }
 
-void TestDbGrid::focusLossKeepsTypedNewRow()
-{
+void TestDbGrid::focusLossKeepsTypedNewRow() {
     open({});
     press(QStringLiteral("q"), m_grid);
     m_other->setFocus();
@@ -524,8 +511,7 @@ void TestDbGrid::focusLossKeepsTypedNewRow()
     QCOMPARE(m_db->count(QStringLiteral("filetype")), 0);
 }
 
-void TestDbGrid::failedWriteKeepsEditorAndRow()
-{
+void TestDbGrid::failedWriteKeepsEditorAndRow() {
     // A category grid showing the integer department key: "x" cannot be written.
     TableCursor cats;
     cats.setObjectName(QStringLiteral("dt2"));
@@ -563,8 +549,7 @@ void TestDbGrid::failedWriteKeepsEditorAndRow()
 
 // ------------------------------------------------------------------ mouse and following
 
-void TestDbGrid::clickOnRowMovesCursorAndStores()
-{
+void TestDbGrid::clickOnRowMovesCursorAndStores() {
     open({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     press(QStringLiteral("x"), m_grid);
     const QRect cell = m_grid->visualRect(m_grid->gridModel()->index(2, 1));
@@ -588,8 +573,7 @@ void TestDbGrid::clickOnRowMovesCursorAndStores()
     QCOMPARE(m_grid->cellEditor()->text(), QStringLiteral("x"));
 }
 
-void TestDbGrid::gridFollowsCursor()
-{
+void TestDbGrid::gridFollowsCursor() {
     open({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     m_cursor->Last();
     checkFollows();
@@ -607,8 +591,7 @@ void TestDbGrid::gridFollowsCursor()
     QCOMPARE(m_grid->currentIndex().row(), 0);
 }
 
-void TestDbGrid::indicatorShowsState()
-{
+void TestDbGrid::indicatorShowsState() {
     open({QStringLiteral("a"), QStringLiteral("b")});
     QAbstractItemModel* model = m_grid->gridModel();
     auto mark = [model](int row) { return model->headerData(row, Qt::Vertical).toString(); };
@@ -625,8 +608,7 @@ void TestDbGrid::indicatorShowsState()
     QCOMPARE(mark(2), QString());
 }
 
-void TestDbGrid::columnsTitledByDisplayLabel()
-{
+void TestDbGrid::columnsTitledByDisplayLabel() {
     open({QStringLiteral("a")});
     QAbstractItemModel* model = m_grid->gridModel();
     QCOMPARE(model->columnCount(), 2);
@@ -640,8 +622,7 @@ void TestDbGrid::columnsTitledByDisplayLabel()
     QCOMPARE(m_grid->selectionBehavior(), QAbstractItemView::SelectItems);
 }
 
-void TestDbGrid::modelPassesTester()
-{
+void TestDbGrid::modelPassesTester() {
     // A department grid and a category grid that follows it.
     TableCursor deps;
     deps.setObjectName(QStringLiteral("dt1"));
@@ -720,8 +701,7 @@ void TestDbGrid::modelPassesTester()
 // The model passes on what the cursor tells, row by row: an insert, its cancel, a post, a
 // delete; a master move and a Refresh replace the rows, also when they change the number of
 // rows by one.
-void TestDbGrid::modelSignalsNameTheRow()
-{
+void TestDbGrid::modelSignalsNameTheRow() {
     TableCursor deps;
     deps.setObjectName(QStringLiteral("dt1"));
     deps.setTableName(QStringLiteral("dep"));
@@ -778,7 +758,8 @@ void TestDbGrid::modelSignalsNameTheRow()
         return seen;
     };
 
-    QCOMPARE(step([&] { cats.Next(), cats.Insert(); }), QStringList({"insert? 1-1", "inserted 1-1"}));
+    QCOMPARE(step([&] { cats.Next(), cats.Insert(); }),
+             QStringList({"insert? 1-1", "inserted 1-1"}));
     QCOMPARE(model.rowCount(), 4);
     QCOMPARE(step([&] { cats.Cancel(); }), QStringList({"remove? 1-1", "removed 1-1"}));
     QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("cat3.1"));
@@ -811,8 +792,7 @@ void TestDbGrid::modelSignalsNameTheRow()
     QCOMPARE(model.rowCount(), 2);
 }
 
-void TestDbGrid::takesPartInRecordCommands()
-{
+void TestDbGrid::takesPartInRecordCommands() {
     open({QStringLiteral("a")});
     auto* bound = dynamic_cast<DataBoundControl*>(static_cast<QWidget*>(m_grid));
     QVERIFY(bound);

@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "controlstest.h"
 #include "controls/dblookupcombobox.h"
+#include "controlstest.h"
 
 using namespace paper;
 using namespace paper::test;
@@ -35,8 +35,7 @@ private slots:
 
 private:
     void openBoth();
-    QVariant storedType(int fileid) const
-    {
+    QVariant storedType(int fileid) const {
         return m_db->value(QStringLiteral("SELECT filetypeid FROM file WHERE fileid = ?"),
                            {fileid});
     }
@@ -51,8 +50,7 @@ private:
     DbLookupComboBox* m_box = nullptr;
 };
 
-void TestDbLookupComboBox::init()
-{
+void TestDbLookupComboBox::init() {
     m_db = std::make_unique<TestDb>();
     addTypes(*m_db, {QStringLiteral("文書檔"), QStringLiteral("試算表"), QStringLiteral("簡報")});
     m_db->exec(
@@ -80,8 +78,7 @@ void TestDbLookupComboBox::init()
     takeFailures();
 }
 
-void TestDbLookupComboBox::cleanup()
-{
+void TestDbLookupComboBox::cleanup() {
     m_window.reset();
     m_fileSource.reset();
     m_typeSource.reset();
@@ -91,14 +88,12 @@ void TestDbLookupComboBox::cleanup()
     QCOMPARE(takeFailures(), QStringList());
 }
 
-void TestDbLookupComboBox::openBoth()
-{
+void TestDbLookupComboBox::openBoth() {
     m_files->Open();
     m_types->Open();
 }
 
-void TestDbLookupComboBox::showsNameAndPositionsList()
-{
+void TestDbLookupComboBox::showsNameAndPositionsList() {
     QCOMPARE(m_box->currentText(), QString());
     openBoth();
     QCOMPARE(m_box->currentText(), QStringLiteral("試算表"));
@@ -106,8 +101,7 @@ void TestDbLookupComboBox::showsNameAndPositionsList()
     QCOMPARE(m_types->RecNo(), 1);
 }
 
-void TestDbLookupComboBox::followsDocumentMoves_data()
-{
+void TestDbLookupComboBox::followsDocumentMoves_data() {
     QTest::addColumn<int>("moves");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("listRow");
@@ -119,8 +113,7 @@ void TestDbLookupComboBox::followsDocumentMoves_data()
     QTest::newRow("type without a row") << 3 << "" << 2;
 }
 
-void TestDbLookupComboBox::followsDocumentMoves()
-{
+void TestDbLookupComboBox::followsDocumentMoves() {
     QFETCH(int, moves);
     openBoth();
     for (int i = 0; i < moves; ++i) m_files->Next();
@@ -128,8 +121,7 @@ void TestDbLookupComboBox::followsDocumentMoves()
     QTEST(m_types->RecNo(), "listRow");
 }
 
-void TestDbLookupComboBox::listOpenedLaterIsPositioned()
-{
+void TestDbLookupComboBox::listOpenedLaterIsPositioned() {
     m_files->Open();
     m_files->Next();
     QCOMPARE(m_box->currentText(), QString());
@@ -141,8 +133,7 @@ void TestDbLookupComboBox::listOpenedLaterIsPositioned()
     QCOMPARE(m_box->count(), 0);
 }
 
-void TestDbLookupComboBox::listInCursorOrderUpToSevenRows()
-{
+void TestDbLookupComboBox::listInCursorOrderUpToSevenRows() {
     addTypes(*m_db, {"t4", "t5", "t6", "t7", "t8"});
     openBoth();
     QCOMPARE(m_box->maxVisibleItems(), 7);
@@ -152,8 +143,7 @@ void TestDbLookupComboBox::listInCursorOrderUpToSevenRows()
         QCOMPARE(m_box->itemText(row), expected.at(row));
 }
 
-void TestDbLookupComboBox::openedListShowsSevenRowsAndScrolls_data()
-{
+void TestDbLookupComboBox::openedListShowsSevenRowsAndScrolls_data() {
     QTest::addColumn<QString>("style");
     QTest::addColumn<int>("types");
     QTest::addColumn<int>("rowsShown");
@@ -166,8 +156,7 @@ void TestDbLookupComboBox::openedListShowsSevenRowsAndScrolls_data()
 
 // Measured on the opened list: the rows that the user sees whole, and the rest reached by
 // scrolling.
-void TestDbLookupComboBox::openedListShowsSevenRowsAndScrolls()
-{
+void TestDbLookupComboBox::openedListShowsSevenRowsAndScrolls() {
     QFETCH(QString, style);
     QFETCH(int, types);
     QFETCH(int, rowsShown);
@@ -207,8 +196,7 @@ void TestDbLookupComboBox::openedListShowsSevenRowsAndScrolls()
     QTRY_VERIFY(!list->isVisible());
 }
 
-void TestDbLookupComboBox::choiceByKeyboardEditsWithoutStoring()
-{
+void TestDbLookupComboBox::choiceByKeyboardEditsWithoutStoring() {
     openBoth();
     m_box->setFocus();
     QTest::keyClick(m_box, Qt::Key_Down);
@@ -221,8 +209,7 @@ void TestDbLookupComboBox::choiceByKeyboardEditsWithoutStoring()
     QCOMPARE(storedType(1).toInt(), 3);
 }
 
-void TestDbLookupComboBox::highlightMovesListAndChoiceSetsKey()
-{
+void TestDbLookupComboBox::highlightMovesListAndChoiceSetsKey() {
     openBoth();
     m_box->showPopup();
     QAbstractItemView* list = m_box->view();
@@ -237,8 +224,7 @@ void TestDbLookupComboBox::highlightMovesListAndChoiceSetsKey()
     QCOMPARE(storedType(1).toInt(), 2);
 }
 
-void TestDbLookupComboBox::closingWithoutChoicePutsListBack()
-{
+void TestDbLookupComboBox::closingWithoutChoicePutsListBack() {
     openBoth();
     m_box->showPopup();
     QAbstractItemView* list = m_box->view();
@@ -250,8 +236,7 @@ void TestDbLookupComboBox::closingWithoutChoicePutsListBack()
     QCOMPARE(m_box->currentText(), QStringLiteral("試算表"));
 }
 
-void TestDbLookupComboBox::noChoiceWhenDocumentCannotChange()
-{
+void TestDbLookupComboBox::noChoiceWhenDocumentCannotChange() {
     m_db->module()->con1->setEngineForTesting(std::make_unique<ReadOnlyEngine>());
     openBoth();
     m_box->setFocus();
@@ -266,8 +251,7 @@ void TestDbLookupComboBox::noChoiceWhenDocumentCannotChange()
     QCOMPARE(m_box->currentText(), QString());
 }
 
-void TestDbLookupComboBox::locateFailureIsCaught()
-{
+void TestDbLookupComboBox::locateFailureIsCaught() {
     // The list cursor holds a change that the database refuses when it settles.
     m_db->exec(
         QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON filetype "
@@ -283,8 +267,7 @@ void TestDbLookupComboBox::locateFailureIsCaught()
     QCOMPARE(takeFailures(), QStringList());
 }
 
-void TestDbLookupComboBox::wheelChangesNothing()
-{
+void TestDbLookupComboBox::wheelChangesNothing() {
     openBoth();
     QWheelEvent wheel(QPointF(5, 5), m_box->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -293,8 +276,7 @@ void TestDbLookupComboBox::wheelChangesNothing()
     QCOMPARE(m_box->currentText(), QStringLiteral("試算表"));
 }
 
-void TestDbLookupComboBox::takesPartInRecordCommands()
-{
+void TestDbLookupComboBox::takesPartInRecordCommands() {
     auto* bound = dynamic_cast<DataBoundControl*>(static_cast<QWidget*>(m_box));
     QVERIFY(bound);
     QCOMPARE(bound->dataSource(), m_fileSource.get());

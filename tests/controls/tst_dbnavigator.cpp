@@ -2,10 +2,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "controlstest.h"
 #include "controls/dbedit.h"
 #include "controls/dbnavigator.h"
 #include "controls/failure.h"
+#include "controlstest.h"
 
 using namespace paper;
 using namespace paper::test;
@@ -30,8 +30,7 @@ private slots:
 
 private:
     QString pattern() const;
-    void click(NavigatorButton which)
-    {
+    void click(NavigatorButton which) {
         QTest::mouseClick(m_navigator->button(which), Qt::LeftButton);
     }
 
@@ -44,8 +43,7 @@ private:
     std::unique_ptr<ConfirmRecorder> m_confirm;
 };
 
-void TestDbNavigator::init()
-{
+void TestDbNavigator::init() {
     m_db = std::make_unique<TestDb>();
     m_cursor = makeTypeCursor();
     m_source = std::make_unique<DataSource>();
@@ -66,8 +64,7 @@ void TestDbNavigator::init()
     takeFailures();
 }
 
-void TestDbNavigator::cleanup()
-{
+void TestDbNavigator::cleanup() {
     m_confirm.reset();
     m_window.reset();
     m_source.reset();
@@ -77,8 +74,7 @@ void TestDbNavigator::cleanup()
 }
 
 // One letter per enabled button, in button order (S for Post): "FPNLIDESCR".
-QString TestDbNavigator::pattern() const
-{
+QString TestDbNavigator::pattern() const {
     const QString letters = QStringLiteral("FPNLIDESCR");
     QString result;
     for (size_t i = 0; i < kNavigatorButtons.size(); ++i)
@@ -87,8 +83,7 @@ QString TestDbNavigator::pattern() const
     return result;
 }
 
-void TestDbNavigator::enabling_data()
-{
+void TestDbNavigator::enabling_data() {
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("enabled");
@@ -114,8 +109,7 @@ void TestDbNavigator::enabling_data()
     QTest::newRow("closed again") << abc << QStringList{"Open", "Close"} << "----------";
 }
 
-void TestDbNavigator::enabling()
-{
+void TestDbNavigator::enabling() {
     QFETCH(QStringList, rows);
     QFETCH(QStringList, steps);
     addTypes(*m_db, rows);
@@ -144,8 +138,7 @@ void TestDbNavigator::enabling()
     m_navigator->setDataSource(nullptr);
 }
 
-void TestDbNavigator::buttons()
-{
+void TestDbNavigator::buttons() {
     const QStringList names = {"nbFirst",  "nbPrior", "nbNext", "nbLast",   "nbInsert",
                                "nbDelete", "nbEdit",  "nbPost", "nbCancel", "nbRefresh"};
     auto* row = qobject_cast<QHBoxLayout*>(m_navigator->layout());
@@ -176,8 +169,7 @@ void TestDbNavigator::buttons()
     }
 }
 
-void TestDbNavigator::clicksAct_data()
-{
+void TestDbNavigator::clicksAct_data() {
     QTest::addColumn<int>("start");
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("recNo");
@@ -201,8 +193,7 @@ void TestDbNavigator::clicksAct_data()
                              << "B";
 }
 
-void TestDbNavigator::clicksAct()
-{
+void TestDbNavigator::clicksAct() {
     QFETCH(int, start);
     QFETCH(QString, button);
     addTypes(*m_db, {"a", "b", "c"});
@@ -223,16 +214,14 @@ void TestDbNavigator::clicksAct()
     }
 }
 
-void TestDbNavigator::deleteAsksFirst_data()
-{
+void TestDbNavigator::deleteAsksFirst_data() {
     QTest::addColumn<bool>("answer");
     QTest::addColumn<QStringList>("stored");
     QTest::newRow("OK") << true << QStringList{"a", "c"};
     QTest::newRow("Cancel") << false << QStringList{"a", "b", "c"};
 }
 
-void TestDbNavigator::deleteAsksFirst()
-{
+void TestDbNavigator::deleteAsksFirst() {
     QFETCH(bool, answer);
     addTypes(*m_db, {"a", "b", "c"});
     m_cursor->Open();
@@ -244,8 +233,7 @@ void TestDbNavigator::deleteAsksFirst()
     QCOMPARE(m_cursor->RecNo(), 1);
 }
 
-void TestDbNavigator::postTakesTypedTextAndLeavesFocus()
-{
+void TestDbNavigator::postTakesTypedTextAndLeavesFocus() {
     addTypes(*m_db, {"a"});
     m_cursor->Open();
     m_edit->setFocus();
@@ -260,18 +248,17 @@ void TestDbNavigator::postTakesTypedTextAndLeavesFocus()
     QVERIFY(!m_navigator->button(NavigatorButton::Cancel)->isEnabled());
 }
 
-void TestDbNavigator::notATargetOfRecordCommands()
-{
+void TestDbNavigator::notATargetOfRecordCommands() {
     QVERIFY(!dynamic_cast<DataBoundControl*>(static_cast<QWidget*>(m_navigator)));
 }
 
 // A click is handled inside Qt's signal code: its failure goes to the failure function there
 // and then, and never unwinds through Qt.
-void TestDbNavigator::refusedPostGoesToTheFailureFunction()
-{
+void TestDbNavigator::refusedPostGoesToTheFailureFunction() {
     addTypes(*m_db, {"a"});
-    m_db->exec(QStringLiteral(
-        "CREATE TRIGGER refuse BEFORE UPDATE ON filetype BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    m_db->exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON filetype BEGIN SELECT RAISE(ABORT, "
+                       "'refused'); END"));
     m_cursor->Open();
     QStringList seen;
     setFailureFunction([&](std::exception_ptr failure) {

@@ -8,8 +8,7 @@
 #include "data/dberror.h"
 #include "data/sqliteengine.h"
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4 && args.size() != 5) return 2;

@@ -5,16 +5,15 @@
 #include "data/dberror.h"
 #include "data/dbschema.h"
 #include "data/tablecursor.h"
-#include "testdb.h"
 #include "data/udm1.h"
+#include "testdb.h"
 
 using namespace paper;
 
 class TestConnection : public QObject {
     Q_OBJECT
 private slots:
-    void connectionString_data()
-    {
+    void connectionString_data() {
         QTest::addColumn<QString>("folder");
         QTest::newRow("plain") << QStringLiteral("/opt/paper");
         QTest::newRow("trailing separator") << QStringLiteral("/opt/paper/");
@@ -22,8 +21,7 @@ private slots:
         QTest::newRow("chinese") << QStringLiteral("/home/使用者/文件 管理");
         QTest::newRow("semicolon and quote") << QStringLiteral("/tmp/a;b'c\"d");
     }
-    void connectionString()
-    {
+    void connectionString() {
         QFETCH(QString, folder);
         const QString text = Tdm1::connectionStringFor(folder);
         QString expectedFolder = QDir::toNativeSeparators(folder);
@@ -36,8 +34,7 @@ private slots:
         QCOMPARE(con.provider(), QStringLiteral("SQLite"));
     }
 
-    void moduleUsesTheProgramFolderAndStaysClosed()
-    {
+    void moduleUsesTheProgramFolderAndStaysClosed() {
         Tdm1 module;
         QCOMPARE(module.objectName(), QStringLiteral("dm1"));
         QCOMPARE(module.con1->objectName(), QStringLiteral("con1"));
@@ -46,8 +43,7 @@ private slots:
         QVERIFY(!module.con1->Connected());
     }
 
-    void missingFileThenCreated()
-    {
+    void missingFileThenCreated() {
         test::TestDb db(false);
         TableCursor dt1;
         dt1.setObjectName(QStringLiteral("dt1"));

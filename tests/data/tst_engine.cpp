@@ -12,8 +12,7 @@
 
 using namespace paper;
 
-static QByteArray digestOf(const QString& path)
-{
+static QByteArray digestOf(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
@@ -22,16 +21,14 @@ static QByteArray digestOf(const QString& path)
 class TestEngine : public QObject {
     Q_OBJECT
 private slots:
-    void openRefusesWhatIsNotADatabase_data()
-    {
+    void openRefusesWhatIsNotADatabase_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("missing file") << "missing";
         QTest::newRow("folder") << "folder";
         QTest::newRow("text file") << "text";
         QTest::newRow("empty-looking garbage") << "garbage";
     }
-    void openRefusesWhatIsNotADatabase()
-    {
+    void openRefusesWhatIsNotADatabase() {
         QFETCH(QString, kind);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("paper.mdb"));
@@ -62,13 +59,12 @@ private slots:
     }
 
     // A file that another program keeps locked past the busy timeout is in use, not damaged.
-    void lockedFileSaysItIsInUse()
-    {
+    void lockedFileSaysItIsInUse() {
         test::TestDb db;
         sqlite3* other = nullptr;
-        QCOMPARE(sqlite3_open_v2(db.path().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE,
-                                 nullptr),
-                 SQLITE_OK);
+        QCOMPARE(
+            sqlite3_open_v2(db.path().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
         QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
         SqliteEngine engine;
         engine.setBusyTimeout(100);
@@ -80,15 +76,15 @@ private slots:
         }
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);
-        QCOMPARE(message,
-                 QStringLiteral("'%1' is in use: another program has locked the file.").arg(db.path()));
+        QCOMPARE(
+            message,
+            QStringLiteral("'%1' is in use: another program has locked the file.").arg(db.path()));
         QVERIFY(!engine.isOpen());
         engine.open(db.path());  // once the other program lets go
         QVERIFY(engine.isOpen());
     }
 
-    void describesKinds()
-    {
+    void describesKinds() {
         test::TestDb db;
         SqliteEngine engine;
         engine.open(db.path());
@@ -97,16 +93,15 @@ private slots:
         QStringList seen;
         for (const ColumnInfo& c : cols)
             seen << QStringLiteral("%1:%2:%3").arg(c.name, columnKindName(c.kind)).arg(c.width);
-        QCOMPARE(seen, QStringList({"depid:Integer:0", "catid:Integer:0", "fileid:AutoInc:0",
-                                    "fileno:WideString:50", "filename:WideString:100",
-                                    "filememo:Memo:0", "filetypeid:Integer:0",
-                                    "createday:DateTime:0", "editday:DateTime:0", "bmp:Blob:0",
-                                    "filepath:WideString:255"}));
+        QCOMPARE(seen,
+                 QStringList({"depid:Integer:0", "catid:Integer:0", "fileid:AutoInc:0",
+                              "fileno:WideString:50", "filename:WideString:100", "filememo:Memo:0",
+                              "filetypeid:Integer:0", "createday:DateTime:0", "editday:DateTime:0",
+                              "bmp:Blob:0", "filepath:WideString:255"}));
         QVERIFY_THROWS_EXCEPTION(DbError, engine.describe(QStringLiteral("nosuchtable")));
     }
 
-    void valuesRoundTrip_data()
-    {
+    void valuesRoundTrip_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("chinese") << QStringLiteral("文件管理系統");
         QTest::newRow("outside the BMP") << QStringLiteral("𠀋𡈽𩸽 and 😀");
@@ -115,24 +110,23 @@ private slots:
         QTest::newRow("percent and backslash") << QStringLiteral("100% C:\\tmp\\%1");
         QTest::newRow("empty") << QString("");
     }
-    void valuesRoundTrip()
-    {
+    void valuesRoundTrip() {
         QFETCH(QString, text);
         test::TestDb db;
         SqliteEngine engine;
         engine.open(db.path());
-        const qint64 id =
-            engine.insert(QStringLiteral("dep"), {QStringLiteral("depname")}, {text});
-        const RowStore rows =
-            engine.readAll(QStringLiteral("dep"), {QStringLiteral("depid"), QStringLiteral("depname")});
+        const qint64 id = engine.insert(QStringLiteral("dep"), {QStringLiteral("depname")}, {text});
+        const RowStore rows = engine.readAll(QStringLiteral("dep"),
+                                             {QStringLiteral("depid"), QStringLiteral("depname")});
         QCOMPARE(rows.rowCount(), 1);
         QCOMPARE(rows.integer(0, 0), id);
         QCOMPARE(rows.value(0, 1).toString(), text);
         QCOMPARE(rows.value(0, 1).isNull(), false);
-        engine.update(QStringLiteral("dep"), QStringLiteral("depid"), id, {QStringLiteral("depname")},
-                      {text + text});
-        QCOMPARE(db.value(QStringLiteral("SELECT depname FROM dep WHERE depid = ?"), {id}).toString(),
-                 text + text);
+        engine.update(QStringLiteral("dep"), QStringLiteral("depid"), id,
+                      {QStringLiteral("depname")}, {text + text});
+        QCOMPARE(
+            db.value(QStringLiteral("SELECT depname FROM dep WHERE depid = ?"), {id}).toString(),
+            text + text);
         QCOMPARE(db.count(QStringLiteral("dep")), 1);  // the table is still there
         engine.remove(QStringLiteral("dep"), QStringLiteral("depid"), id);
         QCOMPARE(db.count(QStringLiteral("dep")), 0);
@@ -140,8 +134,7 @@ private slots:
 
     // Values at the edges of how the store keeps them: empty, integers that do and do not fit
     // in four bytes, texts whose length needs one, two or three bytes, binary values.
-    void rowStoreKeepsValues_data()
-    {
+    void rowStoreKeepsValues_data() {
         QTest::addColumn<QVariant>("value");
         QTest::newRow("empty") << QVariant();
         QTest::newRow("zero") << QVariant(qint64(0));
@@ -156,8 +149,7 @@ private slots:
         QTest::newRow("text 20000 bytes") << QVariant(QString(10000, QChar(0x6587)).left(6667));
         QTest::newRow("binary") << QVariant(QByteArray("\0\1\2\xff", 4));
     }
-    void rowStoreKeepsValues()
-    {
+    void rowStoreKeepsValues() {
         QFETCH(QVariant, value);
         RowStore rows(4);
         // Neighbours on both sides show that the value takes exactly its own room.
@@ -180,13 +172,13 @@ private slots:
         QCOMPARE(cells[1].integer, qint64(-7));
     }
 
-    void readingAgainKeepsTheMemory()
-    {
+    void readingAgainKeepsTheMemory() {
         test::TestDb db;
         SqliteEngine engine;
         engine.open(db.path());
         for (int i = 0; i < 2000; ++i)
-            engine.insert(QStringLiteral("dep"), {QStringLiteral("depname")}, {QString("部門 %1").arg(i)});
+            engine.insert(QStringLiteral("dep"), {QStringLiteral("depname")},
+                          {QString("部門 %1").arg(i)});
         const QStringList columns{QStringLiteral("depid"), QStringLiteral("depname")};
         RowStore rows;
         engine.readAllInto(QStringLiteral("dep"), columns, rows);
@@ -200,8 +192,7 @@ private slots:
         QCOMPARE(rows.value(1998, 1).toString(), QString("部門 1999"));
     }
 
-    void keysAreNeverReused()
-    {
+    void keysAreNeverReused() {
         test::TestDb db;
         SqliteEngine engine;
         engine.open(db.path());
@@ -211,20 +202,22 @@ private slots:
         QVERIFY(b > a);
     }
 
-    void twoProcessesWriteAtOnce()
-    {
+    void twoProcessesWriteAtOnce() {
         test::TestDb db;
         const int perProcess = 300;
         QProcess first, second;
-        first.start(QStringLiteral(INSERTER_PATH), {db.path(), QStringLiteral("a"), QString::number(perProcess)});
-        second.start(QStringLiteral(INSERTER_PATH), {db.path(), QStringLiteral("b"), QString::number(perProcess)});
+        first.start(QStringLiteral(INSERTER_PATH),
+                    {db.path(), QStringLiteral("a"), QString::number(perProcess)});
+        second.start(QStringLiteral(INSERTER_PATH),
+                     {db.path(), QStringLiteral("b"), QString::number(perProcess)});
         QVERIFY(first.waitForFinished(120000));
         QVERIFY(second.waitForFinished(120000));
         QCOMPARE(first.exitCode(), 0);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(db.count(QStringLiteral("dep")), 2 * perProcess);
-        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM dep WHERE depname LIKE 'b-%'")).toInt(),
-                 perProcess);
+        QCOMPARE(
+            db.value(QStringLiteral("SELECT count(*) FROM dep WHERE depname LIKE 'b-%'")).toInt(),
+            perProcess);
     }
 };
 

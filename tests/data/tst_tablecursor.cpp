@@ -21,11 +21,14 @@ public:
     std::function<void()> onUpdateData;
     void activeChanged() override { events << "active"; }
     void dataSetChanged() override { events << "changed"; }
-    void dataSetScrolled(int distance) override { events << QStringLiteral("scrolled %1").arg(distance); }
-    void recordChanged(Field* f) override { events << "record " + (f ? f->FieldName() : QString()); }
+    void dataSetScrolled(int distance) override {
+        events << QStringLiteral("scrolled %1").arg(distance);
+    }
+    void recordChanged(Field* f) override {
+        events << "record " + (f ? f->FieldName() : QString());
+    }
     void stateChanged() override { events << "state"; }
-    void updateData() override
-    {
+    void updateData() override {
         events << "update";
         if (onUpdateData) onUpdateData();
     }
@@ -55,13 +58,15 @@ struct Register {
     DataSource ds1, ds2, ds3;
     RecordingLink link3;
 
-    Register()
-    {
+    Register() {
         db.exec("INSERT INTO dep (depname) VALUES ('總務部'), ('人事部'), ('資訊部')");
-        db.exec("INSERT INTO cat (depid, catname) VALUES (1, '公文'), (1, '財產'), (2, '規章'), (99, '孤兒')");
-        db.exec("INSERT INTO file (depid, catid, fileno, filename, filetypeid) VALUES "
-                "(1, 1, 'A-1', 'a1', 1), (1, 1, 'A-2', 'a2', 2), (1, 2, 'B-1', 'b1', NULL),"
-                "(2, 3, 'P-1', 'p1', 1), (2, 1, 'X-1', 'mismatch', 1)");
+        db.exec(
+            "INSERT INTO cat (depid, catname) VALUES (1, '公文'), (1, '財產'), (2, '規章'), (99, "
+            "'孤兒')");
+        db.exec(
+            "INSERT INTO file (depid, catid, fileno, filename, filetypeid) VALUES "
+            "(1, 1, 'A-1', 'a1', 1), (1, 1, 'A-2', 'a2', 2), (1, 2, 'B-1', 'b1', NULL),"
+            "(2, 3, 'P-1', 'p1', 1), (2, 1, 'X-1', 'mismatch', 1)");
         dt1.setObjectName("dt1");
         dt1.setTableName("dep");
         dt1.addField("depid", ColumnKind::AutoKey);
@@ -96,24 +101,22 @@ struct Register {
         ds3.setDataSet(&dt3);
         link3.setDataSource(&ds3);
     }
-    void openAll()
-    {
+    void openAll() {
         dt1.Open();
         dt2.Open();
         dt3.Open();
         link3.events.clear();
     }
     static QString s(TableCursor& c, const char* field) { return c.FieldByName(field)->AsString(); }
-    QStringList names(TableCursor& c, const char* field)
-    {
+    QStringList names(TableCursor& c, const char* field) {
         QStringList out;
-        for (int i = 0; i < c.RecordCount(); ++i) out << Field::textOf(c.valueAt(i, c.FieldByName(field)));
+        for (int i = 0; i < c.RecordCount(); ++i)
+            out << Field::textOf(c.valueAt(i, c.FieldByName(field)));
         return out;
     }
 };
 
-QString messageOf(const std::function<void()>& fn)
-{
+QString messageOf(const std::function<void()>& fn) {
     try {
         fn();
     } catch (const DbError& e) {
@@ -138,8 +141,7 @@ private slots:
     void initTestCase_data() { test::addEngineRows(); }
     void init() { test::useEngineOfThisRow(); }
 
-    void openShowsFirstRowAndRestrictsDetails()
-    {
+    void openShowsFirstRowAndRestrictsDetails() {
         Register r;
         r.openAll();
         QCOMPARE(r.dt1.State(), DataSetState::Browse);
@@ -152,8 +154,7 @@ private slots:
         QCOMPARE(r.dt3.FieldByName("FILENO")->FieldName(), QStringLiteral("fileno"));
     }
 
-    void openTwiceReadsNothingAgain()
-    {
+    void openTwiceReadsNothingAgain() {
         Register r;
         r.openAll();
         r.db.exec("INSERT INTO dep (depname) VALUES ('新部門')");
@@ -164,8 +165,7 @@ private slots:
         QCOMPARE(r.dt1.RecordCount(), 4);
     }
 
-    void movesSetBofAndEof_data()
-    {
+    void movesSetBofAndEof_data() {
         QTest::addColumn<QStringList>("moves");
         QTest::addColumn<int>("recNo");
         QTest::addColumn<bool>("bof");
@@ -173,15 +173,15 @@ private slots:
         QTest::newRow("open") << QStringList() << 0 << true << false;
         QTest::newRow("next") << QStringList({"next"}) << 1 << false << false;
         QTest::newRow("last") << QStringList({"last"}) << 2 << false << true;
-        QTest::newRow("next past the end") << QStringList({"next", "next", "next"}) << 2 << false << true;
+        QTest::newRow("next past the end")
+            << QStringList({"next", "next", "next"}) << 2 << false << true;
         QTest::newRow("prior on first") << QStringList({"prior"}) << 0 << true << false;
         QTest::newRow("last then prior") << QStringList({"last", "prior"}) << 1 << false << false;
         QTest::newRow("last then first") << QStringList({"last", "first"}) << 0 << true << false;
         QTest::newRow("moveby far") << QStringList({"by 10"}) << 2 << false << true;
         QTest::newRow("moveby back far") << QStringList({"last", "by -10"}) << 0 << true << false;
     }
-    void movesSetBofAndEof()
-    {
+    void movesSetBofAndEof() {
         QFETCH(QStringList, moves);
         QFETCH(int, recNo);
         QFETCH(bool, bof);
@@ -189,29 +189,33 @@ private slots:
         Register r;
         r.openAll();
         for (const QString& m : moves) {
-            if (m == "next") r.dt1.Next();
-            else if (m == "prior") r.dt1.Prior();
-            else if (m == "first") r.dt1.First();
-            else if (m == "last") r.dt1.Last();
-            else r.dt1.MoveBy(m.mid(3).toInt());
+            if (m == "next")
+                r.dt1.Next();
+            else if (m == "prior")
+                r.dt1.Prior();
+            else if (m == "first")
+                r.dt1.First();
+            else if (m == "last")
+                r.dt1.Last();
+            else
+                r.dt1.MoveBy(m.mid(3).toInt());
         }
         QCOMPARE(r.dt1.RecNo(), recNo);
         QCOMPARE(r.dt1.Bof(), bof);
         QCOMPARE(r.dt1.Eof(), eof);
     }
 
-    void storingIsNoMove_data()
-    {
+    void storingIsNoMove_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("bof");
         QTest::addColumn<bool>("eof");
         QTest::newRow("post an edit on the first row") << "first edit post" << true << false;
         QTest::newRow("cancel an edit on the last row") << "last edit cancel" << false << true;
         QTest::newRow("cancel an append after last") << "last append cancel" << false << true;
-        QTest::newRow("cancel an insert on the first row") << "first insert cancel" << true << false;
+        QTest::newRow("cancel an insert on the first row")
+            << "first insert cancel" << true << false;
     }
-    void storingIsNoMove()
-    {
+    void storingIsNoMove() {
         QFETCH(QString, how);
         QFETCH(bool, bof);
         QFETCH(bool, eof);
@@ -227,14 +231,15 @@ private slots:
         } else {
             r.dt1.Insert();
         }
-        if (steps.at(2) == "post") r.dt1.Post();
-        else r.dt1.Cancel();
+        if (steps.at(2) == "post")
+            r.dt1.Post();
+        else
+            r.dt1.Cancel();
         QCOMPARE(r.dt1.Bof(), bof);
         QCOMPARE(r.dt1.Eof(), eof);
     }
 
-    void emptyCursorIsAtBothEnds()
-    {
+    void emptyCursorIsAtBothEnds() {
         Register r;
         r.openAll();
         r.dt1.Last();  // 資訊部 has no categories
@@ -246,8 +251,7 @@ private slots:
         QVERIFY(r.dt2.Bof() && r.dt2.Eof());
     }
 
-    void nextAtEofDoesNothingAndTellsNothing()
-    {
+    void nextAtEofDoesNothingAndTellsNothing() {
         Register r;
         r.openAll();
         r.dt3.Last();
@@ -257,8 +261,7 @@ private slots:
         QCOMPARE(r.dt3.RecNo(), 1);
     }
 
-    void detailsFollowTheirMaster()
-    {
+    void detailsFollowTheirMaster() {
         Register r;
         r.openAll();
         r.dt3.Next();
@@ -273,8 +276,7 @@ private slots:
         QCOMPARE(r.dt3.RecNo(), 0);
     }
 
-    void detailKeepsItsRowWhenLinkValuesDoNotChange()
-    {
+    void detailKeepsItsRowWhenLinkValuesDoNotChange() {
         Register r;
         r.openAll();
         r.dt3.Next();
@@ -284,8 +286,7 @@ private slots:
         QCOMPARE(r.dt3.RecNo(), 1);
     }
 
-    void changedDetailRowIsPostedBeforeTheMasterMoves()
-    {
+    void changedDetailRowIsPostedBeforeTheMasterMoves() {
         Register r;
         r.openAll();
         int masterRowSeenByAfterPost = -1;
@@ -299,27 +300,29 @@ private slots:
         r.dt1.Next();
         QCOMPARE(posted, QStringList({"a1 changed"}));
         QCOMPARE(masterRowSeenByAfterPost, 0);
-        QCOMPARE(r.db.value("SELECT filename FROM file WHERE fileid = 1").toString(), QStringLiteral("a1 changed"));
+        QCOMPARE(r.db.value("SELECT filename FROM file WHERE fileid = 1").toString(),
+                 QStringLiteral("a1 changed"));
         QCOMPARE(r.dt3.State(), DataSetState::Browse);
     }
 
-    void untouchedRowsAreDroppedBySettling_data()
-    {
+    void untouchedRowsAreDroppedBySettling_data() {
         QTest::addColumn<QString>("start");
         QTest::newRow("insert") << "insert";
         QTest::newRow("append") << "append";
         QTest::newRow("edit") << "edit";
     }
-    void untouchedRowsAreDroppedBySettling()
-    {
+    void untouchedRowsAreDroppedBySettling() {
         QFETCH(QString, start);
         Register r;
         r.openAll();
         bool afterPost = false;
         r.dt3.AfterPost = [&](TableCursor*) { afterPost = true; };
-        if (start == "insert") r.dt3.Insert();
-        else if (start == "append") r.dt3.Append();
-        else r.dt3.Edit();
+        if (start == "insert")
+            r.dt3.Insert();
+        else if (start == "append")
+            r.dt3.Append();
+        else
+            r.dt3.Edit();
         QVERIFY(!r.dt3.Modified());
         r.dt2.Next();
         QCOMPARE(r.dt3.State(), DataSetState::Browse);
@@ -329,21 +332,21 @@ private slots:
         QCOMPARE(r.dt3.RecordCount(), 2);
     }
 
-    void settlingAsksControlsForTheirInputFirst()
-    {
+    void settlingAsksControlsForTheirInputFirst() {
         Register r;
         r.openAll();
         r.dt3.Edit();
         r.link3.onUpdateData = [&] {
-            if (r.dt3.State() == DataSetState::Edit) r.dt3.FieldByName("fileno")->setAsString("typed");
+            if (r.dt3.State() == DataSetState::Edit)
+                r.dt3.FieldByName("fileno")->setAsString("typed");
         };
         r.dt3.Next();  // the control's pending text makes the row modified, so it is posted
-        QCOMPARE(r.db.value("SELECT fileno FROM file WHERE fileid = 1").toString(), QStringLiteral("typed"));
+        QCOMPARE(r.db.value("SELECT fileno FROM file WHERE fileid = 1").toString(),
+                 QStringLiteral("typed"));
         QCOMPARE(r.dt3.RecNo(), 1);
     }
 
-    void settlingDoesNotPassThroughDisabledMasters()
-    {
+    void settlingDoesNotPassThroughDisabledMasters() {
         Register r;
         r.openAll();
         r.dt3.Edit();
@@ -351,21 +354,24 @@ private slots:
         r.dt2.DisableControls();
         r.dt1.Next();
         QCOMPARE(r.dt3.State(), DataSetState::Edit);  // not reached through dt2
-        QCOMPARE(r.db.value("SELECT filename FROM file WHERE fileid = 1").toString(), QStringLiteral("a1"));
+        QCOMPARE(r.db.value("SELECT filename FROM file WHERE fileid = 1").toString(),
+                 QStringLiteral("a1"));
         r.dt2.EnableControls();  // now dt3 follows dt2, settling first
-        QCOMPARE(r.db.value("SELECT filename FROM file WHERE fileid = 1").toString(), QStringLiteral("pending"));
+        QCOMPARE(r.db.value("SELECT filename FROM file WHERE fileid = 1").toString(),
+                 QStringLiteral("pending"));
         QCOMPARE(r.names(r.dt3, "filename"), QStringList({"p1"}));
     }
 
-    void locate()
-    {
+    void locate() {
         Register r;
         r.openAll();
         r.dt3.Edit();
         r.dt3.FieldByName("fileno")->setAsString("A-1x");
         r.link3.events.clear();
-        QVERIFY(!r.dt3.Locate("fileid", "4", LocateOption::CaseInsensitive));  // in another category
-        QCOMPARE(r.db.value("SELECT fileno FROM file WHERE fileid = 1").toString(), QStringLiteral("A-1x"));
+        QVERIFY(
+            !r.dt3.Locate("fileid", "4", LocateOption::CaseInsensitive));  // in another category
+        QCOMPARE(r.db.value("SELECT fileno FROM file WHERE fileid = 1").toString(),
+                 QStringLiteral("A-1x"));
         QCOMPARE(r.dt3.RecNo(), 0);
         QVERIFY(!r.link3.events.contains("scrolled 1"));
         QVERIFY(!r.dt3.Locate("fileid", "not a number"));
@@ -382,15 +388,13 @@ private slots:
         QVERIFY(r.dt3.Locate("fileno", "A-", LocateOption::PartialKey));
     }
 
-    void newDetailRowTakesTheMastersLinkValues_data()
-    {
+    void newDetailRowTakesTheMastersLinkValues_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("insert") << "insert";
         QTest::newRow("append") << "append";
         QTest::newRow("edit on an empty cursor") << "edit";
     }
-    void newDetailRowTakesTheMastersLinkValues()
-    {
+    void newDetailRowTakesTheMastersLinkValues() {
         QFETCH(QString, how);
         Register r;
         r.openAll();
@@ -412,15 +416,15 @@ private slots:
         QVERIFY(!r.dt3.Modified());
         QVERIFY(r.dt3.FieldByName("fileid")->IsNull());
         r.dt3.Post();  // stored with only its link columns
-        const auto rows = r.db.rows("SELECT depid, catid, fileno FROM file ORDER BY fileid DESC LIMIT 1");
+        const auto rows =
+            r.db.rows("SELECT depid, catid, fileno FROM file ORDER BY fileid DESC LIMIT 1");
         QCOMPARE(rows.first().at(0).toInt(), 2);
         QCOMPARE(rows.first().at(1).toInt(), 3);
         QVERIFY(rows.first().at(2).isNull());
         QVERIFY(!r.dt3.FieldByName("fileid")->IsNull());  // the key is known after the post
     }
 
-    void newRowUnderAMasterWithoutRowHasEmptyLinks()
-    {
+    void newRowUnderAMasterWithoutRowHasEmptyLinks() {
         Register r;
         r.openAll();
         r.dt1.Last();
@@ -434,8 +438,7 @@ private slots:
         QVERIFY(r.dt3.FieldByName("catid")->IsNull());
     }
 
-    void detailUnderANewMasterRowThatGetsItsKey()
-    {
+    void detailUnderANewMasterRowThatGetsItsKey() {
         // A category added under a department added in the same window.
         Register r;
         r.dt1.Open();
@@ -453,8 +456,7 @@ private slots:
         QCOMPARE(r.names(r.dt2, "catname"), QStringList({"新類別"}));
     }
 
-    void insertPlacesTheRowAndCancelReturns()
-    {
+    void insertPlacesTheRowAndCancelReturns() {
         Register r;
         r.openAll();
         r.dt1.Next();
@@ -474,8 +476,7 @@ private slots:
         QCOMPARE(r.s(r.dt1, "depname"), QStringLiteral("最後"));
     }
 
-    void deletePositions_data()
-    {
+    void deletePositions_data() {
         QTest::addColumn<int>("start");
         QTest::addColumn<QStringList>("left");
         QTest::addColumn<QString>("current");
@@ -483,8 +484,7 @@ private slots:
         QTest::newRow("middle") << 1 << QStringList({"總務部", "資訊部"}) << "資訊部";
         QTest::newRow("last") << 2 << QStringList({"總務部", "人事部"}) << "人事部";
     }
-    void deletePositions()
-    {
+    void deletePositions() {
         QFETCH(int, start);
         QFETCH(QStringList, left);
         QFETCH(QString, current);
@@ -505,8 +505,7 @@ private slots:
         QCOMPARE(r.db.count("cat"), 4);  // nothing else goes with it
     }
 
-    void deleteTheOnlyRow()
-    {
+    void deleteTheOnlyRow() {
         Register r;
         r.openAll();
         r.dt1.Next();
@@ -516,8 +515,7 @@ private slots:
         QCOMPARE(r.dt3.RecNo(), -1);
     }
 
-    void deleteInInsertStateDropsTheNewRow()
-    {
+    void deleteInInsertStateDropsTheNewRow() {
         Register r;
         r.openAll();
         r.dt3.Insert();
@@ -528,8 +526,7 @@ private slots:
         QCOMPARE(r.dt3.RecordCount(), 2);
     }
 
-    void textWidthCutOnWriteWholeOnRead()
-    {
+    void textWidthCutOnWriteWholeOnRead() {
         Register r;
         const QString sixty = QString(60, QChar(0x6587));  // 文 × 60
         // A server keeps to its declared widths: a register may hold wider columns than the
@@ -547,8 +544,7 @@ private slots:
         QCOMPARE(r.db.value("SELECT depname FROM dep WHERE depid = 2").toString(), sixty.left(50));
     }
 
-    void disableControlsTellsOnceOnEnable()
-    {
+    void disableControlsTellsOnceOnEnable() {
         Register r;
         r.openAll();
         r.dt3.DisableControls();
@@ -564,8 +560,7 @@ private slots:
         QCOMPARE(r.link3.events.size(), 1);
     }
 
-    void enableAfterOpeningWhileDisabledTellsActive()
-    {
+    void enableAfterOpeningWhileDisabledTellsActive() {
         Register r;
         r.dt1.Open();
         r.dt2.Open();
@@ -576,8 +571,7 @@ private slots:
         QVERIFY(r.link3.events.contains("active"));
     }
 
-    void fieldWritesTellControls()
-    {
+    void fieldWritesTellControls() {
         Register r;
         r.openAll();
         r.dt3.Edit();
@@ -587,23 +581,29 @@ private slots:
         QVERIFY(r.dt3.Modified());
     }
 
-    void failures_data()
-    {
+    void failures_data() {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("stateAfter");
         const int inactive = int(DataSetState::Inactive), browse = int(DataSetState::Browse);
         const QString closed = "dt3: Cannot perform this operation on a closed dataset";
-        for (const char* op : {"first", "prior", "next", "last", "edit", "insert", "append", "delete", "refresh", "locate"})
+        for (const char* op : {"first", "prior", "next", "last", "edit", "insert", "append",
+                               "delete", "refresh", "locate"})
             QTest::newRow(op) << QString(op) << closed << inactive;
-        QTest::newRow("post in browse") << "post" << "dt3: Dataset not in edit or insert mode" << browse;
-        QTest::newRow("write in browse") << "write" << "dt3: Dataset not in edit or insert mode" << browse;
-        QTest::newRow("delete on empty") << "delete empty" << "dt3: Cannot perform this operation on an empty dataset" << browse;
-        QTest::newRow("write a key") << "write key" << "Field 'fileid' cannot be modified" << int(DataSetState::Edit);
-        QTest::newRow("unknown field") << "field" << "dt3: Field 'nosuch' not found" << browse;
+        QTest::newRow("post in browse") << "post"
+                                        << "dt3: Dataset not in edit or insert mode" << browse;
+        QTest::newRow("write in browse") << "write"
+                                         << "dt3: Dataset not in edit or insert mode" << browse;
+        QTest::newRow("delete on empty")
+            << "delete empty"
+            << "dt3: Cannot perform this operation on an empty dataset" << browse;
+        QTest::newRow("write a key")
+            << "write key"
+            << "Field 'fileid' cannot be modified" << int(DataSetState::Edit);
+        QTest::newRow("unknown field") << "field"
+                                       << "dt3: Field 'nosuch' not found" << browse;
     }
-    void failures()
-    {
+    void failures() {
         QFETCH(QString, what);
         QFETCH(QString, message);
         QFETCH(int, stateAfter);
@@ -617,27 +617,40 @@ private slots:
         }
         if (what == "write key") c.Edit();
         const QString got = messageOf([&] {
-            if (what == "first") c.First();
-            else if (what == "prior") c.Prior();
-            else if (what == "next") c.Next();
-            else if (what == "last") c.Last();
-            else if (what == "edit") c.Edit();
-            else if (what == "insert") c.Insert();
-            else if (what == "append") c.Append();
-            else if (what.startsWith("delete")) c.Delete();
-            else if (what == "refresh") c.Refresh();
-            else if (what == "locate") c.Locate("fileid", "1");
-            else if (what == "post") c.Post();
-            else if (what == "write") c.FieldByName("fileno")->setAsString("x");
-            else if (what == "write key") c.FieldByName("fileid")->setAsString("7");
-            else if (what == "field") c.FieldByName("nosuch");
+            if (what == "first")
+                c.First();
+            else if (what == "prior")
+                c.Prior();
+            else if (what == "next")
+                c.Next();
+            else if (what == "last")
+                c.Last();
+            else if (what == "edit")
+                c.Edit();
+            else if (what == "insert")
+                c.Insert();
+            else if (what == "append")
+                c.Append();
+            else if (what.startsWith("delete"))
+                c.Delete();
+            else if (what == "refresh")
+                c.Refresh();
+            else if (what == "locate")
+                c.Locate("fileid", "1");
+            else if (what == "post")
+                c.Post();
+            else if (what == "write")
+                c.FieldByName("fileno")->setAsString("x");
+            else if (what == "write key")
+                c.FieldByName("fileid")->setAsString("7");
+            else if (what == "field")
+                c.FieldByName("nosuch");
         });
         QCOMPARE(got, message);
         QCOMPARE(int(c.State()), stateAfter);
     }
 
-    void openChecksDeclaredFields_data()
-    {
+    void openChecksDeclaredFields_data() {
         QTest::addColumn<QString>("column");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("label");
@@ -646,13 +659,14 @@ private slots:
                                            << "dt1: Field '代碼' not found";
         QTest::newRow("missing, no label") << "depcode" << int(ColumnKind::Text) << ""
                                            << "dt1: Field 'depcode' not found";
-        QTest::newRow("integer where text is") << "depname" << int(ColumnKind::Integer) << ""
-                                               << "dt1: Type mismatch for field 'depname', expecting: Integer actual: WideString";
-        QTest::newRow("memo where text is") << "depname" << int(ColumnKind::Memo) << "部門"
-                                            << "dt1: Type mismatch for field '部門', expecting: Memo actual: WideString";
+        QTest::newRow("integer where text is")
+            << "depname" << int(ColumnKind::Integer) << ""
+            << "dt1: Type mismatch for field 'depname', expecting: Integer actual: WideString";
+        QTest::newRow("memo where text is")
+            << "depname" << int(ColumnKind::Memo) << "部門"
+            << "dt1: Type mismatch for field '部門', expecting: Memo actual: WideString";
     }
-    void openChecksDeclaredFields()
-    {
+    void openChecksDeclaredFields() {
         QFETCH(QString, column);
         QFETCH(int, kind);
         QFETCH(QString, label);
@@ -667,8 +681,7 @@ private slots:
         QVERIFY(!dt1.Active());
     }
 
-    void widthIsNotChecked()
-    {
+    void widthIsNotChecked() {
         test::TestDb db;
         TableCursor dt4;
         dt4.setTableName("filetype");
@@ -677,8 +690,7 @@ private slots:
         QVERIFY(dt4.Active());
     }
 
-    void missingTableFailsWithoutPrefix()
-    {
+    void missingTableFailsWithoutPrefix() {
         test::TestDb db;
         db.exec("DROP TABLE filetype");
         TableCursor dt4;
@@ -689,8 +701,7 @@ private slots:
         QVERIFY(message.contains("filetype"));
     }
 
-    void refusedPostKeepsTheEdit()
-    {
+    void refusedPostKeepsTheEdit() {
         Register r;
         r.db.refuse("dep", "UPDATE", "refused");
         r.db.refuse("dep", "INSERT", "refused");
@@ -703,7 +714,8 @@ private slots:
         QCOMPARE(r.dt1.State(), DataSetState::Edit);
         QCOMPARE(r.s(r.dt1, "depname"), QStringLiteral("renamed"));
         QVERIFY(!afterPost);
-        QCOMPARE(messageOf([&] { r.dt1.Next(); }), QStringLiteral("refused"));  // settling refused too
+        QCOMPARE(messageOf([&] { r.dt1.Next(); }),
+                 QStringLiteral("refused"));  // settling refused too
         QCOMPARE(r.dt1.RecNo(), 0);
         r.dt1.Cancel();
         r.dt1.Append();
@@ -713,8 +725,7 @@ private slots:
         QCOMPARE(r.dt1.RecordCount(), 4);
     }
 
-    void refusedDeleteKeepsTheRow()
-    {
+    void refusedDeleteKeepsTheRow() {
         Register r;
         r.db.refuse("dep", "DELETE", "kept");
         r.dt1.Open();
@@ -726,8 +737,7 @@ private slots:
         QCOMPARE(r.s(r.dt1, "depname"), QStringLiteral("總務部"));  // the change went
     }
 
-    void readOnlyFileCannotBeModified()
-    {
+    void readOnlyFileCannotBeModified() {
         test::TestDb db;
         db.exec("INSERT INTO dep (depname) VALUES ('x')");
         if (db.backend() == test::Backend::Postgres)
@@ -741,14 +751,15 @@ private slots:
         dt1.addField("depname", ColumnKind::Text, 50);
         dt1.Open();
         QVERIFY(!dt1.CanModify());
-        for (auto op : {&TableCursor::Edit, &TableCursor::Insert, &TableCursor::Append, &TableCursor::Delete}) {
-            QCOMPARE(messageOf([&] { (dt1.*op)(); }), QStringLiteral("dt1: Cannot modify a read-only dataset"));
+        for (auto op : {&TableCursor::Edit, &TableCursor::Insert, &TableCursor::Append,
+                        &TableCursor::Delete}) {
+            QCOMPARE(messageOf([&] { (dt1.*op)(); }),
+                     QStringLiteral("dt1: Cannot modify a read-only dataset"));
             QCOMPARE(dt1.State(), DataSetState::Browse);
         }
     }
 
-    void refreshReadsTheHeldRowsAgain()
-    {
+    void refreshReadsTheHeldRowsAgain() {
         Register r;
         r.openAll();
         r.dt1.Next();
@@ -759,8 +770,7 @@ private slots:
         QCOMPARE(r.dt1.RecNo(), 1);
     }
 
-    void cancelOutsideEditDoesNothing()
-    {
+    void cancelOutsideEditDoesNothing() {
         Register r;
         r.openAll();
         r.link3.events.clear();
@@ -768,8 +778,7 @@ private slots:
         QVERIFY(r.link3.events.isEmpty());
     }
 
-    void closeDropsTheChangeWithoutNotification()
-    {
+    void closeDropsTheChangeWithoutNotification() {
         Register r;
         r.openAll();
         bool afterPost = false;
@@ -778,11 +787,11 @@ private slots:
         r.dt3.FieldByName("filename")->setAsString("lost");
         r.dt3.Close();
         QVERIFY(!afterPost);
-        QCOMPARE(r.db.value("SELECT filename FROM file WHERE fileid = 1").toString(), QStringLiteral("a1"));
+        QCOMPARE(r.db.value("SELECT filename FROM file WHERE fileid = 1").toString(),
+                 QStringLiteral("a1"));
     }
 
-    void destroyingDropsPendingRowsEverywhere()
-    {
+    void destroyingDropsPendingRowsEverywhere() {
         test::TestDb db;
         db.exec("INSERT INTO dep (depname) VALUES ('d')");
         db.exec("INSERT INTO cat (depid, catname) VALUES (1, 'c')");
@@ -816,8 +825,7 @@ private slots:
 
     // A post handler that closes and reopens its own cursor and moves the master, as the
     // document window's tree rebuild does, while the move that caused the post is under way.
-    void afterPostMayReopenTheCursorAndMoveTheMaster()
-    {
+    void afterPostMayReopenTheCursorAndMoveTheMaster() {
         Register r;
         r.openAll();
         int rebuilds = 0;
@@ -842,7 +850,8 @@ private slots:
         r.dt3.FieldByName("filename")->setAsString("via locate");
         QVERIFY(r.dt1.Locate("depid", "2", LocateOption::CaseInsensitive));
         QCOMPARE(rebuilds, 1);
-        QCOMPARE(r.db.value("SELECT filename FROM file WHERE fileid = 1").toString(), QStringLiteral("via locate"));
+        QCOMPARE(r.db.value("SELECT filename FROM file WHERE fileid = 1").toString(),
+                 QStringLiteral("via locate"));
         QCOMPARE(r.s(r.dt1, "depname"), QStringLiteral("人事部"));
         QCOMPARE(r.names(r.dt3, "filename"), QStringList({"p1"}));
 
@@ -864,8 +873,7 @@ private slots:
         QCOMPARE(r.dt3.State(), DataSetState::Browse);
     }
 
-    void handlerClosingTheCursorStopsTheMove()
-    {
+    void handlerClosingTheCursorStopsTheMove() {
         Register r;
         r.openAll();
         r.dt3.AfterPost = [&](TableCursor* c) { c->Close(); };
@@ -873,29 +881,37 @@ private slots:
         r.dt3.FieldByName("filename")->setAsString("then closed");
         QVERIFY_THROWS_EXCEPTION(DbError, r.dt3.Next());
         QVERIFY(!r.dt3.Active());
-        QCOMPARE(r.db.value("SELECT filename FROM file WHERE fileid = 1").toString(), QStringLiteral("then closed"));
+        QCOMPARE(r.db.value("SELECT filename FROM file WHERE fileid = 1").toString(),
+                 QStringLiteral("then closed"));
         r.dt1.Next();  // a closed detail is left alone
         QVERIFY(!r.dt3.Active());
     }
 
     // The reads that make no QVariant give what AsString and AsInteger give, from the stored
     // row and from the edit buffer alike.
-    void readsWithoutVariant_data()
-    {
+    void readsWithoutVariant_data() {
         QTest::addColumn<QString>("filetypeid");  // SQL literal stored in file 3's filetypeid
         QTest::addColumn<QString>("how");         // browse, edit or insert
         QTest::addColumn<qint64>("number");
         QTest::addColumn<QString>("typeText");
         QTest::addColumn<QString>("name");
-        QTest::newRow("stored integer") << "7" << "browse" << qint64(7) << "7" << "b1";
-        QTest::newRow("stored null") << "NULL" << "browse" << qint64(0) << "" << "b1";
-        QTest::newRow("wider than int")
-            << "5000000000" << "browse" << qint64(5000000000) << "5000000000" << "b1";
-        QTest::newRow("edit buffer") << "7" << "edit" << qint64(42) << "42" << "改過 b1";
-        QTest::newRow("row being inserted") << "7" << "insert" << qint64(42) << "42" << "改過 b1";
+        QTest::newRow("stored integer") << "7"
+                                        << "browse" << qint64(7) << "7"
+                                        << "b1";
+        QTest::newRow("stored null") << "NULL"
+                                     << "browse" << qint64(0) << ""
+                                     << "b1";
+        QTest::newRow("wider than int") << "5000000000"
+                                        << "browse" << qint64(5000000000) << "5000000000"
+                                        << "b1";
+        QTest::newRow("edit buffer") << "7"
+                                     << "edit" << qint64(42) << "42"
+                                     << "改過 b1";
+        QTest::newRow("row being inserted") << "7"
+                                            << "insert" << qint64(42) << "42"
+                                            << "改過 b1";
     }
-    void readsWithoutVariant()
-    {
+    void readsWithoutVariant() {
         QFETCH(QString, filetypeid);
         QFETCH(QString, how);
         QFETCH(qint64, number);
@@ -911,8 +927,10 @@ private slots:
         Field* type = r.dt3.FieldByName("filetypeid");
         Field* filename = r.dt3.FieldByName("filename");
         if (how != "browse") {
-            if (how == "edit") r.dt3.Edit();
-            else r.dt3.Insert();
+            if (how == "edit")
+                r.dt3.Edit();
+            else
+                r.dt3.Insert();
             filename->setAsString(QStringLiteral("改過 b1"));
             type->setAsInteger(42);
             QVERIFY(!r.dt3.currentCell(type));
@@ -927,8 +945,7 @@ private slots:
         QCOMPARE(QString::fromUtf8(r.dt3.fieldUtf8(filename)), filename->AsString());
     }
 
-    void readsWithoutVariantFollowTheCursor()
-    {
+    void readsWithoutVariantFollowTheCursor() {
         Register r;
         r.openAll();
         Field* fileid = r.dt3.FieldByName("fileid");
@@ -966,8 +983,7 @@ private slots:
         QCOMPARE(fileid->AsInt64(), 0);
     }
 
-    void readsWithoutVariantRefuseWhatIsNoNumber()
-    {
+    void readsWithoutVariantRefuseWhatIsNoNumber() {
         Register r;
         if (r.db.backend() == test::Backend::Postgres)
             QSKIP("SQLite only: PostgreSQL keeps nothing but numbers in an integer column");
@@ -980,27 +996,28 @@ private slots:
     }
 
     // Each operation names the row it touched; whatever changes more rows replaces them all.
-    void rowEvents_data()
-    {
+    void rowEvents_data() {
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QStringList>("events");
         const QStringList resets = {"reset?", "reset"};
         QTest::newRow("insert") << "next insert" << QStringList({"insert? 1", "inserted 1"});
         QTest::newRow("append") << "append" << QStringList({"insert? 3", "inserted 3"});
         QTest::newRow("cancel an insert")
-            << "next insert cancel" << QStringList({"insert? 1", "inserted 1", "remove? 1", "removed 1"});
+            << "next insert cancel"
+            << QStringList({"insert? 1", "inserted 1", "remove? 1", "removed 1"});
         QTest::newRow("post an insert in place")
             << "append write post" << QStringList({"insert? 3", "inserted 3", "changed 3"});
-        QTest::newRow("post an edit in place") << "next edit write post" << QStringList({"changed 1"});
+        QTest::newRow("post an edit in place")
+            << "next edit write post" << QStringList({"changed 1"});
         QTest::newRow("cancel an edit") << "last edit write cancel" << QStringList({"changed 2"});
         QTest::newRow("delete") << "next delete" << QStringList({"remove? 1", "removed 1"});
-        QTest::newRow("delete the last row") << "last delete" << QStringList({"remove? 2", "removed 2"});
+        QTest::newRow("delete the last row")
+            << "last delete" << QStringList({"remove? 2", "removed 2"});
         QTest::newRow("refresh") << "refresh" << resets;
         QTest::newRow("close") << "close" << resets;
         QTest::newRow("enable controls") << "disable next enable" << resets;
     }
-    void rowEvents()
-    {
+    void rowEvents() {
         QFETCH(QString, steps);
         Register r;
         r.openAll();
@@ -1008,26 +1025,38 @@ private slots:
         rows.setDataSource(&r.ds1);
         for (const QString& step : steps.split(' ')) {
             if (step == "refresh") rows.events.clear();  // the moves before are no row events
-            if (step == "next") r.dt1.Next();
-            else if (step == "last") r.dt1.Last();
-            else if (step == "insert") r.dt1.Insert();
-            else if (step == "append") r.dt1.Append();
-            else if (step == "edit") r.dt1.Edit();
-            else if (step == "write") r.dt1.FieldByName("depname")->setAsString("新");
-            else if (step == "post") r.dt1.Post();
-            else if (step == "cancel") r.dt1.Cancel();
-            else if (step == "delete") r.dt1.Delete();
-            else if (step == "refresh") r.dt1.Refresh();
-            else if (step == "close") r.dt1.Close();
-            else if (step == "disable") r.dt1.DisableControls();
-            else if (step == "enable") r.dt1.EnableControls();
+            if (step == "next")
+                r.dt1.Next();
+            else if (step == "last")
+                r.dt1.Last();
+            else if (step == "insert")
+                r.dt1.Insert();
+            else if (step == "append")
+                r.dt1.Append();
+            else if (step == "edit")
+                r.dt1.Edit();
+            else if (step == "write")
+                r.dt1.FieldByName("depname")->setAsString("新");
+            else if (step == "post")
+                r.dt1.Post();
+            else if (step == "cancel")
+                r.dt1.Cancel();
+            else if (step == "delete")
+                r.dt1.Delete();
+            else if (step == "refresh")
+                r.dt1.Refresh();
+            else if (step == "close")
+                r.dt1.Close();
+            else if (step == "disable")
+                r.dt1.DisableControls();
+            else if (step == "enable")
+                r.dt1.EnableControls();
         }
         QTEST(rows.events, "events");
     }
 
     // A master move replaces the detail's rows, whatever their number before and after.
-    void masterMoveReplacesDetailRows()
-    {
+    void masterMoveReplacesDetailRows() {
         Register r;
         r.openAll();
         RowEventLink rows;
@@ -1041,8 +1070,7 @@ private slots:
 
     // A post that sorts the row elsewhere is told as new rows, and leaves it without Bof
     // and Eof; one that keeps its place keeps them.
-    void postThatMovesTheRow_data()
-    {
+    void postThatMovesTheRow_data() {
         QTest::addColumn<QString>("from");  // first or last
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("recNo");
@@ -1050,13 +1078,17 @@ private slots:
         QTest::addColumn<bool>("eof");
         QTest::addColumn<QStringList>("events");
         const QStringList resets = {"reset?", "reset"};
-        QTest::newRow("first sorts third of four") << "first" << "c2" << 2 << false << false << resets;
-        QTest::newRow("first stays first") << "first" << "a0" << 0 << true << false << QStringList({"changed 0"});
-        QTest::newRow("last sorts first") << "last" << "0" << 0 << false << false << resets;
-        QTest::newRow("last stays last") << "last" << "z" << 3 << false << true << QStringList({"changed 3"});
+        QTest::newRow("first sorts third of four") << "first"
+                                                   << "c2" << 2 << false << false << resets;
+        QTest::newRow("first stays first")
+            << "first"
+            << "a0" << 0 << true << false << QStringList({"changed 0"});
+        QTest::newRow("last sorts first") << "last"
+                                          << "0" << 0 << false << false << resets;
+        QTest::newRow("last stays last") << "last"
+                                         << "z" << 3 << false << true << QStringList({"changed 3"});
     }
-    void postThatMovesTheRow()
-    {
+    void postThatMovesTheRow() {
         QFETCH(QString, from);
         QFETCH(QString, name);
         test::TestDb db;
@@ -1072,8 +1104,10 @@ private slots:
         RowEventLink rows;
         rows.setDataSource(&ds1);
         dt1.Open();
-        if (from == "first") dt1.First();
-        else dt1.Last();
+        if (from == "first")
+            dt1.First();
+        else
+            dt1.Last();
         dt1.Edit();
         dt1.FieldByName("depname")->setAsString(name);
         rows.events.clear();
@@ -1091,24 +1125,27 @@ private slots:
 
     // Widths count characters: a character outside the Basic Multilingual Plane (two UTF-16
     // units) counts once, and a cut never splits one.
-    void textWidthCountsCharacters_data()
-    {
+    void textWidthCountsCharacters_data() {
         const QString smile = QString::fromUcs4(U"\U0001F600");
         const QString a = QStringLiteral("a");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("49 a and an emoji into 50") << "fileno" << a.repeated(49) + smile << a.repeated(49) + smile;
-        QTest::newRow("48 a and two emoji into 50") << "fileno" << a.repeated(48) + smile + smile << a.repeated(48) + smile + smile;
-        QTest::newRow("49 a and two emoji into 50") << "fileno" << a.repeated(49) + smile + smile << a.repeated(49) + smile;
+        QTest::newRow("49 a and an emoji into 50")
+            << "fileno" << a.repeated(49) + smile << a.repeated(49) + smile;
+        QTest::newRow("48 a and two emoji into 50")
+            << "fileno" << a.repeated(48) + smile + smile << a.repeated(48) + smile + smile;
+        QTest::newRow("49 a and two emoji into 50")
+            << "fileno" << a.repeated(49) + smile + smile << a.repeated(49) + smile;
         QTest::newRow("49 emoji into 50") << "fileno" << smile.repeated(49) << smile.repeated(49);
         QTest::newRow("50 emoji into 50") << "fileno" << smile.repeated(50) << smile.repeated(50);
         QTest::newRow("51 emoji into 50") << "fileno" << smile.repeated(51) << smile.repeated(50);
-        QTest::newRow("51 emoji into 100") << "filename" << smile.repeated(51) << smile.repeated(51);
-        QTest::newRow("101 emoji into 100") << "filename" << smile.repeated(101) << smile.repeated(100);
+        QTest::newRow("51 emoji into 100")
+            << "filename" << smile.repeated(51) << smile.repeated(51);
+        QTest::newRow("101 emoji into 100")
+            << "filename" << smile.repeated(101) << smile.repeated(100);
     }
-    void textWidthCountsCharacters()
-    {
+    void textWidthCountsCharacters() {
         QFETCH(QString, column);
         QFETCH(QString, written);
         QFETCH(QString, kept);
@@ -1118,22 +1155,26 @@ private slots:
         r.dt3.FieldByName(column)->setAsString(written);
         QCOMPARE(r.dt3.FieldByName(column)->AsString(), kept);
         r.dt3.Post();
-        QCOMPARE(r.db.value(QStringLiteral("SELECT %1 FROM file WHERE fileid = 1").arg(column)).toString(), kept);
+        QCOMPARE(r.db.value(QStringLiteral("SELECT %1 FROM file WHERE fileid = 1").arg(column))
+                     .toString(),
+                 kept);
     }
 
     // The state and read-only checks come before the text is converted.
-    void writeChecksStateBeforeConverting_data()
-    {
+    void writeChecksStateBeforeConverting_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<bool>("editing");
         QTest::addColumn<QString>("message");
-        QTest::newRow("read-only key in browse") << "fileid" << false << "Field 'fileid' cannot be modified";
-        QTest::newRow("read-only key in edit") << "fileid" << true << "Field 'fileid' cannot be modified";
-        QTest::newRow("integer in browse") << "filetypeid" << false << "dt3: Dataset not in edit or insert mode";
-        QTest::newRow("integer in edit") << "filetypeid" << true << "'abc' is not a valid integer value for field 'filetypeid'";
+        QTest::newRow("read-only key in browse")
+            << "fileid" << false << "Field 'fileid' cannot be modified";
+        QTest::newRow("read-only key in edit")
+            << "fileid" << true << "Field 'fileid' cannot be modified";
+        QTest::newRow("integer in browse")
+            << "filetypeid" << false << "dt3: Dataset not in edit or insert mode";
+        QTest::newRow("integer in edit")
+            << "filetypeid" << true << "'abc' is not a valid integer value for field 'filetypeid'";
     }
-    void writeChecksStateBeforeConverting()
-    {
+    void writeChecksStateBeforeConverting() {
         QFETCH(QString, field);
         QFETCH(bool, editing);
         Register r;

@@ -9,8 +9,7 @@ namespace {
 
 // d1: c1 (f1, f2), c2 (f3)      d2      d3: c3 (f4)
 // c3 and f1 share the id "1"/"3" texts with nodes of other kinds on purpose.
-DocumentNodes fixture()
-{
+DocumentNodes fixture() {
     DocumentNodes n;
     const int none = DocumentNodes::None;
     const int d1 = n.addNode(NodeKind::Dep, 1, "d1", none);
@@ -27,8 +26,7 @@ DocumentNodes fixture()
 }
 
 // Every node of the view's model in pre-order.
-QModelIndexList preOrder(const QAbstractItemModel* model, const QModelIndex& parent = {})
-{
+QModelIndexList preOrder(const QAbstractItemModel* model, const QModelIndex& parent = {}) {
     QModelIndexList out;
     for (int row = 0; row < model->rowCount(parent); ++row) {
         const QModelIndex index = model->index(row, 0, parent);
@@ -65,23 +63,20 @@ private:
     std::unique_ptr<DocumentTree> m_tree;
 };
 
-void TestDocumentTree::init()
-{
+void TestDocumentTree::init() {
     m_tree = std::make_unique<DocumentTree>();
     m_tree->setNodes(fixture());
 }
 
 void TestDocumentTree::cleanup() { m_tree.reset(); }
 
-QModelIndex TestDocumentTree::byName(const QString& name) const
-{
+QModelIndex TestDocumentTree::byName(const QString& name) const {
     for (const QModelIndex& index : preOrder(m_tree->model()))
         if (index.data().toString() == name) return index;
     return {};
 }
 
-void TestDocumentTree::addNodeBuildsTheShape()
-{
+void TestDocumentTree::addNodeBuildsTheShape() {
     const QAbstractItemModel* model = m_tree->model();
     QCOMPARE(model->rowCount(), 3);
     QCOMPARE(model->columnCount(), 1);
@@ -112,8 +107,7 @@ void TestDocumentTree::addNodeBuildsTheShape()
     QCOMPARE(m_tree->imageIndex(QModelIndex()), -1);
 }
 
-void TestDocumentTree::addNodeRefusesAParentOffThePath()
-{
+void TestDocumentTree::addNodeRefusesAParentOffThePath() {
     DocumentNodes n = fixture();
     // c1 is closed once c2 was added: a node may only go under the last node or its ancestors.
     QCOMPARE(n.addNode(NodeKind::File, 9, "late", 1), DocumentNodes::None);
@@ -126,8 +120,7 @@ void TestDocumentTree::addNodeRefusesAParentOffThePath()
     QCOMPARE(n.child(7, 1), last);
 }
 
-void TestDocumentTree::recordsAreMadeFromTheNodes()
-{
+void TestDocumentTree::recordsAreMadeFromTheNodes() {
     const std::optional<tp> dep = m_tree->recordOf(byName("d3"));
     QVERIFY(dep);
     QCOMPARE(dep->kind, QStringLiteral("dep"));
@@ -151,8 +144,7 @@ void TestDocumentTree::recordsAreMadeFromTheNodes()
     QCOMPARE(cat->parentid, QVariant(QStringLiteral("3")));
 }
 
-void TestDocumentTree::findNode_data()
-{
+void TestDocumentTree::findNode_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QVariant>("id");
     QTest::addColumn<QVariant>("parentid");
@@ -160,28 +152,26 @@ void TestDocumentTree::findNode_data()
 
     const QVariant none;
     QTest::newRow("department") << "dep" << QVariant("3") << none << "d3";
-    QTest::newRow("category with a department's id") << "cat" << QVariant("3") << QVariant("3")
-                                                     << "c3";
-    QTest::newRow("document under the second category") << "file" << QVariant("3")
-                                                        << QVariant("2") << "f3";
-    QTest::newRow("document in a collapsed last node") << "file" << QVariant("4") << QVariant("3")
-                                                       << "f4";
+    QTest::newRow("category with a department's id")
+        << "cat" << QVariant("3") << QVariant("3") << "c3";
+    QTest::newRow("document under the second category")
+        << "file" << QVariant("3") << QVariant("2") << "f3";
+    QTest::newRow("document in a collapsed last node")
+        << "file" << QVariant("4") << QVariant("3") << "f4";
     QTest::newRow("wrong parent") << "file" << QVariant("3") << QVariant("1") << "";
     QTest::newRow("kind matters") << "dep" << QVariant("1") << QVariant("1") << "";
-    QTest::newRow("department key, empty parent text") << "dep" << QVariant("2")
-                                                       << QVariant(QString()) << "d2";
+    QTest::newRow("department key, empty parent text")
+        << "dep" << QVariant("2") << QVariant(QString()) << "d2";
     QTest::newRow("no such row") << "file" << QVariant("9") << QVariant("1") << "";
-    QTest::newRow("integer key against the text") << "file" << QVariant(3) << QVariant(2LL)
-                                                  << "f3";
-    QTest::newRow("other digits of the same number") << "file" << QVariant("03")
-                                                     << QVariant("2") << "";
-    QTest::newRow("department with a number for parent") << "dep" << QVariant("2") << QVariant(0)
-                                                         << "";
+    QTest::newRow("integer key against the text") << "file" << QVariant(3) << QVariant(2LL) << "f3";
+    QTest::newRow("other digits of the same number")
+        << "file" << QVariant("03") << QVariant("2") << "";
+    QTest::newRow("department with a number for parent")
+        << "dep" << QVariant("2") << QVariant(0) << "";
     QTest::newRow("kind in capitals") << "DEP" << QVariant("2") << none << "";
 }
 
-void TestDocumentTree::findNode()
-{
+void TestDocumentTree::findNode() {
     QFETCH(QString, kind);
     QFETCH(QVariant, id);
     QFETCH(QVariant, parentid);
@@ -197,12 +187,10 @@ void TestDocumentTree::findNode()
 
 // The search gives, from every start, the first node in pre-order whose record matchesKey
 // names, for keys of every kind of variant.
-void TestDocumentTree::findNodeAgreesWithMatchesKey()
-{
-    const QList<QVariant> values = {QVariant(),       QVariant(QString()), QVariant("1"),
-                                    QVariant("3"),    QVariant("03"),      QVariant(" 3"),
-                                    QVariant(3),      QVariant(2LL),       QVariant(3.0),
-                                    QVariant("x")};
+void TestDocumentTree::findNodeAgreesWithMatchesKey() {
+    const QList<QVariant> values = {
+        QVariant(),     QVariant(QString()), QVariant("1"), QVariant("3"), QVariant("03"),
+        QVariant(" 3"), QVariant(3),         QVariant(2LL), QVariant(3.0), QVariant("x")};
     const QStringList kinds = {"dep", "cat", "file", "DEP", ""};
     const QModelIndexList nodes = preOrder(m_tree->model());
     int matches = 0;
@@ -230,8 +218,7 @@ void TestDocumentTree::findNodeAgreesWithMatchesKey()
     QVERIFY(matches > 0);
 }
 
-void TestDocumentTree::findNodeFromALaterStart()
-{
+void TestDocumentTree::findNodeFromALaterStart() {
     tp key;
     key.kind = QStringLiteral("file");
     key.id = QStringLiteral("4");
@@ -244,28 +231,32 @@ void TestDocumentTree::findNodeFromALaterStart()
     QVERIFY(!m_tree->findNode(earlier, byName("f2")).isValid());
 }
 
-void TestDocumentTree::nodeBefore_data()
-{
+void TestDocumentTree::nodeBefore_data() {
     QTest::addColumn<QString>("node");
     QTest::addColumn<QString>("before");
-    QTest::newRow("second document") << "f2" << "f1";
-    QTest::newRow("first document") << "f1" << "c1";
-    QTest::newRow("second category: last document of the first") << "c2" << "f2";
-    QTest::newRow("first category") << "c1" << "d1";
-    QTest::newRow("department after a leaf department") << "d3" << "d2";
-    QTest::newRow("department after a deep one") << "d2" << "f3";
-    QTest::newRow("first department") << "d1" << "";
+    QTest::newRow("second document") << "f2"
+                                     << "f1";
+    QTest::newRow("first document") << "f1"
+                                    << "c1";
+    QTest::newRow("second category: last document of the first") << "c2"
+                                                                 << "f2";
+    QTest::newRow("first category") << "c1"
+                                    << "d1";
+    QTest::newRow("department after a leaf department") << "d3"
+                                                        << "d2";
+    QTest::newRow("department after a deep one") << "d2"
+                                                 << "f3";
+    QTest::newRow("first department") << "d1"
+                                      << "";
 }
 
-void TestDocumentTree::nodeBefore()
-{
+void TestDocumentTree::nodeBefore() {
     QFETCH(QString, node);
     QFETCH(QString, before);
     QCOMPARE(m_tree->nodeBefore(byName(node)), before.isEmpty() ? QModelIndex() : byName(before));
 }
 
-void TestDocumentTree::captionEditLeavesRecord()
-{
+void TestDocumentTree::captionEditLeavesRecord() {
     const QModelIndex c1 = byName("c1");
     QSignalSpy changed(m_tree->model(), &QAbstractItemModel::dataChanged);
     QVERIFY(m_tree->model()->setData(c1, QStringLiteral("renamed")));
@@ -278,8 +269,7 @@ void TestDocumentTree::captionEditLeavesRecord()
     QCOMPARE(byName("c2").data().toString(), QStringLiteral("c2"));
 }
 
-void TestDocumentTree::resetDropsEditedCaptionsAndSelection()
-{
+void TestDocumentTree::resetDropsEditedCaptionsAndSelection() {
     m_tree->selectNode(byName("f3"));
     m_tree->model()->setData(byName("c1"), QStringLiteral("renamed"));
     m_tree->setNodes(fixture());
@@ -290,8 +280,7 @@ void TestDocumentTree::resetDropsEditedCaptionsAndSelection()
     QCOMPARE(m_tree->model()->rowCount(), 0);
 }
 
-void TestDocumentTree::selectNodeExpandsOnlyThePath()
-{
+void TestDocumentTree::selectNodeExpandsOnlyThePath() {
     m_tree->selectNode(byName("f3"));
     QCOMPARE(m_tree->selectedNode(), byName("f3"));
     QStringList expanded;

@@ -1,35 +1,34 @@
-#include <QtTest>
-
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMessageBox>
-#include <QTemporaryDir>
-#include <QLabel>
 #include <QMdiArea>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTemporaryDir>
+#include <QtTest>
 #include <memory>
 
 #include "app/application.h"
 #include "app/errorbox.h"
 #include "app/filedialog.h"
 #include "app/recordcommands.h"
-#include "data/datasource.h"
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
 #include "controls/dblookupcombobox.h"
 #include "controls/dbmemo.h"
+#include "data/datasource.h"
+#include "data/tablecursor.h"
 #include "documents/documenttree.h"
 #include "documents/launcher.h"
-#include "data/tablecursor.h"
-#include "testdb.h"
 #include "documents/treeimages.h"
 #include "documents/ufmpaper.h"
+#include "testdb.h"
 
 using namespace paper;
 
@@ -37,16 +36,14 @@ namespace {
 
 // The folder that stands for "/" in the register's paths: the programs and documents that the
 // register names exist below it, so that opening them finds them.
-const QTemporaryDir& fixtureRoot()
-{
+const QTemporaryDir& fixtureRoot() {
     static const QTemporaryDir dir;
     return dir;
 }
 
 QString at(const QString& path) { return fixtureRoot().path() + path; }
 
-void makeFile(const QString& path, bool executable = false)
-{
+void makeFile(const QString& path, bool executable = false) {
     QFile file(at(path));
     QDir().mkpath(QFileInfo(file).absolutePath());
     if (!file.open(QIODevice::WriteOnly)) qFatal("cannot make %s", qPrintable(file.fileName()));
@@ -56,14 +53,13 @@ void makeFile(const QString& path, bool executable = false)
         file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
 }
 
-void makeFixtureFiles()
-{
+void makeFixtureFiles() {
     makeFile(QStringLiteral("/usr/bin/writer"), true);
     makeFile(QStringLiteral("/usr/bin/calc"), true);
-    for (const char* document : {"/srv/docs/a1.odt", "/srv/my docs/a 2.ods", "/srv/docs/b1.txt",
-                                 "/srv/docs/p1.txt", "/srv/docs/x.odt", "/srv/docs/o.odt",
-                                 "/srv/docs/p2.txt", "/srv/other dir/new; rm -rf ~ $(x).odt",
-                                 "/srv/報價/設備 報價單 (2024).ods"})
+    for (const char* document :
+         {"/srv/docs/a1.odt", "/srv/my docs/a 2.ods", "/srv/docs/b1.txt", "/srv/docs/p1.txt",
+          "/srv/docs/x.odt", "/srv/docs/o.odt", "/srv/docs/p2.txt",
+          "/srv/other dir/new; rm -rf ~ $(x).odt", "/srv/報價/設備 報價單 (2024).ods"})
         makeFile(QString::fromUtf8(document));
 }
 
@@ -74,30 +70,31 @@ void makeFixtureFiles()
 //   Windows path that no file here has)
 // and rows shown nowhere: a document whose depid differs from its category's, and an orphan
 // category (department 99) with a document.
-void fill(const test::TestDb& db)
-{
-    db.exec("INSERT INTO filetype (filetypeid, filetypename, exename) VALUES "
-            "(1, '文書檔', ?), (2, '試算表', ?), (3, '純文字', '')",
-            {at("/usr/bin/writer"), at("/usr/bin/calc")});
+void fill(const test::TestDb& db) {
+    db.exec(
+        "INSERT INTO filetype (filetypeid, filetypename, exename) VALUES "
+        "(1, '文書檔', ?), (2, '試算表', ?), (3, '純文字', '')",
+        {at("/usr/bin/writer"), at("/usr/bin/calc")});
     db.exec("INSERT INTO dep (depid, depname) VALUES (1, '總務部'), (2, '資訊部'), (3, '人事部')");
-    db.exec("INSERT INTO cat (catid, depid, catname) VALUES (1, 1, '公文'), (2, 1, '財產'), "
-            "(3, 3, '規章'), (4, 99, '孤兒類別')");
-    db.exec("INSERT INTO file (fileid, depid, catid, fileno, filename, filetypeid, filepath) VALUES "
-            "(1, 1, 1, 'A-1', 'a1', 1, ?),"
-            "(2, 1, 1, 'A-2', 'a2', 2, ?),"
-            "(3, 1, 2, 'B-1', 'b1', NULL, ?),"
-            "(4, 3, 3, 'P-1', 'p1', 3, ?),"
-            "(5, 3, 1, 'X-1', 'mismatch', 1, ?),"
-            "(6, 99, 4, 'O-1', 'orphan', 1, ?),"
-            "(7, 3, 3, 'P-2', 'p2', 9, ?),"
-            "(8, 3, 3, 'P-3', 'p3', 1, 'D:\\docs\\p3.doc')",
-            {at("/srv/docs/a1.odt"), at("/srv/my docs/a 2.ods"), at("/srv/docs/b1.txt"),
-             at("/srv/docs/p1.txt"), at("/srv/docs/x.odt"), at("/srv/docs/o.odt"),
-             at("/srv/docs/p2.txt")});
+    db.exec(
+        "INSERT INTO cat (catid, depid, catname) VALUES (1, 1, '公文'), (2, 1, '財產'), "
+        "(3, 3, '規章'), (4, 99, '孤兒類別')");
+    db.exec(
+        "INSERT INTO file (fileid, depid, catid, fileno, filename, filetypeid, filepath) VALUES "
+        "(1, 1, 1, 'A-1', 'a1', 1, ?),"
+        "(2, 1, 1, 'A-2', 'a2', 2, ?),"
+        "(3, 1, 2, 'B-1', 'b1', NULL, ?),"
+        "(4, 3, 3, 'P-1', 'p1', 3, ?),"
+        "(5, 3, 1, 'X-1', 'mismatch', 1, ?),"
+        "(6, 99, 4, 'O-1', 'orphan', 1, ?),"
+        "(7, 3, 3, 'P-2', 'p2', 9, ?),"
+        "(8, 3, 3, 'P-3', 'p3', 1, 'D:\\docs\\p3.doc')",
+        {at("/srv/docs/a1.odt"), at("/srv/my docs/a 2.ods"), at("/srv/docs/b1.txt"),
+         at("/srv/docs/p1.txt"), at("/srv/docs/x.odt"), at("/srv/docs/o.odt"),
+         at("/srv/docs/p2.txt")});
 }
 
-QString describe(const DocumentTree* tree, const QModelIndex& node, int depth)
-{
+QString describe(const DocumentTree* tree, const QModelIndex& node, int depth) {
     const std::optional<tp> r = tree->recordOf(node);
     const auto variant = [](const QVariant& v) {
         if (!v.isValid()) return QStringLiteral("unassigned");
@@ -114,8 +111,7 @@ QString describe(const DocumentTree* tree, const QModelIndex& node, int depth)
 
 // Types text of any script, one key event per character, as a keyboard with an input method
 // would deliver it.
-void typeText(QWidget* widget, const QString& text)
-{
+void typeText(QWidget* widget, const QString& text) {
     for (const QChar c : text) {
         const Qt::Key key = c.unicode() < 0x80 && c.isLetterOrNumber()
                                 ? Qt::Key(c.toUpper().unicode())
@@ -124,8 +120,7 @@ void typeText(QWidget* widget, const QString& text)
     }
 }
 
-void dump(const DocumentTree* tree, const QModelIndex& parent, int depth, QStringList& lines)
-{
+void dump(const DocumentTree* tree, const QModelIndex& parent, int depth, QStringList& lines) {
     for (int row = 0; row < tree->model()->rowCount(parent); ++row) {
         const QModelIndex node = tree->model()->index(row, 0, parent);
         lines << describe(tree, node, depth);
@@ -134,8 +129,7 @@ void dump(const DocumentTree* tree, const QModelIndex& parent, int depth, QStrin
 }
 
 // Every node of the tree in pre-order, collapsed ones included.
-QModelIndexList preOrder(const QAbstractItemModel* model, const QModelIndex& parent = {})
-{
+QModelIndexList preOrder(const QAbstractItemModel* model, const QModelIndex& parent = {}) {
     QModelIndexList out;
     for (int row = 0; row < model->rowCount(parent); ++row) {
         const QModelIndex index = model->index(row, 0, parent);
@@ -203,19 +197,16 @@ private slots:
 private:
     void makeWindow();
     DocumentTree* tree() const { return m_window->findChild<DocumentTree*>("tv"); }
-    TableCursor* cursor(const char* name) const
-    {
+    TableCursor* cursor(const char* name) const {
         return m_window->findChild<TableCursor*>(QString::fromLatin1(name));
     }
-    QString current(const char* cursorName, const char* field) const
-    {
+    QString current(const char* cursorName, const char* field) const {
         TableCursor* c = cursor(cursorName);
         return c->Active() && c->RecNo() >= 0 ? c->FieldByName(field)->AsString() : QString();
     }
     QModelIndex node(const QStringList& captions) const;
     int childCount(const QModelIndex& node) const { return tree()->model()->rowCount(node); }
-    QModelIndex child(const QModelIndex& node, int row) const
-    {
+    QModelIndex child(const QModelIndex& node, int row) const {
         return tree()->model()->index(row, 0, node);
     }
     void click(const QModelIndex& node);
@@ -233,8 +224,7 @@ private:
     QString m_extraSql;
 };
 
-void TestDocumentWindow::init()
-{
+void TestDocumentWindow::init() {
     m_db = std::make_unique<test::TestDb>();
     fill(*m_db);
     m_started.clear();
@@ -250,8 +240,7 @@ void TestDocumentWindow::init()
     QVERIFY(QTest::qWaitForWindowActive(m_area.get()));
 }
 
-void TestDocumentWindow::makeWindow()
-{
+void TestDocumentWindow::makeWindow() {
     m_window = new Tfmpaper;
     m_area->addSubWindow(m_window);
     m_window->show();
@@ -262,8 +251,7 @@ void TestDocumentWindow::makeWindow()
     });
 }
 
-void TestDocumentWindow::cleanup()
-{
+void TestDocumentWindow::cleanup() {
     delete m_window;
     m_area.reset();
     m_db.reset();
@@ -273,8 +261,7 @@ void TestDocumentWindow::cleanup()
     QCOMPARE(ErrorBoxHook::count(), m_expectedBoxes);
 }
 
-QModelIndex TestDocumentWindow::node(const QStringList& captions) const
-{
+QModelIndex TestDocumentWindow::node(const QStringList& captions) const {
     QModelIndex at;
     for (const QString& caption : captions) {
         QModelIndex found;
@@ -286,8 +273,7 @@ QModelIndex TestDocumentWindow::node(const QStringList& captions) const
     return at;
 }
 
-void TestDocumentWindow::click(const QModelIndex& node)
-{
+void TestDocumentWindow::click(const QModelIndex& node) {
     // The user opens the nodes above first; opening positions nothing.
     for (QModelIndex above = node.parent(); above.isValid(); above = above.parent())
         tree()->expand(above);
@@ -297,16 +283,14 @@ void TestDocumentWindow::click(const QModelIndex& node)
     QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
-void TestDocumentWindow::clickEmptySpace()
-{
+void TestDocumentWindow::clickEmptySpace() {
     QWidget* viewport = tree()->viewport();
     const QPoint below(viewport->width() / 2, viewport->height() - 4);
     QVERIFY(!tree()->indexAt(below).isValid());
     QTest::mouseClick(viewport, Qt::LeftButton, {}, below);
 }
 
-QStringList TestDocumentWindow::expandedCaptions() const
-{
+QStringList TestDocumentWindow::expandedCaptions() const {
     QStringList result;
     for (const QModelIndex& index : preOrder(tree()->model()))
         if (tree()->isExpanded(index)) result << index.data().toString();
@@ -315,17 +299,18 @@ QStringList TestDocumentWindow::expandedCaptions() const
 
 // ---------------------------------------------------------------- layout
 
-void TestDocumentWindow::components()
-{
+void TestDocumentWindow::components() {
     makeWindow();
     QCOMPARE(m_window->windowTitle(), QStringLiteral("文件管理"));
     QVERIFY(m_window->isMaximized());
 
-    for (const char* name : {"Panel1", "tv", "Splitter1", "ScrollBox1", "DBGrid1", "Splitter2",
-                             "dt311", "Label1", "Label2", "Label3", "Label4", "Label5", "ed1",
-                             "ed2", "ed4", "DBEdit1", "Button2", "ed7", "Button1", "ImageList1",
-                             "DataSource1", "DataSource2", "DataSource3", "DataSource4", "dt1",
-                             "dt2", "dt3", "dt4", "OpenDialog1", "ActionList1", "acrun"})
+    for (const char* name :
+         {"Panel1",  "tv",         "Splitter1",   "ScrollBox1",  "DBGrid1",     "Splitter2",
+          "dt311",   "Label1",     "Label2",      "Label3",      "Label4",      "Label5",
+          "ed1",     "ed2",        "ed4",         "DBEdit1",     "Button2",     "ed7",
+          "Button1", "ImageList1", "DataSource1", "DataSource2", "DataSource3", "DataSource4",
+          "dt1",     "dt2",        "dt3",         "dt4",         "OpenDialog1", "ActionList1",
+          "acrun"})
         QVERIFY2(m_window->findChild<QObject*>(QString::fromLatin1(name)), name);
 
     DocumentTree* tv = tree();
@@ -348,7 +333,8 @@ void TestDocumentWindow::components()
     QCOMPARE(splitter2->handle(1)->cursor().shape(), Qt::SplitVCursor);
     for (QSplitter* s : {splitter, splitter2}) {
         const QImage handle = s->handle(1)->grab().toImage();
-        QCOMPARE(handle.pixelColor(handle.width() / 2, handle.height() / 2), QColor(0xC0, 0xC0, 0xC0));
+        QCOMPARE(handle.pixelColor(handle.width() / 2, handle.height() / 2),
+                 QColor(0xC0, 0xC0, 0xC0));
     }
     // Dragging Splitter1 resizes the tree's panel.
     QSplitterHandle* handle = splitter->handle(1);
@@ -369,18 +355,19 @@ void TestDocumentWindow::components()
     QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("文件編號"));
     QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("檔案名稱"));
 
-    const QList<std::pair<const char*, QString>> labels = {
-        {"Label1", QStringLiteral("文件編號")}, {"Label2", QStringLiteral("檔案名稱")},
-        {"Label3", QStringLiteral("文件類型")}, {"Label4", QStringLiteral("檔案路徑")},
-        {"Label5", QStringLiteral("備註")}};
+    const QList<std::pair<const char*, QString>> labels = {{"Label1", QStringLiteral("文件編號")},
+                                                           {"Label2", QStringLiteral("檔案名稱")},
+                                                           {"Label3", QStringLiteral("文件類型")},
+                                                           {"Label4", QStringLiteral("檔案路徑")},
+                                                           {"Label5", QStringLiteral("備註")}};
     for (const auto& [name, text] : labels) {
         auto* label = m_window->findChild<QLabel*>(name);
         QCOMPARE(label->text(), text);
         QCOMPARE(label->size(), QSize(73, 16));
     }
     const QList<std::pair<const char*, QRect>> places = {
-        {"ed1", QRect(99, 14, 188, 24)},   {"ed2", QRect(99, 46, 188, 24)},
-        {"ed4", QRect(99, 77, 188, 24)},   {"DBEdit1", QRect(99, 110, 430, 24)},
+        {"ed1", QRect(99, 14, 188, 24)},      {"ed2", QRect(99, 46, 188, 24)},
+        {"ed4", QRect(99, 77, 188, 24)},      {"DBEdit1", QRect(99, 110, 430, 24)},
         {"Button2", QRect(544, 112, 25, 25)}, {"ed7", QRect(99, 155, 334, 199)},
         {"Button1", QRect(304, 8, 113, 33)}};
     for (const auto& [name, place] : places)
@@ -435,8 +422,7 @@ void TestDocumentWindow::components()
     QVERIFY(TreeImages::icon(4).isNull());
 }
 
-void TestDocumentWindow::tabOrder()
-{
+void TestDocumentWindow::tabOrder() {
     makeWindow();
     QStringList order;
     QWidget* start = m_window->findChild<QWidget*>("ed1");
@@ -457,8 +443,7 @@ void TestDocumentWindow::tabOrder()
 
 // ---------------------------------------------------------------- the tree
 
-void TestDocumentWindow::treeForFixture()
-{
+void TestDocumentWindow::treeForFixture() {
     makeWindow();
     QStringList lines;
     dump(tree(), QModelIndex(), 0, lines);
@@ -484,33 +469,41 @@ void TestDocumentWindow::treeForFixture()
     QVERIFY(shown.pixmap(16, 16).toImage() != TreeImages::icon(0).pixmap(16, 16).toImage());
 }
 
-void TestDocumentWindow::treeNodesAreCollapsedAndNothingSelected()
-{
+void TestDocumentWindow::treeNodesAreCollapsedAndNothingSelected() {
     makeWindow();
     QCOMPARE(expandedCaptions(), QStringList());
     QVERIFY(!tree()->selectedNode().isValid());
     QVERIFY(tree()->selectionModel()->selectedIndexes().isEmpty());
 }
 
-void TestDocumentWindow::cursorsAfterRebuildWithoutNode_data()
-{
+void TestDocumentWindow::cursorsAfterRebuildWithoutNode_data() {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("dep");
     QTest::addColumn<QString>("cat");
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("documents");
 
-    QTest::newRow("fixture") << "" << "人事部" << "規章" << "p3" << 3;
+    QTest::newRow("fixture") << ""
+                             << "人事部"
+                             << "規章"
+                             << "p3" << 3;
     QTest::newRow("last department without categories")
-        << "INSERT INTO dep (depid, depname) VALUES (4, '空部門')" << "空部門" << "" << "" << 0;
-    QTest::newRow("last category without documents")
-        << "INSERT INTO cat (catid, depid, catname) VALUES (5, 3, '訓練')" << "人事部" << "訓練"
+        << "INSERT INTO dep (depid, depname) VALUES (4, '空部門')"
+        << "空部門"
+        << ""
         << "" << 0;
-    QTest::newRow("empty register") << "DELETE FROM dep" << "" << "" << "" << 0;
+    QTest::newRow("last category without documents")
+        << "INSERT INTO cat (catid, depid, catname) VALUES (5, 3, '訓練')"
+        << "人事部"
+        << "訓練"
+        << "" << 0;
+    QTest::newRow("empty register") << "DELETE FROM dep"
+                                    << ""
+                                    << ""
+                                    << "" << 0;
 }
 
-void TestDocumentWindow::cursorsAfterRebuildWithoutNode()
-{
+void TestDocumentWindow::cursorsAfterRebuildWithoutNode() {
     QFETCH(QString, sql);
     QFETCH(QString, dep);
     QFETCH(QString, cat);
@@ -533,11 +526,11 @@ void TestDocumentWindow::cursorsAfterRebuildWithoutNode()
     if (sql == "DELETE FROM dep") QCOMPARE(tree()->model()->rowCount(), 0);
 }
 
-void TestDocumentWindow::failedRebuildKeepsNodesAndResumesControls()
-{
+void TestDocumentWindow::failedRebuildKeepsNodesAndResumesControls() {
     // A type that is not a number cannot be read as one: the walk stops at that document.
-    m_db->exec("INSERT INTO file (fileid, depid, catid, filename, filetypeid) "
-               "VALUES (9, 1, 2, 'bad', 'abc')");
+    m_db->exec(
+        "INSERT INTO file (fileid, depid, catid, filename, filetypeid) "
+        "VALUES (9, 1, 2, 'bad', 'abc')");
     makeWindow();
     QCOMPARE(Application::failureCount(), m_failures + 1);
     m_failures = Application::failureCount();
@@ -565,8 +558,7 @@ void TestDocumentWindow::failedRebuildKeepsNodesAndResumesControls()
     QCOMPARE(m_window->findChild<DbEdit*>("ed2")->text(), QString());
 }
 
-void TestDocumentWindow::createWithoutDatabaseFile()
-{
+void TestDocumentWindow::createWithoutDatabaseFile() {
     m_db.reset();
     m_db = std::make_unique<test::TestDb>(false);
     makeWindow();
@@ -584,8 +576,7 @@ void TestDocumentWindow::createWithoutDatabaseFile()
     QCOMPARE(Application::failureCount(), m_failures);
 }
 
-void TestDocumentWindow::rebuildFindsNodeAgain_data()
-{
+void TestDocumentWindow::rebuildFindsNodeAgain_data() {
     QTest::addColumn<QStringList>("path");
     QTest::addColumn<bool>("documentsOpen");
     QTest::addColumn<QString>("dep");
@@ -593,18 +584,22 @@ void TestDocumentWindow::rebuildFindsNodeAgain_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("expanded");
 
-    QTest::newRow("department") << QStringList{"總務部"} << false << "人事部" << "規章" << ""
-                                << QStringList{};
-    QTest::newRow("category") << QStringList{"總務部", "財產"} << true << "總務部" << "財產" << "b1"
-                              << QStringList{"總務部"};
-    QTest::newRow("document") << QStringList{"總務部", "公文", "a2"} << true << "總務部" << "公文"
+    QTest::newRow("department") << QStringList{"總務部"} << false << "人事部"
+                                << "規章"
+                                << "" << QStringList{};
+    QTest::newRow("category") << QStringList{"總務部", "財產"} << true << "總務部"
+                              << "財產"
+                              << "b1" << QStringList{"總務部"};
+    QTest::newRow("document") << QStringList{"總務部", "公文", "a2"} << true << "總務部"
+                              << "公文"
                               << "a2" << QStringList{"總務部", "公文"};
     QTest::newRow("department with the id of a category")
-        << QStringList{"人事部"} << false << "人事部" << "規章" << "" << QStringList{};
+        << QStringList{"人事部"} << false << "人事部"
+        << "規章"
+        << "" << QStringList{};
 }
 
-void TestDocumentWindow::rebuildFindsNodeAgain()
-{
+void TestDocumentWindow::rebuildFindsNodeAgain() {
     QFETCH(QStringList, path);
     QFETCH(bool, documentsOpen);
     QFETCH(QString, dep);
@@ -635,8 +630,7 @@ void TestDocumentWindow::rebuildFindsNodeAgain()
     QCOMPARE(m_window->findChild<DbEdit*>("ed2")->text(), file);
 }
 
-void TestDocumentWindow::rebuildForDeletedRowSelectsNothing()
-{
+void TestDocumentWindow::rebuildForDeletedRowSelectsNothing() {
     makeWindow();
     const QModelIndex a2 = node({"總務部", "公文", "a2"});
     m_db->exec("DELETE FROM file WHERE fileid = 2");
@@ -651,27 +645,32 @@ void TestDocumentWindow::rebuildForDeletedRowSelectsNothing()
 
 // ---------------------------------------------------------------- clicks
 
-void TestDocumentWindow::clickPositions_data()
-{
+void TestDocumentWindow::clickPositions_data() {
     QTest::addColumn<QStringList>("path");
     QTest::addColumn<bool>("documentsOpen");
     QTest::addColumn<QString>("dep");
     QTest::addColumn<QString>("cat");
     QTest::addColumn<QString>("file");
 
-    QTest::newRow("department") << QStringList{"總務部"} << false << "人事部" << "規章" << "";
-    QTest::newRow("first category") << QStringList{"總務部", "公文"} << true << "總務部" << "公文"
+    QTest::newRow("department") << QStringList{"總務部"} << false << "人事部"
+                                << "規章"
+                                << "";
+    QTest::newRow("first category") << QStringList{"總務部", "公文"} << true << "總務部"
+                                    << "公文"
                                     << "a1";
     QTest::newRow("second category") << QStringList{"總務部", "財產"} << true << "總務部"
-                                     << "財產" << "b1";
-    QTest::newRow("document") << QStringList{"總務部", "公文", "a2"} << true << "總務部" << "公文"
+                                     << "財產"
+                                     << "b1";
+    QTest::newRow("document") << QStringList{"總務部", "公文", "a2"} << true << "總務部"
+                              << "公文"
                               << "a2";
     QTest::newRow("document of the current category")
-        << QStringList{"人事部", "規章", "p2"} << true << "人事部" << "規章" << "p2";
+        << QStringList{"人事部", "規章", "p2"} << true << "人事部"
+        << "規章"
+        << "p2";
 }
 
-void TestDocumentWindow::clickPositions()
-{
+void TestDocumentWindow::clickPositions() {
     QFETCH(QStringList, path);
     QFETCH(bool, documentsOpen);
     QFETCH(QString, dep);
@@ -689,8 +688,7 @@ void TestDocumentWindow::clickPositions()
              documentsOpen ? cursor("dt3")->RecordCount() : 0);
 }
 
-void TestDocumentWindow::clickCategoryAfterDepartmentReopensDocuments()
-{
+void TestDocumentWindow::clickCategoryAfterDepartmentReopensDocuments() {
     makeWindow();
     click(node({"總務部"}));
     QVERIFY(!cursor("dt3")->Active());
@@ -705,8 +703,7 @@ void TestDocumentWindow::clickCategoryAfterDepartmentReopensDocuments()
     QCOMPARE(current("dt3", "filename"), QStringLiteral("p1"));
 }
 
-void TestDocumentWindow::clickSameCategoryKeepsDocument()
-{
+void TestDocumentWindow::clickSameCategoryKeepsDocument() {
     makeWindow();
     click(node({"總務部", "公文"}));
     cursor("dt3")->Next();
@@ -721,8 +718,7 @@ void TestDocumentWindow::clickSameCategoryKeepsDocument()
     QCOMPARE(current("dt3", "filename"), QStringLiteral("a2"));
 }
 
-void TestDocumentWindow::clickOnEmptySpacePositionsAgain()
-{
+void TestDocumentWindow::clickOnEmptySpacePositionsAgain() {
     makeWindow();
     click(node({"總務部", "公文", "a1"}));
     cursor("dt3")->Next();
@@ -738,8 +734,7 @@ void TestDocumentWindow::clickOnEmptySpacePositionsAgain()
     QVERIFY(!cursor("dt3")->Active());
 }
 
-void TestDocumentWindow::clickOnEmptyTreeDoesNothing()
-{
+void TestDocumentWindow::clickOnEmptyTreeDoesNothing() {
     m_db->exec("DELETE FROM dep");
     makeWindow();
     QCOMPARE(tree()->model()->rowCount(), 0);
@@ -748,8 +743,7 @@ void TestDocumentWindow::clickOnEmptyTreeDoesNothing()
     QVERIFY(!tree()->selectedNode().isValid());
 }
 
-void TestDocumentWindow::keyboardSelectionDoesNotPosition()
-{
+void TestDocumentWindow::keyboardSelectionDoesNotPosition() {
     makeWindow();
     click(node({"總務部", "公文"}));
     tree()->collapse(node({"總務部", "公文"}));
@@ -764,8 +758,7 @@ void TestDocumentWindow::keyboardSelectionDoesNotPosition()
     QCOMPARE(m_window->findChild<DbEdit*>("ed2")->text(), QStringLiteral("a1"));
 }
 
-void TestDocumentWindow::postAfterKeyboardSelectionPositionsForIt()
-{
+void TestDocumentWindow::postAfterKeyboardSelectionPositionsForIt() {
     makeWindow();
     click(node({"總務部", "公文"}));
     tree()->setFocus();
@@ -784,8 +777,7 @@ void TestDocumentWindow::postAfterKeyboardSelectionPositionsForIt()
 
 // ---------------------------------------------------------------- posts and deletes
 
-void TestDocumentWindow::postWithoutSelection()
-{
+void TestDocumentWindow::postWithoutSelection() {
     makeWindow();
     TableCursor* dt3 = cursor("dt3");
     // The frame's commands may work on any row; position on a1 without the tree.
@@ -806,8 +798,7 @@ void TestDocumentWindow::postWithoutSelection()
     QCOMPARE(m_window->findChild<DbEdit*>("ed2")->text(), QStringLiteral("p3"));
 }
 
-void TestDocumentWindow::postNewDocumentUnderSelectedCategory()
-{
+void TestDocumentWindow::postNewDocumentUnderSelectedCategory() {
     makeWindow();
     QAbstractItemModelTester tester(tree()->model(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -833,8 +824,7 @@ void TestDocumentWindow::postNewDocumentUnderSelectedCategory()
     QCOMPARE(dt3->RecordCount(), 2);
 }
 
-void TestDocumentWindow::deleteSelects_data()
-{
+void TestDocumentWindow::deleteSelects_data() {
     QTest::addColumn<QStringList>("clicked");
     QTest::addColumn<int>("moveDocuments");  // Next() calls on dt3 before the delete
     QTest::addColumn<int>("deletedId");
@@ -845,9 +835,8 @@ void TestDocumentWindow::deleteSelects_data()
     QTest::newRow("selected document: the one before it")
         << QStringList{"總務部", "公文", "a2"} << 0 << 2 << QStringList{"總務部", "公文", "a1"}
         << true << "a1";
-    QTest::newRow("first document: its category")
-        << QStringList{"總務部", "公文", "a1"} << 0 << 1 << QStringList{"總務部", "公文"} << true
-        << "a2";
+    QTest::newRow("first document: its category") << QStringList{"總務部", "公文", "a1"} << 0 << 1
+                                                  << QStringList{"總務部", "公文"} << true << "a2";
     QTest::newRow("first category selected: its department, documents closed")
         << QStringList{"總務部", "公文"} << 0 << 1 << QStringList{"總務部"} << false << "";
     QTest::newRow("second category selected: last node of the first")
@@ -857,12 +846,11 @@ void TestDocumentWindow::deleteSelects_data()
         << QStringList{"人事部", "規章"} << 0 << 8 << QStringList{"人事部"} << false << "";
     QTest::newRow("first department selected: nothing")
         << QStringList{"總務部"} << 0 << 8 << QStringList{} << true << "p2";
-    QTest::newRow("nothing selected: nothing") << QStringList{} << 0 << 8 << QStringList{} << true
-                                               << "p2";
+    QTest::newRow("nothing selected: nothing")
+        << QStringList{} << 0 << 8 << QStringList{} << true << "p2";
 }
 
-void TestDocumentWindow::deleteSelects()
-{
+void TestDocumentWindow::deleteSelects() {
     QFETCH(QStringList, clicked);
     QFETCH(int, moveDocuments);
     QFETCH(int, deletedId);
@@ -891,15 +879,13 @@ void TestDocumentWindow::deleteSelects()
 
 // ---------------------------------------------------------------- re-entrancy
 
-void TestDocumentWindow::pendingEditThenClickOnAnotherCategory_data()
-{
+void TestDocumentWindow::pendingEditThenClickOnAnotherCategory_data() {
     QTest::addColumn<bool>("newRow");
     QTest::newRow("changed document") << false;
     QTest::newRow("new document") << true;
 }
 
-void TestDocumentWindow::pendingEditThenClickOnAnotherCategory()
-{
+void TestDocumentWindow::pendingEditThenClickOnAnotherCategory() {
     QFETCH(bool, newRow);
     makeWindow();
     click(node({"總務部", "公文"}));
@@ -932,8 +918,7 @@ void TestDocumentWindow::pendingEditThenClickOnAnotherCategory()
     QCOMPARE(ed2->text(), QStringLiteral("b1"));
 }
 
-void TestDocumentWindow::pendingEditThenClickOnDepartmentDiscards()
-{
+void TestDocumentWindow::pendingEditThenClickOnDepartmentDiscards() {
     makeWindow();
     click(node({"總務部", "公文"}));
     auto* ed2 = m_window->findChild<DbEdit*>("ed2");
@@ -947,15 +932,15 @@ void TestDocumentWindow::pendingEditThenClickOnDepartmentDiscards()
     QCOMPARE(tree()->selectedNode(), node({"人事部"}));
 }
 
-void TestDocumentWindow::failedPostKeepsEditAndTree()
-{
+void TestDocumentWindow::failedPostKeepsEditAndTree() {
     makeWindow();
     click(node({"總務部", "公文"}));
     TableCursor* dt3 = cursor("dt3");
     dt3->Edit();
     dt3->FieldByName("filename")->setAsString("changed");
     // The file refuses every change to documents from now on.
-    m_db->exec("CREATE TRIGGER refuse BEFORE UPDATE ON file BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    m_db->exec(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON file BEGIN SELECT RAISE(ABORT, 'refused'); END");
     const QModelIndex before = node({"人事部", "規章"});
     click(before);
     QCOMPARE(Application::failureCount(), m_failures + 1);
@@ -969,8 +954,7 @@ void TestDocumentWindow::failedPostKeepsEditAndTree()
 
 // ---------------------------------------------------------------- browse
 
-void TestDocumentWindow::browse_data()
-{
+void TestDocumentWindow::browse_data() {
     QTest::addColumn<QStringList>("clicked");
     QTest::addColumn<QString>("answer");  // empty: cancelled
     QTest::addColumn<bool>("taken");
@@ -979,14 +963,13 @@ void TestDocumentWindow::browse_data()
     QTest::newRow("chosen") << QStringList{"總務部", "公文", "a2"} << path << true;
     QTest::newRow("cancelled") << QStringList{"總務部", "公文", "a2"} << "" << false;
     QTest::newRow("documents closed") << QStringList{"總務部"} << path << false;
-    QTest::newRow("255 characters") << QStringList{"總務部", "公文", "a2"}
-                                    << "/" + QString(254, QLatin1Char('x')) << true;
-    QTest::newRow("256 characters refused") << QStringList{"總務部", "公文", "a2"}
-                                            << "/" + QString(255, QLatin1Char('x')) << false;
+    QTest::newRow("255 characters")
+        << QStringList{"總務部", "公文", "a2"} << "/" + QString(254, QLatin1Char('x')) << true;
+    QTest::newRow("256 characters refused")
+        << QStringList{"總務部", "公文", "a2"} << "/" + QString(255, QLatin1Char('x')) << false;
 }
 
-void TestDocumentWindow::browse()
-{
+void TestDocumentWindow::browse() {
     QFETCH(QStringList, clicked);
     QFETCH(QString, answer);
     QFETCH(bool, taken);
@@ -1017,8 +1000,7 @@ void TestDocumentWindow::browse()
     }
 }
 
-void TestDocumentWindow::browseOffersLastChosenFile()
-{
+void TestDocumentWindow::browseOffersLastChosenFile() {
     // A document without a path: nothing of its own to start at.
     m_db->exec("UPDATE file SET filepath = NULL WHERE fileid = 1");
     makeWindow();
@@ -1034,8 +1016,7 @@ void TestDocumentWindow::browseOffersLastChosenFile()
     QCOMPARE(cursor("dt3")->State(), DataSetState::Browse);
 }
 
-void TestDocumentWindow::browseOnEmptyCategoryStartsNewDocument()
-{
+void TestDocumentWindow::browseOnEmptyCategoryStartsNewDocument() {
     m_db->exec("INSERT INTO cat (catid, depid, catname) VALUES (5, 2, '網路')");
     makeWindow();
     click(node({"資訊部", "網路"}));
@@ -1045,8 +1026,8 @@ void TestDocumentWindow::browseOnEmptyCategoryStartsNewDocument()
     QTest::mouseClick(m_window->findChild<QPushButton*>("Button2"), Qt::LeftButton);
     QCOMPARE(dt3->State(), DataSetState::Insert);
     dt3->Post();
-    const auto rows = m_db->rows(
-        "SELECT depid, catid, fileno, filename, filepath FROM file WHERE catid = 5");
+    const auto rows =
+        m_db->rows("SELECT depid, catid, fileno, filename, filepath FROM file WHERE catid = 5");
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().at(0).toInt(), 2);
     QCOMPARE(rows.first().at(1).toInt(), 5);
@@ -1057,21 +1038,22 @@ void TestDocumentWindow::browseOnEmptyCategoryStartsNewDocument()
     QCOMPARE(childCount(node({"資訊部", "網路"})), 1);
 }
 
-void TestDocumentWindow::browseStartsAtTheCurrentDocument_data()
-{
+void TestDocumentWindow::browseStartsAtTheCurrentDocument_data() {
     QTest::addColumn<QStringList>("clicked");
     QTest::addColumn<QString>("offered");  // below the fixture's root; empty: the file chosen last
     QTest::addColumn<QString>("folder");
-    QTest::newRow("document in a folder") << QStringList{"總務部", "公文", "a2"}
-                                          << "/srv/my docs/a 2.ods" << "/srv/my docs";
-    QTest::newRow("another document") << QStringList{"總務部", "財產", "b1"}
-                                      << "/srv/docs/b1.txt" << "/srv/docs";
-    QTest::newRow("path of another system") << QStringList{"人事部", "規章", "p3"} << "" << "";
-    QTest::newRow("no document") << QStringList{"總務部"} << "" << "";
+    QTest::newRow("document in a folder")
+        << QStringList{"總務部", "公文", "a2"} << "/srv/my docs/a 2.ods"
+        << "/srv/my docs";
+    QTest::newRow("another document") << QStringList{"總務部", "財產", "b1"} << "/srv/docs/b1.txt"
+                                      << "/srv/docs";
+    QTest::newRow("path of another system") << QStringList{"人事部", "規章", "p3"} << ""
+                                            << "";
+    QTest::newRow("no document") << QStringList{"總務部"} << ""
+                                 << "";
 }
 
-void TestDocumentWindow::browseStartsAtTheCurrentDocument()
-{
+void TestDocumentWindow::browseStartsAtTheCurrentDocument() {
     QFETCH(QStringList, clicked);
     QFETCH(QString, offered);
     QFETCH(QString, folder);
@@ -1096,8 +1078,7 @@ void TestDocumentWindow::browseStartsAtTheCurrentDocument()
     QCOMPARE(FileDialog::lastOfferedFileName(), chosenBefore);
 }
 
-void TestDocumentWindow::browseTakesANewFileName()
-{
+void TestDocumentWindow::browseTakesANewFileName() {
     makeWindow();
     click(node({"總務部", "公文", "a1"}));
     const QString typed = at("/srv/docs/plan 2.odt");
@@ -1150,15 +1131,13 @@ void TestDocumentWindow::browseTakesANewFileName()
     QCOMPARE(m_window->findChild<DbEdit*>("DBEdit1")->text(), typed);
 }
 
-void TestDocumentWindow::buttonsKeepTheNewRowOfFrameInsert_data()
-{
+void TestDocumentWindow::buttonsKeepTheNewRowOfFrameInsert_data() {
     QTest::addColumn<QString>("button");
     QTest::newRow("...") << "Button2";
     QTest::newRow("開啟檔案") << "Button1";
 }
 
-void TestDocumentWindow::buttonsKeepTheNewRowOfFrameInsert()
-{
+void TestDocumentWindow::buttonsKeepTheNewRowOfFrameInsert() {
     QFETCH(QString, button);
     makeWindow();
     click(node({"總務部", "公文"}));
@@ -1181,8 +1160,7 @@ void TestDocumentWindow::buttonsKeepTheNewRowOfFrameInsert()
     if (button == QLatin1String("Button2")) {
         QCOMPARE(current("dt3", "filepath"), chosen);
         dt3->Post();
-        QCOMPARE(m_db->value("SELECT count(*) FROM file WHERE catid = 1 AND filepath = ?",
-                             {chosen})
+        QCOMPARE(m_db->value("SELECT count(*) FROM file WHERE catid = 1 AND filepath = ?", {chosen})
                      .toInt(),
                  1);
     }
@@ -1195,8 +1173,7 @@ void TestDocumentWindow::buttonsKeepTheNewRowOfFrameInsert()
 
 // ---------------------------------------------------------------- open
 
-void TestDocumentWindow::open_data()
-{
+void TestDocumentWindow::open_data() {
     QTest::addColumn<QStringList>("clicked");
     QTest::addColumn<QString>("sql");    // run before the window opens, with the one value:
     QTest::addColumn<QString>("value");  // a path below the fixture's root
@@ -1210,53 +1187,72 @@ void TestDocumentWindow::open_data()
     QTest::addColumn<QString>("box");     // %R: the fixture's root
 
     const QString a1 = QStringLiteral("/srv/docs/a1.odt");
-    const QString setOpener = QStringLiteral("UPDATE filetype SET exename = ? WHERE filetypeid = 1");
+    const QString setOpener =
+        QStringLiteral("UPDATE filetype SET exename = ? WHERE filetypeid = 1");
     QTest::newRow("type with opener")
-        << QStringList{"總務部", "公文", "a1"} << "" << "" << true << true << false
-        << "/usr/bin/writer" << QStringList{"a1.odt"} << "/srv/docs/" << "" << "";
-    QTest::newRow("blanks in folder and name")
-        << QStringList{"總務部", "公文", "a2"} << "" << "" << true << true << false
-        << "/usr/bin/calc" << QStringList{"a 2.ods"} << "/srv/my docs/" << "" << "";
+        << QStringList{"總務部", "公文", "a1"} << ""
+        << "" << true << true << false << "/usr/bin/writer" << QStringList{"a1.odt"} << "/srv/docs/"
+        << ""
+        << "";
+    QTest::newRow("blanks in folder and name") << QStringList{"總務部", "公文", "a2"} << ""
+                                               << "" << true << true << false << "/usr/bin/calc"
+                                               << QStringList{"a 2.ods"} << "/srv/my docs/"
+                                               << ""
+                                               << "";
     QTest::newRow("no type: default application")
-        << QStringList{"總務部", "財產", "b1"} << "" << "" << true << true << true << ""
-        << QStringList{} << "" << "/srv/docs/b1.txt" << "";
+        << QStringList{"總務部", "財產", "b1"} << ""
+        << "" << true << true << true << "" << QStringList{} << ""
+        << "/srv/docs/b1.txt"
+        << "";
     QTest::newRow("type with empty opener: default application")
-        << QStringList{"人事部", "規章", "p1"} << "" << "" << true << true << true << ""
-        << QStringList{} << "" << "/srv/docs/p1.txt" << "";
+        << QStringList{"人事部", "規章", "p1"} << ""
+        << "" << true << true << true << "" << QStringList{} << ""
+        << "/srv/docs/p1.txt"
+        << "";
     QTest::newRow("type without a row: default application")
-        << QStringList{"人事部", "規章", "p2"} << "" << "" << true << true << true << ""
-        << QStringList{} << "" << "/srv/docs/p2.txt" << "";
-    QTest::newRow("department: nothing") << QStringList{"總務部"} << "" << "" << true << false
-                                         << false << "" << QStringList{} << "" << "" << "";
+        << QStringList{"人事部", "規章", "p2"} << ""
+        << "" << true << true << true << "" << QStringList{} << ""
+        << "/srv/docs/p2.txt"
+        << "";
+    QTest::newRow("department: nothing")
+        << QStringList{"總務部"} << ""
+        << "" << true << false << false << "" << QStringList{} << ""
+        << ""
+        << "";
     QTest::newRow("windows path: no such file")
-        << QStringList{"人事部", "規章", "p3"} << "" << "" << true << false << false << ""
-        << QStringList{} << "" << ""
+        << QStringList{"人事部", "規章", "p3"} << ""
+        << "" << true << false << false << "" << QStringList{} << ""
+        << ""
         << "Cannot find the file 'D:\\docs\\p3.doc'. Make sure the name is correct.";
     QTest::newRow("opener missing")
         << QStringList{"總務部", "公文", "a1"} << setOpener << "/usr/bin/gone" << true << false
-        << false << "" << QStringList{} << "" << ""
+        << false << "" << QStringList{} << ""
+        << ""
         << "Cannot find the program '%R/usr/bin/gone'. Make sure the name is correct.";
     QTest::newRow("opener not executable")
         << QStringList{"總務部", "公文", "a1"} << setOpener << "/srv/docs/b1.txt" << true << false
-        << false << "" << QStringList{} << "" << ""
+        << false << "" << QStringList{} << ""
+        << ""
         << "Cannot run the program '%R/srv/docs/b1.txt': it is not an executable file.";
     QTest::newRow("document file missing")
-        << QStringList{"總務部", "公文", "a1"}
-        << "UPDATE file SET filepath = ? WHERE fileid = 1" << "/srv/docs/gone.odt" << true
-        << false << false << "" << QStringList{} << "" << ""
+        << QStringList{"總務部", "公文", "a1"} << "UPDATE file SET filepath = ? WHERE fileid = 1"
+        << "/srv/docs/gone.odt" << true << false << false << "" << QStringList{} << ""
+        << ""
         << "Cannot find the file '%R/srv/docs/gone.odt'. Make sure the name is correct.";
     QTest::newRow("start fails")
-        << QStringList{"總務部", "公文", "a1"} << "" << "" << false << true << false
-        << "/usr/bin/writer" << QStringList{"a1.odt"} << "/srv/docs/" << ""
+        << QStringList{"總務部", "公文", "a1"} << ""
+        << "" << false << true << false << "/usr/bin/writer" << QStringList{"a1.odt"}
+        << "/srv/docs/"
+        << ""
         << "Cannot start the program '%R/usr/bin/writer' for the file '%R/srv/docs/a1.odt'.";
     QTest::newRow("no type, the desktop has no application")
-        << QStringList{"總務部", "財產", "b1"} << "" << "" << false << true << true << ""
-        << QStringList{} << "" << "/srv/docs/b1.txt"
+        << QStringList{"總務部", "財產", "b1"} << ""
+        << "" << false << true << true << "" << QStringList{} << ""
+        << "/srv/docs/b1.txt"
         << "There is no application associated with the file '%R/srv/docs/b1.txt'.";
 }
 
-void TestDocumentWindow::open()
-{
+void TestDocumentWindow::open() {
     QFETCH(QStringList, clicked);
     QFETCH(QString, sql);
     QFETCH(QString, value);
@@ -1304,8 +1300,7 @@ void TestDocumentWindow::open()
     }
 }
 
-void TestDocumentWindow::openAfterListBrowsedUsesDocumentType()
-{
+void TestDocumentWindow::openAfterListBrowsedUsesDocumentType() {
     makeWindow();
     click(node({"總務部", "公文", "a1"}));
     // dt4 left on another type (as a drop-down list browsed and closed without a choice).
@@ -1316,8 +1311,7 @@ void TestDocumentWindow::openAfterListBrowsedUsesDocumentType()
     QCOMPARE(m_started.first().arguments, QStringList{"a1.odt"});
 }
 
-void TestDocumentWindow::openWithoutCurrentDocumentDoesNothing()
-{
+void TestDocumentWindow::openWithoutCurrentDocumentDoesNothing() {
     m_db->exec("INSERT INTO cat (catid, depid, catname) VALUES (5, 2, '網路')");
     makeWindow();
     click(node({"資訊部", "網路"}));
@@ -1327,8 +1321,7 @@ void TestDocumentWindow::openWithoutCurrentDocumentDoesNothing()
     QCOMPARE(m_started.size(), 0);
 }
 
-void TestDocumentWindow::openUsesPendingBrowsedPath()
-{
+void TestDocumentWindow::openUsesPendingBrowsedPath() {
     makeWindow();
     click(node({"總務部", "公文", "a1"}));
     FileDialog::setNextFileName(at("/srv/other dir/new; rm -rf ~ $(x).odt"));
@@ -1341,8 +1334,7 @@ void TestDocumentWindow::openUsesPendingBrowsedPath()
     QCOMPARE(cursor("dt3")->State(), DataSetState::Edit);
 }
 
-void TestDocumentWindow::lookupBoxKeepsTypeCursorOnDocumentType()
-{
+void TestDocumentWindow::lookupBoxKeepsTypeCursorOnDocumentType() {
     makeWindow();
     auto* ed4 = m_window->findChild<DbLookupComboBox*>("ed4");
     TableCursor* dt4 = cursor("dt4");
@@ -1358,23 +1350,27 @@ void TestDocumentWindow::lookupBoxKeepsTypeCursorOnDocumentType()
 
 // ---------------------------------------------------------------- the rest
 
-void TestDocumentWindow::newDocumentKeptWhenTheFocusMovesIntoItsPane_data()
-{
+void TestDocumentWindow::newDocumentKeptWhenTheFocusMovesIntoItsPane_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("kept");
-    QTest::newRow("number box") << "ed1" << "A-9" << true;
-    QTest::newRow("name box") << "ed2" << "a9" << true;
-    QTest::newRow("path box") << "DBEdit1" << "/srv/docs/a9.odt" << true;
-    QTest::newRow("remarks memo") << "ed7" << "備註" << true;
-    QTest::newRow("type box") << "ed4" << "" << true;
-    QTest::newRow("tree") << "tv" << "" << false;
+    QTest::newRow("number box") << "ed1"
+                                << "A-9" << true;
+    QTest::newRow("name box") << "ed2"
+                              << "a9" << true;
+    QTest::newRow("path box") << "DBEdit1"
+                              << "/srv/docs/a9.odt" << true;
+    QTest::newRow("remarks memo") << "ed7"
+                                  << "備註" << true;
+    QTest::newRow("type box") << "ed4"
+                              << "" << true;
+    QTest::newRow("tree") << "tv"
+                          << "" << false;
 }
 
 // From the grid, a new untouched document row stays when the user clicks into a control of
 // the detail pane, which edits that row; a click anywhere else drops it.
-void TestDocumentWindow::newDocumentKeptWhenTheFocusMovesIntoItsPane()
-{
+void TestDocumentWindow::newDocumentKeptWhenTheFocusMovesIntoItsPane() {
     QFETCH(QString, target);
     QFETCH(QString, typed);
     QFETCH(bool, kept);
@@ -1422,8 +1418,9 @@ void TestDocumentWindow::newDocumentKeptWhenTheFocusMovesIntoItsPane()
     dt3->Post();
 
     QCOMPARE(m_db->count("file"), 9);
-    const auto row = m_db->rows("SELECT depid, catid, fileno, filename, filepath, filememo, "
-                                "filetypeid FROM file WHERE fileid > 8");
+    const auto row = m_db->rows(
+        "SELECT depid, catid, fileno, filename, filepath, filememo, "
+        "filetypeid FROM file WHERE fileid > 8");
     QCOMPARE(row.size(), 1);
     QCOMPARE(row[0][0].toInt(), 1);
     QCOMPARE(row[0][1].toInt(), 1);
@@ -1436,8 +1433,7 @@ void TestDocumentWindow::newDocumentKeptWhenTheFocusMovesIntoItsPane()
              QStringLiteral("A-1"));
 }
 
-void TestDocumentWindow::captionEditChangesOnlyDisplay()
-{
+void TestDocumentWindow::captionEditChangesOnlyDisplay() {
     makeWindow();
     const QModelIndex a1 = node({"總務部", "公文", "a1"});
     click(a1);
@@ -1457,8 +1453,7 @@ void TestDocumentWindow::captionEditChangesOnlyDisplay()
     QCOMPARE(child(node({"總務部", "公文"}), 0).data().toString(), QStringLiteral("a1"));
 }
 
-void TestDocumentWindow::closeDiscardsPendingEdit()
-{
+void TestDocumentWindow::closeDiscardsPendingEdit() {
     makeWindow();
     click(node({"總務部", "公文"}));
     cursor("dt3")->Edit();
@@ -1469,8 +1464,7 @@ void TestDocumentWindow::closeDiscardsPendingEdit()
              QStringLiteral("a1"));
 }
 
-void TestDocumentWindow::wholeScenario()
-{
+void TestDocumentWindow::wholeScenario() {
     makeWindow();
     // File a new document under 財產: number and name typed, type chosen, file browsed.
     click(node({"總務部", "財產"}));
@@ -1506,8 +1500,9 @@ void TestDocumentWindow::wholeScenario()
     QCOMPARE(m_window->findChild<DbEdit*>("DBEdit1")->text(), chosen);
 
     dt3->Post();  // the frame's post command
-    const auto rows = m_db->rows("SELECT depid, catid, fileno, filename, filetypeid, filepath "
-                                 "FROM file WHERE fileno = 'B-9'");
+    const auto rows = m_db->rows(
+        "SELECT depid, catid, fileno, filename, filetypeid, filepath "
+        "FROM file WHERE fileno = 'B-9'");
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().at(0).toInt(), 1);
     QCOMPARE(rows.first().at(1).toInt(), 2);
@@ -1529,8 +1524,7 @@ void TestDocumentWindow::wholeScenario()
     QCOMPARE(m_started.first().workingDirectory, at("/srv/報價/"));
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Application app(argc, argv);
     Application::installFailureHandler();
     // No box may wait for an answer that no test gives.

@@ -31,43 +31,64 @@ private:
     QTemporaryDir m_root;
 };
 
-void TestLauncher::makeFile(const QString& name, bool executable) const
-{
+void TestLauncher::makeFile(const QString& name, bool executable) const {
     QFile file(at(name));
     QDir().mkpath(QFileInfo(file).absolutePath());
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(executable ? "#!/bin/sh\n" : "text\n");
     file.close();
     if (executable)
-        QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner |
-                                    QFileDevice::ExeUser));
+        QVERIFY(
+            file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser));
 }
 
-void TestLauncher::split_data()
-{
+void TestLauncher::split_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("fileName");
 
-    QTest::newRow("drive, folder and file") << "D:\\docs\\report.doc" << "D:\\docs\\" << "report.doc";
-    QTest::newRow("unix folder") << "/home/u/a.odt" << "/home/u/" << "a.odt";
-    QTest::newRow("unix name with a colon") << "/srv/docs/report 10:30.txt" << "/srv/docs/"
+    QTest::newRow("drive, folder and file") << "D:\\docs\\report.doc"
+                                            << "D:\\docs\\"
+                                            << "report.doc";
+    QTest::newRow("unix folder") << "/home/u/a.odt"
+                                 << "/home/u/"
+                                 << "a.odt";
+    QTest::newRow("unix name with a colon") << "/srv/docs/report 10:30.txt"
+                                            << "/srv/docs/"
                                             << "report 10:30.txt";
-    QTest::newRow("unix name with a backslash") << "/srv/docs/a\\b.txt" << "/srv/docs/"
+    QTest::newRow("unix name with a backslash") << "/srv/docs/a\\b.txt"
+                                                << "/srv/docs/"
                                                 << "a\\b.txt";
-    QTest::newRow("unix folder with a colon") << "/srv/10:30/x" << "/srv/10:30/" << "x";
-    QTest::newRow("unix root") << "/x.txt" << "/" << "x.txt";
-    QTest::newRow("mixed separators, last wins") << "D:\\a/b\\c.txt" << "D:\\a/b\\" << "c.txt";
-    QTest::newRow("drive only") << "D:report.doc" << "D:" << "report.doc";
-    QTest::newRow("no folder") << "report.doc" << "" << "report.doc";
-    QTest::newRow("trailing backslash") << "D:\\docs\\" << "D:\\docs\\" << "";
-    QTest::newRow("empty") << "" << "" << "";
-    QTest::newRow("chinese names") << "D:\\公文\\許可證.doc" << "D:\\公文\\" << "許可證.doc";
-    QTest::newRow("blanks") << "C:\\My Files\\a b.doc" << "C:\\My Files\\" << "a b.doc";
+    QTest::newRow("unix folder with a colon") << "/srv/10:30/x"
+                                              << "/srv/10:30/"
+                                              << "x";
+    QTest::newRow("unix root") << "/x.txt"
+                               << "/"
+                               << "x.txt";
+    QTest::newRow("mixed separators, last wins") << "D:\\a/b\\c.txt"
+                                                 << "D:\\a/b\\"
+                                                 << "c.txt";
+    QTest::newRow("drive only") << "D:report.doc"
+                                << "D:"
+                                << "report.doc";
+    QTest::newRow("no folder") << "report.doc"
+                               << ""
+                               << "report.doc";
+    QTest::newRow("trailing backslash") << "D:\\docs\\"
+                                        << "D:\\docs\\"
+                                        << "";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
+    QTest::newRow("chinese names") << "D:\\公文\\許可證.doc"
+                                   << "D:\\公文\\"
+                                   << "許可證.doc";
+    QTest::newRow("blanks") << "C:\\My Files\\a b.doc"
+                            << "C:\\My Files\\"
+                            << "a b.doc";
 }
 
-void TestLauncher::split()
-{
+void TestLauncher::split() {
     QFETCH(QString, path);
     QFETCH(QString, folder);
     QFETCH(QString, fileName);
@@ -76,8 +97,7 @@ void TestLauncher::split()
     QCOMPARE(parts.fileName, fileName);
 }
 
-void TestLauncher::commandFor_data()
-{
+void TestLauncher::commandFor_data() {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("starts");
@@ -90,10 +110,10 @@ void TestLauncher::commandFor_data()
                                      << QStringList{"plan.odt"} << "/srv/docs/";
     QTest::newRow("windows folder and file") << opener << "D:\\docs\\plan.doc" << true << false
                                              << QStringList{"plan.doc"} << "D:\\docs\\";
-    QTest::newRow("no folder") << opener << "plan.odt" << true << false
-                               << QStringList{"plan.odt"} << "";
-    QTest::newRow("trailing backslash") << opener << "D:\\docs\\" << true << false << QStringList{}
-                                        << "D:\\docs\\";
+    QTest::newRow("no folder") << opener << "plan.odt" << true << false << QStringList{"plan.odt"}
+                               << "";
+    QTest::newRow("trailing backslash")
+        << opener << "D:\\docs\\" << true << false << QStringList{} << "D:\\docs\\";
     QTest::newRow("empty path") << opener << "" << true << false << QStringList{} << "";
     QTest::newRow("blanks stay one argument")
         << opener << "/srv/my docs/annual report 2024.odt" << true << false
@@ -107,25 +127,25 @@ void TestLauncher::commandFor_data()
     QTest::newRow("unix name with a colon stays whole")
         << opener << "/srv/docs/report 10:30.txt" << true << false
         << QStringList{"report 10:30.txt"} << "/srv/docs/";
-    QTest::newRow("name starting with a dash") << opener << "/srv/docs/-v.txt" << true << false
-                                               << QStringList{"./-v.txt"} << "/srv/docs/";
-    QTest::newRow("bare name starting with a dash") << opener << "-rf" << true << false
-                                                    << QStringList{"./-rf"} << "";
+    QTest::newRow("name starting with a dash")
+        << opener << "/srv/docs/-v.txt" << true << false << QStringList{"./-v.txt"} << "/srv/docs/";
+    QTest::newRow("bare name starting with a dash")
+        << opener << "-rf" << true << false << QStringList{"./-rf"} << "";
     QTest::newRow("windows name starting with a dash")
-        << opener << "D:\\docs\\-x.doc" << true << false << QStringList{"./-x.doc"}
-        << "D:\\docs\\";
-    QTest::newRow("dash inside a name") << opener << "/srv/a-b.txt" << true << false
-                                        << QStringList{"a-b.txt"} << "/srv/";
+        << opener << "D:\\docs\\-x.doc" << true << false << QStringList{"./-x.doc"} << "D:\\docs\\";
+    QTest::newRow("dash inside a name")
+        << opener << "/srv/a-b.txt" << true << false << QStringList{"a-b.txt"} << "/srv/";
     QTest::newRow("no opener: default application")
-        << "" << "/srv/docs/plan.odt" << true << true << QStringList{} << "";
+        << ""
+        << "/srv/docs/plan.odt" << true << true << QStringList{} << "";
     QTest::newRow("blank opener: default application")
-        << "   " << "/srv/docs/plan.odt" << true << true << QStringList{} << "";
-    QTest::newRow("no opener, no path: nothing") << "" << "" << false << false << QStringList{}
-                                                 << "";
+        << "   "
+        << "/srv/docs/plan.odt" << true << true << QStringList{} << "";
+    QTest::newRow("no opener, no path: nothing") << ""
+                                                 << "" << false << false << QStringList{} << "";
 }
 
-void TestLauncher::commandFor()
-{
+void TestLauncher::commandFor() {
     QFETCH(QString, program);
     QFETCH(QString, path);
     QFETCH(bool, starts);
@@ -150,8 +170,7 @@ void TestLauncher::commandFor()
     QCOMPARE(command->workingDirectory, workingDirectory);
 }
 
-void TestLauncher::openPassesTheCommandToTheStarter()
-{
+void TestLauncher::openPassesTheCommandToTheStarter() {
     makeFile(QStringLiteral("bin/opener"), true);
     makeFile(QStringLiteral("a b/c $(d).txt"));
     QList<LaunchCommand> started;
@@ -167,8 +186,7 @@ void TestLauncher::openPassesTheCommandToTheStarter()
     QCOMPARE(ErrorBoxHook::count(), 0);
 }
 
-void TestLauncher::openStartsNothingWithoutAPathOrProgram()
-{
+void TestLauncher::openStartsNothingWithoutAPathOrProgram() {
     makeFile(QStringLiteral("x/y.txt"));
     int starts = 0;
     DocumentLauncher launcher([&](const LaunchCommand&) {
@@ -182,8 +200,7 @@ void TestLauncher::openStartsNothingWithoutAPathOrProgram()
     QCOMPARE(ErrorBoxHook::count(), 0);
 }
 
-void TestLauncher::openChecksFirst_data()
-{
+void TestLauncher::openChecksFirst_data() {
     QTest::addColumn<QString>("program");     // under the temporary folder unless it has no "/"
     QTest::addColumn<QString>("path");        // under the temporary folder unless empty
     QTest::addColumn<bool>("startSucceeds");  // what the starter answers
@@ -198,45 +215,57 @@ void TestLauncher::openChecksFirst_data()
     const QString cannotFindFile =
         QStringLiteral("Cannot find the file '%F'. Make sure the name is correct.");
 
-    QTest::newRow("program and file") << "bin/opener" << "docs/plan.odt" << true << true
-                                      << QStringList{"plan.odt"} << "";
-    QTest::newRow("program without a path") << "bin/opener" << "" << true << true
-                                            << QStringList{} << "";
-    QTest::newRow("program found on the search path") << "sh" << "docs/plan.odt" << true << true
-                                                      << QStringList{"plan.odt"} << "";
-    QTest::newRow("name with a colon") << "bin/opener" << "docs/report 10:30.txt" << true << true
-                                       << QStringList{"report 10:30.txt"} << "";
-    QTest::newRow("name starting with a dash") << "bin/opener" << "docs/-v.txt" << true << true
-                                               << QStringList{"./-v.txt"} << "";
-    QTest::newRow("program missing") << "bin/missing" << "docs/plan.odt" << true << false
-                                     << QStringList{} << cannotFindProgram;
-    QTest::newRow("program missing, no path") << "bin/missing" << "" << true << false
-                                              << QStringList{} << cannotFindProgram;
+    QTest::newRow("program and file")
+        << "bin/opener"
+        << "docs/plan.odt" << true << true << QStringList{"plan.odt"} << "";
+    QTest::newRow("program without a path") << "bin/opener"
+                                            << "" << true << true << QStringList{} << "";
+    QTest::newRow("program found on the search path")
+        << "sh"
+        << "docs/plan.odt" << true << true << QStringList{"plan.odt"} << "";
+    QTest::newRow("name with a colon")
+        << "bin/opener"
+        << "docs/report 10:30.txt" << true << true << QStringList{"report 10:30.txt"} << "";
+    QTest::newRow("name starting with a dash")
+        << "bin/opener"
+        << "docs/-v.txt" << true << true << QStringList{"./-v.txt"} << "";
+    QTest::newRow("program missing")
+        << "bin/missing"
+        << "docs/plan.odt" << true << false << QStringList{} << cannotFindProgram;
+    QTest::newRow("program missing, no path")
+        << "bin/missing"
+        << "" << true << false << QStringList{} << cannotFindProgram;
     QTest::newRow("program not on the search path")
-        << "paper-no-such-opener" << "docs/plan.odt" << true << false << QStringList{}
-        << cannotFindProgram;
-    QTest::newRow("program not executable") << "bin/plain" << "docs/plan.odt" << true << false
-                                            << QStringList{} << notExecutable;
-    QTest::newRow("program is a folder") << "bin" << "docs/plan.odt" << true << false
-                                         << QStringList{} << notExecutable;
-    QTest::newRow("file missing") << "bin/opener" << "docs/gone.odt" << true << false
-                                  << QStringList{} << cannotFindFile;
-    QTest::newRow("start fails") << "bin/opener" << "docs/plan.odt" << false << true
-                                 << QStringList{"plan.odt"}
+        << "paper-no-such-opener"
+        << "docs/plan.odt" << true << false << QStringList{} << cannotFindProgram;
+    QTest::newRow("program not executable")
+        << "bin/plain"
+        << "docs/plan.odt" << true << false << QStringList{} << notExecutable;
+    QTest::newRow("program is a folder")
+        << "bin"
+        << "docs/plan.odt" << true << false << QStringList{} << notExecutable;
+    QTest::newRow("file missing") << "bin/opener"
+                                  << "docs/gone.odt" << true << false << QStringList{}
+                                  << cannotFindFile;
+    QTest::newRow("start fails") << "bin/opener"
+                                 << "docs/plan.odt" << false << true << QStringList{"plan.odt"}
                                  << "Cannot start the program '%P' for the file '%F'.";
-    QTest::newRow("start fails, no path") << "bin/opener" << "" << false << true
-                                          << QStringList{} << "Cannot start the program '%P'.";
-    QTest::newRow("no program: default application") << "" << "docs/plan.odt" << true << true
-                                                     << QStringList{} << "";
-    QTest::newRow("no program, file missing") << "" << "docs/gone.odt" << true << false
-                                              << QStringList{} << cannotFindFile;
+    QTest::newRow("start fails, no path")
+        << "bin/opener"
+        << "" << false << true << QStringList{} << "Cannot start the program '%P'.";
+    QTest::newRow("no program: default application")
+        << ""
+        << "docs/plan.odt" << true << true << QStringList{} << "";
+    QTest::newRow("no program, file missing")
+        << ""
+        << "docs/gone.odt" << true << false << QStringList{} << cannotFindFile;
     QTest::newRow("no program, the desktop has none")
-        << "" << "docs/plan.odt" << false << true << QStringList{}
+        << ""
+        << "docs/plan.odt" << false << true << QStringList{}
         << "There is no application associated with the file '%F'.";
 }
 
-void TestLauncher::openChecksFirst()
-{
+void TestLauncher::openChecksFirst() {
     QFETCH(QString, program);
     QFETCH(QString, path);
     QFETCH(bool, startSucceeds);
@@ -278,8 +307,7 @@ void TestLauncher::openChecksFirst()
     if (!box.isEmpty()) QCOMPARE(ErrorBoxHook::lastText(), box);
 }
 
-void TestLauncher::failureShowsTheErrorBox()
-{
+void TestLauncher::failureShowsTheErrorBox() {
     makeFile(QStringLiteral("docs/plan.odt"));
     QWidget owner;
     owner.show();
@@ -324,8 +352,7 @@ void TestLauncher::failureShowsTheErrorBox()
     QVERIFY(!QApplication::activeModalWidget());
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // No box may wait for an answer that no test gives.

@@ -13,8 +13,7 @@ private slots:
     void matchesKey();
 };
 
-void TestNodeRecord::variantEquals_data()
-{
+void TestNodeRecord::variantEquals_data() {
     QTest::addColumn<QVariant>("left");
     QTest::addColumn<QVariant>("right");
     QTest::addColumn<bool>("equal");
@@ -39,8 +38,7 @@ void TestNodeRecord::variantEquals_data()
     QTest::newRow("unassigned != integer 0") << none << QVariant(0) << false;
 }
 
-void TestNodeRecord::variantEquals()
-{
+void TestNodeRecord::variantEquals() {
     QFETCH(QVariant, left);
     QFETCH(QVariant, right);
     QFETCH(bool, equal);
@@ -49,8 +47,7 @@ void TestNodeRecord::variantEquals()
 
 namespace {
 
-tp record(const QString& kind, const QVariant& id, const QVariant& parentid)
-{
+tp record(const QString& kind, const QVariant& id, const QVariant& parentid) {
     tp r;
     r.kind = r.tablename = kind;
     r.level = kind == "dep" ? 1 : kind == "cat" ? 2 : 3;
@@ -62,8 +59,7 @@ tp record(const QString& kind, const QVariant& id, const QVariant& parentid)
 
 }  // namespace
 
-void TestNodeRecord::matchesKey_data()
-{
+void TestNodeRecord::matchesKey_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QVariant>("id");
     QTest::addColumn<QVariant>("parentid");
@@ -87,14 +83,13 @@ void TestNodeRecord::matchesKey_data()
     QTest::newRow("document vs category of same ids")
         << "cat" << QVariant("5") << QVariant("5") << "file" << QVariant("5") << QVariant("5")
         << false;
-    QTest::newRow("document") << "file" << QVariant("9") << QVariant("5") << "file"
-                              << QVariant("9") << QVariant("5") << true;
-    QTest::newRow("no key (integer 0)") << "dep" << QVariant("0") << none << "" << QVariant(0)
-                                        << none << false;
+    QTest::newRow("document") << "file" << QVariant("9") << QVariant("5") << "file" << QVariant("9")
+                              << QVariant("5") << true;
+    QTest::newRow("no key (integer 0)")
+        << "dep" << QVariant("0") << none << "" << QVariant(0) << none << false;
 }
 
-void TestNodeRecord::matchesKey()
-{
+void TestNodeRecord::matchesKey() {
     QFETCH(QString, kind);
     QFETCH(QVariant, id);
     QFETCH(QVariant, parentid);

@@ -215,8 +215,8 @@ void TestWindowStates::restoredWindowsLieInsideTheClientArea() {
     w->showNormal();
     QVERIFY(!w->isMaximized());
     const QRect restoredAt = restoredGeometry(w);
-    if (restoredAt.isValid() && (restoredAt.width() > client().width() ||
-                                 restoredAt.height() > client().height())) {
+    if (restoredAt.isValid() &&
+        (restoredAt.width() > client().width() || restoredAt.height() > client().height())) {
         QCOMPARE(w->geometry(), restoredAt);  // larger than the area: its own geometry
         return;
     }

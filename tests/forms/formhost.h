@@ -22,8 +22,7 @@ public:
     static constexpr QSize ClientSize{1000, 700};
     static inline const QRect MainFrame{40, 30, 1100, 800};
 
-    Host()
-    {
+    Host() {
         m_area.setViewMode(QMdiArea::SubWindowView);
         m_area.setFrameShape(QFrame::NoFrame);
         m_area.resize(ClientSize);
@@ -37,8 +36,7 @@ public:
     // Makes a window of the class, places it with its restored geometry, shows it, runs its
     // creation handler and activates it.
     template <typename T>
-    T* open()
-    {
+    T* open() {
         auto* window = new T;
         m_area.addSubWindow(window);
         const QRect geometry = window->initialGeometry(m_area.viewport()->size(), MainFrame);
@@ -50,8 +48,7 @@ public:
     }
 
     // Closes the window as its close box does and waits until it is destroyed.
-    static bool close(ChildWindow* window)
-    {
+    static bool close(ChildWindow* window) {
         QPointer<ChildWindow> guard(window);
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -65,8 +62,7 @@ private:
 inline QWidget* focused() { return QApplication::focusWidget(); }
 
 // Types text into the focused widget, one key event per character (CJK included).
-inline void type(const QString& text)
-{
+inline void type(const QString& text) {
     for (const QChar c : text) {
         QWidget* target = focused();
         QVERIFY2(target, "nothing has the focus");
@@ -78,8 +74,7 @@ inline void type(const QString& text)
 }
 
 // Presses a key in the focused widget.
-inline void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
+inline void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* target = focused();
     QVERIFY2(target, "nothing has the focus");
     QTest::keyClick(target, key, modifiers);
@@ -88,8 +83,7 @@ inline void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 // Answers the questions of the data-bound controls and records them.
 class Confirmations {
 public:
-    Confirmations()
-    {
+    Confirmations() {
         paper::setConfirmFunction([this](const QString& text) {
             questions << text;
             return answer;

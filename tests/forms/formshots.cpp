@@ -20,8 +20,7 @@ using namespace paper;
 namespace {
 
 template <typename T>
-bool shoot(QMdiArea& area, const QString& file)
-{
+bool shoot(QMdiArea& area, const QString& file) {
     auto* window = new T;
     area.addSubWindow(window);
     window->setGeometry(QRect(QPoint(0, 0), T::DesignSize));
@@ -37,8 +36,7 @@ bool shoot(QMdiArea& area, const QString& file)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
@@ -52,7 +50,8 @@ int main(int argc, char** argv)
 
     Tdm1 module;
     dm1 = &module;
-    module.con1->setConnectionString(Tdm1::connectionStringFor(QDir(QString::fromLocal8Bit(argv[1])).absolutePath()));
+    module.con1->setConnectionString(
+        Tdm1::connectionStringFor(QDir(QString::fromLocal8Bit(argv[1])).absolutePath()));
 
     QMdiArea area;
     area.resize(900, 700);

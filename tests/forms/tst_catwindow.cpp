@@ -6,14 +6,14 @@
 #include <QtTest>
 #include <memory>
 
-#include "appmain.h"
 #include "app/application.h"
-#include "data/datasource.h"
+#include "appmain.h"
 #include "controls/dbgrid.h"
-#include "formhost.h"
+#include "data/datasource.h"
 #include "data/tablecursor.h"
-#include "testdb.h"
+#include "formhost.h"
 #include "forms/ufmcat.h"
+#include "testdb.h"
 
 using namespace paper;
 using formtest::Host;
@@ -58,8 +58,7 @@ private:
 };
 
 // 總務部 (1): 公文, 財產; 人事部 (2): 規章; 資訊部 (3): none.
-void TestCatWindow::init()
-{
+void TestCatWindow::init() {
     m_db = std::make_unique<test::TestDb>();
     m_db->exec("INSERT INTO dep (depname) VALUES ('總務部'), ('人事部'), ('資訊部')");
     m_db->exec("INSERT INTO cat (depid, catname) VALUES (1, '公文'), (2, '規章'), (1, '財產')");
@@ -67,15 +66,13 @@ void TestCatWindow::init()
     m_confirm = std::make_unique<formtest::Confirmations>();
 }
 
-void TestCatWindow::cleanup()
-{
+void TestCatWindow::cleanup() {
     m_host.reset();
     m_confirm.reset();
     m_db.reset();
 }
 
-Tfmcat* TestCatWindow::open()
-{
+Tfmcat* TestCatWindow::open() {
     Tfmcat* w = m_host->open<Tfmcat>();
     m_deps = w->findChild<DbGrid*>(QStringLiteral("DBGrid1"));
     m_cats = w->findChild<DbGrid*>(QStringLiteral("DBGrid2"));
@@ -84,23 +81,20 @@ Tfmcat* TestCatWindow::open()
     return w;
 }
 
-void TestCatWindow::clickRow(DbGrid* grid, int row)
-{
+void TestCatWindow::clickRow(DbGrid* grid, int row) {
     const QRect cell = grid->visualRect(grid->model()->index(row, 0));
     QVERIFY(cell.isValid());
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
-QStringList TestCatWindow::shown(DbGrid* grid) const
-{
+QStringList TestCatWindow::shown(DbGrid* grid) const {
     QStringList names;
     for (int row = 0; row < grid->model()->rowCount(); ++row)
         names << grid->model()->index(row, 0).data().toString();
     return names;
 }
 
-void TestCatWindow::layout()
-{
+void TestCatWindow::layout() {
     Tfmcat* w = open();
     QCOMPARE(w->objectName(), QStringLiteral("fmcat"));
     QCOMPARE(w->windowTitle(), QStringLiteral("文件類別設定"));
@@ -177,16 +171,15 @@ void TestCatWindow::layout()
     QCOMPARE(m_cats->font().pixelSize(), 16);
 }
 
-void TestCatWindow::placedInTheMiddleOfTheClientArea()
-{
+void TestCatWindow::placedInTheMiddleOfTheClientArea() {
     Tfmcat w;
-    QCOMPARE(w.initialGeometry(QSize(1000, 700), QRect(300, 200, 1280, 1024)), QRect(179, 96, 642, 507));
+    QCOMPARE(w.initialGeometry(QSize(1000, 700), QRect(300, 200, 1280, 1024)),
+             QRect(179, 96, 642, 507));
     QCOMPARE(w.initialGeometry(QSize(641, 506), QRect()), QRect(0, 0, 642, 507));
     QCOMPARE(w.initialGeometry(QSize(600, 900), QRect()), QRect(0, 196, 642, 507));
 }
 
-void TestCatWindow::leftGridHasTheFocusAtFirstActivation()
-{
+void TestCatWindow::leftGridHasTheFocusAtFirstActivation() {
     open();
     QTRY_COMPARE(QApplication::focusWidget(), m_deps);
     // Tab moves between rows and never to the other grid.
@@ -203,8 +196,7 @@ void TestCatWindow::leftGridHasTheFocusAtFirstActivation()
     QCOMPARE(shown(m_cats), (QStringList{"公文", "財產"}));
 }
 
-void TestCatWindow::categoriesFollowTheChosenDepartment_data()
-{
+void TestCatWindow::categoriesFollowTheChosenDepartment_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<QStringList>("categories");
     QTest::newRow("人事部") << 1 << QStringList{"規章"};
@@ -212,8 +204,7 @@ void TestCatWindow::categoriesFollowTheChosenDepartment_data()
     QTest::newRow("總務部") << 0 << QStringList{"公文", "財產"};
 }
 
-void TestCatWindow::categoriesFollowTheChosenDepartment()
-{
+void TestCatWindow::categoriesFollowTheChosenDepartment() {
     QFETCH(int, row);
     QFETCH(QStringList, categories);
     open();
@@ -223,8 +214,7 @@ void TestCatWindow::categoriesFollowTheChosenDepartment()
     QCOMPARE(shown(m_cats), categories);
 }
 
-void TestCatWindow::newCategoryTakesTheCurrentDepartment_data()
-{
+void TestCatWindow::newCategoryTakesTheCurrentDepartment_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("how");
     QTest::addColumn<QStringList>("listed");
@@ -233,8 +223,7 @@ void TestCatWindow::newCategoryTakesTheCurrentDepartment_data()
     QTest::newRow("typing in an empty list") << 2 << "type" << QStringList{"考核"};
 }
 
-void TestCatWindow::newCategoryTakesTheCurrentDepartment()
-{
+void TestCatWindow::newCategoryTakesTheCurrentDepartment() {
     QFETCH(int, row);
     QFETCH(QString, how);
     QFETCH(QStringList, listed);
@@ -268,8 +257,7 @@ void TestCatWindow::newCategoryTakesTheCurrentDepartment()
     QCOMPARE(names, listed);
 }
 
-void TestCatWindow::categoryBeingTypedStaysWithItsDepartment()
-{
+void TestCatWindow::categoryBeingTypedStaysWithItsDepartment() {
     open();
     clickRow(m_cats, 1);  // 財產 of 總務部
     QTRY_COMPARE(QApplication::focusWidget(), m_cats);
@@ -284,20 +272,19 @@ void TestCatWindow::categoryBeingTypedStaysWithItsDepartment()
     QCOMPARE(shown(m_cats), QStringList{"規章"});
 }
 
-void TestCatWindow::closingDropsAnUnstoredCategory()
-{
+void TestCatWindow::closingDropsAnUnstoredCategory() {
     Tfmcat* w = open();
     clickRow(m_cats, 0);
     type(QStringLiteral("改名"));
     press(Qt::Key_Return);
     QCOMPARE(m_dt2->State(), DataSetState::Edit);
     QVERIFY(Host::close(w));
-    QCOMPARE(m_db->value("SELECT catname FROM cat WHERE catid = 1").toString(), QStringLiteral("公文"));
+    QCOMPARE(m_db->value("SELECT catname FROM cat WHERE catid = 1").toString(),
+             QStringLiteral("公文"));
     QCOMPARE(m_db->count("cat"), 3);
 }
 
-void TestCatWindow::departmentGridTakesNoEdits_data()
-{
+void TestCatWindow::departmentGridTakesNoEdits_data() {
     QTest::addColumn<QString>("what");
     QTest::newRow("typing") << "type";
     QTest::newRow("F2 and typing") << "f2";
@@ -306,8 +293,7 @@ void TestCatWindow::departmentGridTakesNoEdits_data()
     QTest::newRow("Ctrl+Delete") << "delete";
 }
 
-void TestCatWindow::departmentGridTakesNoEdits()
-{
+void TestCatWindow::departmentGridTakesNoEdits() {
     QFETCH(QString, what);
     Tfmcat* w = open();
     QTRY_COMPARE(QApplication::focusWidget(), m_deps);
@@ -332,20 +318,20 @@ void TestCatWindow::departmentGridTakesNoEdits()
     QVERIFY(m_confirm->questions.isEmpty());
     clickRow(m_deps, 1);
     QVERIFY(Host::close(w));
-    QCOMPARE(m_db->rows("SELECT depname FROM dep ORDER BY depid"),
-             (QVector<QVector<QVariant>>{{QStringLiteral("總務部")}, {QStringLiteral("人事部")}, {QStringLiteral("資訊部")}}));
+    QCOMPARE(
+        m_db->rows("SELECT depname FROM dep ORDER BY depid"),
+        (QVector<QVector<QVariant>>{
+            {QStringLiteral("總務部")}, {QStringLiteral("人事部")}, {QStringLiteral("資訊部")}}));
 }
 
-void TestCatWindow::cursorsThatCannotOpen_data()
-{
+void TestCatWindow::cursorsThatCannotOpen_data() {
     QTest::addColumn<bool>("fileThere");
     QTest::addColumn<QStringList>("departments");
     QTest::newRow("no database file") << false << QStringList();
     QTest::newRow("no category table") << true << QStringList{"總務部", "人事部", "資訊部"};
 }
 
-void TestCatWindow::cursorsThatCannotOpen()
-{
+void TestCatWindow::cursorsThatCannotOpen() {
     QFETCH(bool, fileThere);
     QFETCH(QStringList, departments);
     m_host.reset();

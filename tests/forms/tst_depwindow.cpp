@@ -6,14 +6,14 @@
 #include <QtTest>
 #include <memory>
 
-#include "appmain.h"
 #include "app/application.h"
-#include "data/datasource.h"
+#include "appmain.h"
 #include "controls/dbgrid.h"
-#include "formhost.h"
+#include "data/datasource.h"
 #include "data/tablecursor.h"
-#include "testdb.h"
+#include "formhost.h"
 #include "forms/ufmdep.h"
+#include "testdb.h"
 
 using namespace paper;
 using formtest::Host;
@@ -50,29 +50,26 @@ private:
     std::unique_ptr<formtest::Confirmations> m_confirm;
 };
 
-void TestDepWindow::init()
-{
+void TestDepWindow::init() {
     m_db = std::make_unique<test::TestDb>();
     m_host = std::make_unique<Host>();
     m_confirm = std::make_unique<formtest::Confirmations>();
 }
 
-void TestDepWindow::cleanup()
-{
+void TestDepWindow::cleanup() {
     m_host.reset();  // destroys the windows before their database goes
     m_confirm.reset();
     m_db.reset();
 }
 
-QStringList TestDepWindow::storedNames() const
-{
+QStringList TestDepWindow::storedNames() const {
     QStringList names;
-    for (const auto& row : m_db->rows("SELECT depname FROM dep ORDER BY depid")) names << row.at(0).toString();
+    for (const auto& row : m_db->rows("SELECT depname FROM dep ORDER BY depid"))
+        names << row.at(0).toString();
     return names;
 }
 
-void TestDepWindow::layout()
-{
+void TestDepWindow::layout() {
     Tfmdep* w = open();
     QCOMPARE(w->objectName(), QStringLiteral("fmdep"));
     QCOMPARE(w->windowTitle(), QStringLiteral("部門資料設定"));
@@ -119,8 +116,7 @@ void TestDepWindow::layout()
     QCOMPARE(grid->horizontalHeader()->font().families().value(0), QStringLiteral("新細明體"));
 }
 
-void TestDepWindow::placedInTheMiddleOfTheClientArea_data()
-{
+void TestDepWindow::placedInTheMiddleOfTheClientArea_data() {
     QTest::addColumn<QSize>("client");
     QTest::addColumn<QPoint>("topLeft");
     QTest::newRow("large") << QSize(1000, 700) << QPoint(205, 96);
@@ -129,25 +125,23 @@ void TestDepWindow::placedInTheMiddleOfTheClientArea_data()
     QTest::newRow("wide but low") << QSize(1189, 300) << QPoint(300, 0);
 }
 
-void TestDepWindow::placedInTheMiddleOfTheClientArea()
-{
+void TestDepWindow::placedInTheMiddleOfTheClientArea() {
     QFETCH(QSize, client);
     QFETCH(QPoint, topLeft);
     Tfmdep w;
     // The main window's own position plays no part.
-    QCOMPARE(w.initialGeometry(client, QRect(300, 200, 1280, 1024)), QRect(topLeft, QSize(589, 507)));
+    QCOMPARE(w.initialGeometry(client, QRect(300, 200, 1280, 1024)),
+             QRect(topLeft, QSize(589, 507)));
 }
 
-void TestDepWindow::gridHasTheFocusAtFirstActivation()
-{
+void TestDepWindow::gridHasTheFocusAtFirstActivation() {
     Tfmdep* w = open();
     auto* grid = w->findChild<DbGrid*>(QStringLiteral("DBGrid1"));
     QTRY_COMPARE(QApplication::focusWidget(), grid);
     QCOMPARE(m_host->area().activeSubWindow(), w);
 }
 
-void TestDepWindow::listsEveryDepartment()
-{
+void TestDepWindow::listsEveryDepartment() {
     m_db->exec("INSERT INTO dep (depname) VALUES ('總務部'), ('人事部'), ('資訊部')");
     Tfmdep* w = open();
     auto* grid = w->findChild<DbGrid*>(QStringLiteral("DBGrid1"));
@@ -159,8 +153,7 @@ void TestDepWindow::listsEveryDepartment()
     QCOMPARE(grid->currentIndex().row(), 0);
 }
 
-void TestDepWindow::typing_data()
-{
+void TestDepWindow::typing_data() {
     QTest::addColumn<QStringList>("initial");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("finish");
@@ -170,18 +163,22 @@ void TestDepWindow::typing_data()
     const QString newName = QStringLiteral("研發部");
     const QString rename = QStringLiteral("行政部");
 
-    QTest::newRow("empty table, Enter, Down") << QStringList() << newName << "enter down" << QStringList{newName};
-    QTest::newRow("empty table, Down from the editor") << QStringList() << newName << "down" << QStringList{newName};
+    QTest::newRow("empty table, Enter, Down")
+        << QStringList() << newName << "enter down" << QStringList{newName};
+    QTest::newRow("empty table, Down from the editor")
+        << QStringList() << newName << "down" << QStringList{newName};
     QTest::newRow("empty table, Esc") << QStringList() << newName << "escape" << QStringList();
-    QTest::newRow("empty table, close from the editor") << QStringList() << newName << "close" << QStringList();
-    QTest::newRow("empty table, Enter, close") << QStringList() << newName << "enter close" << QStringList();
-    QTest::newRow("rename, Enter, Down") << two << rename << "enter down" << QStringList{rename, two.at(1)};
+    QTest::newRow("empty table, close from the editor")
+        << QStringList() << newName << "close" << QStringList();
+    QTest::newRow("empty table, Enter, close")
+        << QStringList() << newName << "enter close" << QStringList();
+    QTest::newRow("rename, Enter, Down")
+        << two << rename << "enter down" << QStringList{rename, two.at(1)};
     QTest::newRow("rename, Enter, close") << two << rename << "enter close" << two;
     QTest::newRow("rename, Esc") << two << rename << "escape" << two;
 }
 
-void TestDepWindow::typing()
-{
+void TestDepWindow::typing() {
     QFETCH(QStringList, initial);
     QFETCH(QString, typed);
     QFETCH(QString, finish);
@@ -200,10 +197,14 @@ void TestDepWindow::typing()
     QCOMPARE(storedNames(), initial);  // nothing stored while typing
 
     for (const QString& step : finish.split(QLatin1Char(' '))) {
-        if (step == QLatin1String("enter")) press(Qt::Key_Return);
-        else if (step == QLatin1String("down")) press(Qt::Key_Down);
-        else if (step == QLatin1String("escape")) press(Qt::Key_Escape);
-        else if (step == QLatin1String("close")) QVERIFY(Host::close(w));
+        if (step == QLatin1String("enter"))
+            press(Qt::Key_Return);
+        else if (step == QLatin1String("down"))
+            press(Qt::Key_Down);
+        else if (step == QLatin1String("escape"))
+            press(Qt::Key_Escape);
+        else if (step == QLatin1String("close"))
+            QVERIFY(Host::close(w));
     }
     QCOMPARE(storedNames(), stored);
 
@@ -221,8 +222,7 @@ void TestDepWindow::typing()
     }
 }
 
-void TestDepWindow::nameTakesAtMostFiftyCharacters()
-{
+void TestDepWindow::nameTakesAtMostFiftyCharacters() {
     open();
     const QString sixty = QString(60, QLatin1Char('x'));
     type(sixty);
@@ -231,16 +231,16 @@ void TestDepWindow::nameTakesAtMostFiftyCharacters()
     QCOMPARE(storedNames(), QStringList{QString(50, QLatin1Char('x'))});
 }
 
-void TestDepWindow::ctrlDeleteAsksFirst_data()
-{
+void TestDepWindow::ctrlDeleteAsksFirst_data() {
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QStringList>("stored");
     QTest::newRow("OK deletes") << true << QStringList{QStringLiteral("人事部")};
-    QTest::newRow("Cancel keeps") << false << QStringList{QStringLiteral("總務部"), QStringLiteral("人事部")};
+    QTest::newRow("Cancel keeps") << false
+                                  << QStringList{QStringLiteral("總務部"),
+                                                 QStringLiteral("人事部")};
 }
 
-void TestDepWindow::ctrlDeleteAsksFirst()
-{
+void TestDepWindow::ctrlDeleteAsksFirst() {
     QFETCH(bool, ok);
     QFETCH(QStringList, stored);
     m_db->exec("INSERT INTO dep (depname) VALUES ('總務部'), ('人事部')");
@@ -259,8 +259,7 @@ void TestDepWindow::ctrlDeleteAsksFirst()
     QCOMPARE(m_db->count("cat"), 1);
 }
 
-void TestDepWindow::missingDatabaseGivesAnEmptyUsableWindow()
-{
+void TestDepWindow::missingDatabaseGivesAnEmptyUsableWindow() {
     m_host.reset();
     m_db.reset();  // before the next one: each restores the dm1 it found
     m_db = std::make_unique<test::TestDb>(false);

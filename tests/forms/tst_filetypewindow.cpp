@@ -4,28 +4,28 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
-#include <QTemporaryDir>
-#include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
 
-#include "appmain.h"
 #include "app/application.h"
 #include "app/filedialog.h"
-#include "data/datasource.h"
+#include "appmain.h"
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
 #include "controls/dbnavigator.h"
-#include "formhost.h"
+#include "data/datasource.h"
 #include "data/tablecursor.h"
-#include "testdb.h"
+#include "formhost.h"
 #include "forms/ufmfiletype.h"
+#include "testdb.h"
 
 using namespace paper;
 using formtest::Host;
@@ -39,8 +39,7 @@ namespace {
 const QString WordPath = QStringLiteral("/opt/office/word.exe");
 
 // A path of the given length ending in ".exe".
-QString pathOf(int length)
-{
+QString pathOf(int length) {
     const QString tail = QStringLiteral("/prog.exe");
     return QStringLiteral("/") + QString(length - 1 - tail.size(), QLatin1Char('d')) + tail;
 }
@@ -92,24 +91,21 @@ private:
     TableCursor* m_dt1 = nullptr;
 };
 
-void TestFileTypeWindow::init()
-{
+void TestFileTypeWindow::init() {
     FileDialog::resetHook();
     m_db = std::make_unique<test::TestDb>();
     m_host = std::make_unique<Host>();
     m_confirm = std::make_unique<formtest::Confirmations>();
 }
 
-void TestFileTypeWindow::cleanup()
-{
+void TestFileTypeWindow::cleanup() {
     FileDialog::resetHook();
     m_host.reset();
     m_confirm.reset();
     m_db.reset();
 }
 
-Tfmfiletype* TestFileTypeWindow::open()
-{
+Tfmfiletype* TestFileTypeWindow::open() {
     m_window = m_host->open<Tfmfiletype>();
     m_grid = m_window->findChild<DbGrid*>(QStringLiteral("DBGrid1"));
     m_name = m_window->findChild<DbEdit*>(QStringLiteral("DBEdit1"));
@@ -119,13 +115,9 @@ Tfmfiletype* TestFileTypeWindow::open()
     return m_window;
 }
 
-void TestFileTypeWindow::clickButton()
-{
-    QTest::mouseClick(m_button, Qt::LeftButton);
-}
+void TestFileTypeWindow::clickButton() { QTest::mouseClick(m_button, Qt::LeftButton); }
 
-void TestFileTypeWindow::layout()
-{
+void TestFileTypeWindow::layout() {
     Tfmfiletype* w = open();
     QCOMPARE(w->objectName(), QStringLiteral("fmfiletype"));
     QCOMPARE(w->windowTitle(), QStringLiteral("文件開啟程式設定"));
@@ -156,11 +148,8 @@ void TestFileTypeWindow::layout()
         QWidget* widget;
         QRect geometry;
     } placed[] = {
-        {navigator, {16, 8, 300, 41}},
-        {label, {21, 79, 114, 19}},
-        {m_name, {21, 102, 263, 27}},
-        {m_button, {21, 140, 96, 30}},
-        {m_path, {21, 169, 485, 27}},
+        {navigator, {16, 8, 300, 41}}, {label, {21, 79, 114, 19}},   {m_name, {21, 102, 263, 27}},
+        {m_button, {21, 140, 96, 30}}, {m_path, {21, 169, 485, 27}},
     };
     for (const auto& p : placed) {
         QCOMPARE(p.widget->parentWidget(), panel3);
@@ -219,8 +208,7 @@ void TestFileTypeWindow::layout()
     QCOMPARE(m_path->font().pixelSize(), 16);
 }
 
-void TestFileTypeWindow::placedOnTheMainWindowsOuterRectangle_data()
-{
+void TestFileTypeWindow::placedOnTheMainWindowsOuterRectangle_data() {
     QTest::addColumn<QRect>("mainFrame");
     QTest::addColumn<QPoint>("topLeft");
     QTest::newRow("at the origin") << QRect(0, 0, 1280, 1024) << QPoint(250, 225);
@@ -229,8 +217,7 @@ void TestFileTypeWindow::placedOnTheMainWindowsOuterRectangle_data()
     QTest::newRow("raised to 0") << QRect(0, 0, 700, 500) << QPoint(0, 0);
 }
 
-void TestFileTypeWindow::placedOnTheMainWindowsOuterRectangle()
-{
+void TestFileTypeWindow::placedOnTheMainWindowsOuterRectangle() {
     QFETCH(QRect, mainFrame);
     QFETCH(QPoint, topLeft);
     Tfmfiletype w;
@@ -238,14 +225,12 @@ void TestFileTypeWindow::placedOnTheMainWindowsOuterRectangle()
     QCOMPARE(w.initialGeometry(QSize(300, 200), mainFrame), QRect(topLeft, QSize(779, 574)));
 }
 
-void TestFileTypeWindow::gridHasTheFocusAtFirstActivation()
-{
+void TestFileTypeWindow::gridHasTheFocusAtFirstActivation() {
     open();
     QTRY_COMPARE(QApplication::focusWidget(), m_grid);
 }
 
-void TestFileTypeWindow::tabOrder()
-{
+void TestFileTypeWindow::tabOrder() {
     open();
     m_name->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), m_name);
@@ -257,8 +242,7 @@ void TestFileTypeWindow::tabOrder()
     QCOMPARE(QApplication::focusWidget(), m_path);
 }
 
-void TestFileTypeWindow::pick_data()
-{
+void TestFileTypeWindow::pick_data() {
     QTest::addColumn<QString>("start");  // browse, insert, empty
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("taken");
@@ -269,15 +253,20 @@ void TestFileTypeWindow::pick_data()
     QTest::newRow("browse") << "browse" << picked << true << DataSetState::Edit << "Word";
     QTest::newRow("insert") << "insert" << picked << true << DataSetState::Insert << "";
     QTest::newRow("empty table") << "empty" << picked << true << DataSetState::Insert << "";
-    QTest::newRow("browse, blanks and quotes") << "browse" << "/opt/my \"office\"/w.exe" << true << DataSetState::Edit << "Word";
-    QTest::newRow("browse, 255 characters") << "browse" << pathOf(255) << true << DataSetState::Edit << "Word";
-    QTest::newRow("browse, 256 characters") << "browse" << pathOf(256) << false << DataSetState::Browse << "Word";
-    QTest::newRow("insert, 256 characters") << "insert" << pathOf(256) << false << DataSetState::Insert << "";
-    QTest::newRow("empty table, 300 characters") << "empty" << pathOf(300) << false << DataSetState::Browse << "";
+    QTest::newRow("browse, blanks and quotes")
+        << "browse"
+        << "/opt/my \"office\"/w.exe" << true << DataSetState::Edit << "Word";
+    QTest::newRow("browse, 255 characters")
+        << "browse" << pathOf(255) << true << DataSetState::Edit << "Word";
+    QTest::newRow("browse, 256 characters")
+        << "browse" << pathOf(256) << false << DataSetState::Browse << "Word";
+    QTest::newRow("insert, 256 characters")
+        << "insert" << pathOf(256) << false << DataSetState::Insert << "";
+    QTest::newRow("empty table, 300 characters")
+        << "empty" << pathOf(300) << false << DataSetState::Browse << "";
 }
 
-void TestFileTypeWindow::pick()
-{
+void TestFileTypeWindow::pick() {
     QFETCH(QString, start);
     QFETCH(QString, path);
     QFETCH(bool, taken);
@@ -286,8 +275,10 @@ void TestFileTypeWindow::pick()
 
     const bool empty = start == QLatin1String("empty");
     if (!empty) {
-        m_db->exec("INSERT INTO filetype (filetypename, exename) VALUES ('Word', ?), ('Excel', '/opt/office/excel.exe')",
-                   {WordPath});
+        m_db->exec(
+            "INSERT INTO filetype (filetypename, exename) VALUES ('Word', ?), ('Excel', "
+            "'/opt/office/excel.exe')",
+            {WordPath});
     }
     open();
     QTRY_COMPARE(QApplication::focusWidget(), m_grid);
@@ -315,7 +306,9 @@ void TestFileTypeWindow::pick()
 
     // Nothing is stored by the pick.
     QCOMPARE(m_db->count("filetype"), empty ? 0 : 2);
-    if (!empty) QCOMPARE(m_db->value("SELECT exename FROM filetype WHERE filetypeid = 1").toString(), WordPath);
+    if (!empty)
+        QCOMPARE(m_db->value("SELECT exename FROM filetype WHERE filetypeid = 1").toString(),
+                 WordPath);
 
     if (m_dt1->State() != DataSetState::Browse) m_dt1->Post();
     if (taken) {
@@ -323,13 +316,15 @@ void TestFileTypeWindow::pick()
         // The picture column stays empty.
         QVERIFY(m_db->value("SELECT ico FROM filetype WHERE exename = ?", {path}).isNull());
     } else {
-        QCOMPARE(m_db->value("SELECT count(*) FROM filetype WHERE length(exename) > 255").toInt(), 0);
+        QCOMPARE(m_db->value("SELECT count(*) FROM filetype WHERE length(exename) > 255").toInt(),
+                 0);
     }
-    if (!empty) QCOMPARE(m_db->value("SELECT filetypename FROM filetype WHERE filetypeid = 2").toString(), QStringLiteral("Excel"));
+    if (!empty)
+        QCOMPARE(m_db->value("SELECT filetypename FROM filetype WHERE filetypeid = 2").toString(),
+                 QStringLiteral("Excel"));
 }
 
-void TestFileTypeWindow::cancelledPickChangesNothing_data()
-{
+void TestFileTypeWindow::cancelledPickChangesNothing_data() {
     QTest::addColumn<QString>("start");
     QTest::addColumn<paper::DataSetState>("state");
     QTest::newRow("browse") << "browse" << DataSetState::Browse;
@@ -337,8 +332,7 @@ void TestFileTypeWindow::cancelledPickChangesNothing_data()
     QTest::newRow("insert") << "insert" << DataSetState::Insert;
 }
 
-void TestFileTypeWindow::cancelledPickChangesNothing()
-{
+void TestFileTypeWindow::cancelledPickChangesNothing() {
     QFETCH(QString, start);
     QFETCH(paper::DataSetState, state);
     m_db->exec("INSERT INTO filetype (filetypename, exename) VALUES ('Word', ?)", {WordPath});
@@ -365,13 +359,13 @@ void TestFileTypeWindow::cancelledPickChangesNothing()
     QCOMPARE(m_dt1->Modified(), modified);
     QCOMPARE(m_name->text(), name);
     QCOMPARE(m_path->text(), path);
-    QCOMPARE(m_dt1->FieldByName(QStringLiteral("exename"))->AsString(), start == QLatin1String("insert") ? QString() : WordPath);
+    QCOMPARE(m_dt1->FieldByName(QStringLiteral("exename"))->AsString(),
+             start == QLatin1String("insert") ? QString() : WordPath);
     QCOMPARE(m_db->rows("SELECT filetypename, exename FROM filetype"),
              (QVector<QVector<QVariant>>{{QStringLiteral("Word"), WordPath}}));
 }
 
-void TestFileTypeWindow::clicksBesideTheControlsKeepTheNewRow()
-{
+void TestFileTypeWindow::clicksBesideTheControlsKeepTheNewRow() {
     m_db->exec("INSERT INTO filetype (filetypename, exename) VALUES ('Word', ?)", {WordPath});
     Tfmfiletype* w = open();
     QTRY_COMPARE(QApplication::focusWidget(), m_grid);
@@ -383,8 +377,7 @@ void TestFileTypeWindow::clicksBesideTheControlsKeepTheNewRow()
     QCOMPARE(m_dt1->State(), DataSetState::Insert);
 }
 
-void TestFileTypeWindow::newRowFilledFromItsOwnBox_data()
-{
+void TestFileTypeWindow::newRowFilledFromItsOwnBox_data() {
     QTest::addColumn<bool>("byNavigator");
     QTest::addColumn<QString>("box");
     QTest::newRow("navigator +, name box") << true << "DBEdit1";
@@ -394,8 +387,7 @@ void TestFileTypeWindow::newRowFilledFromItsOwnBox_data()
 
 // A click from the grid into a box of the same row is not walking away from the new row:
 // what the user types there fills it, and no existing type is renamed.
-void TestFileTypeWindow::newRowFilledFromItsOwnBox()
-{
+void TestFileTypeWindow::newRowFilledFromItsOwnBox() {
     QFETCH(bool, byNavigator);
     QFETCH(QString, box);
     m_db->exec("INSERT INTO filetype (filetypename, exename) VALUES ('Word', ?), ('Excel', ?)",
@@ -429,8 +421,7 @@ void TestFileTypeWindow::newRowFilledFromItsOwnBox()
              2);
 }
 
-void TestFileTypeWindow::altEPressesTheButton()
-{
+void TestFileTypeWindow::altEPressesTheButton() {
     m_db->exec("INSERT INTO filetype (filetypename, exename) VALUES ('Word', ?)", {WordPath});
     open();
     QTRY_COMPARE(QApplication::focusWidget(), m_grid);
@@ -440,9 +431,11 @@ void TestFileTypeWindow::altEPressesTheButton()
     QCOMPARE(m_path->text(), QStringLiteral("/opt/new.exe"));
 }
 
-void TestFileTypeWindow::gridAndNameBoxEditTheSameField()
-{
-    m_db->exec("INSERT INTO filetype (filetypename, exename) VALUES ('Word', ?), ('Excel', '/opt/excel.exe')", {WordPath});
+void TestFileTypeWindow::gridAndNameBoxEditTheSameField() {
+    m_db->exec(
+        "INSERT INTO filetype (filetypename, exename) VALUES ('Word', ?), ('Excel', "
+        "'/opt/excel.exe')",
+        {WordPath});
     open();
     QTRY_COMPARE(QApplication::focusWidget(), m_grid);
     type(QStringLiteral("文書"));
@@ -456,22 +449,24 @@ void TestFileTypeWindow::gridAndNameBoxEditTheSameField()
     QCOMPARE(m_grid->model()->index(0, 0).data().toString(), QStringLiteral("文書檔"));
     QCOMPARE(m_dt1->State(), DataSetState::Edit);
     m_dt1->Next();
-    QCOMPARE(m_db->value("SELECT filetypename FROM filetype WHERE filetypeid = 1").toString(), QStringLiteral("文書檔"));
+    QCOMPARE(m_db->value("SELECT filetypename FROM filetype WHERE filetypeid = 1").toString(),
+             QStringLiteral("文書檔"));
 }
 
-void TestFileTypeWindow::navigatorDeleteAsksFirst_data()
-{
+void TestFileTypeWindow::navigatorDeleteAsksFirst_data() {
     QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("left");
     QTest::newRow("OK") << true << 1;
     QTest::newRow("Cancel") << false << 2;
 }
 
-void TestFileTypeWindow::navigatorDeleteAsksFirst()
-{
+void TestFileTypeWindow::navigatorDeleteAsksFirst() {
     QFETCH(bool, ok);
     QFETCH(int, left);
-    m_db->exec("INSERT INTO filetype (filetypename, exename) VALUES ('Word', ?), ('Excel', '/opt/excel.exe')", {WordPath});
+    m_db->exec(
+        "INSERT INTO filetype (filetypename, exename) VALUES ('Word', ?), ('Excel', "
+        "'/opt/excel.exe')",
+        {WordPath});
     Tfmfiletype* w = open();
     auto* navigator = w->findChild<DbNavigator*>(QStringLiteral("DBNavigator1"));
     m_confirm->answer = ok;
@@ -481,8 +476,7 @@ void TestFileTypeWindow::navigatorDeleteAsksFirst()
     QCOMPARE(m_grid->model()->rowCount(), left);
 }
 
-void TestFileTypeWindow::escapeInThePathBoxKeepsThePick()
-{
+void TestFileTypeWindow::escapeInThePathBoxKeepsThePick() {
     m_db->exec("INSERT INTO filetype (filetypename, exename) VALUES ('Word', ?)", {WordPath});
     open();
     FileDialog::setNextFileName(QStringLiteral("/opt/new.exe"));
@@ -491,7 +485,8 @@ void TestFileTypeWindow::escapeInThePathBoxKeepsThePick()
     QTRY_COMPARE(QApplication::focusWidget(), m_path);
     press(Qt::Key_Escape);
     QCOMPARE(m_path->text(), QStringLiteral("/opt/new.exe"));
-    QCOMPARE(m_dt1->FieldByName(QStringLiteral("exename"))->AsString(), QStringLiteral("/opt/new.exe"));
+    QCOMPARE(m_dt1->FieldByName(QStringLiteral("exename"))->AsString(),
+             QStringLiteral("/opt/new.exe"));
     QCOMPARE(m_dt1->State(), DataSetState::Edit);
 
     // Typing, then Esc, goes back to the picked path, not to the stored one.
@@ -500,8 +495,7 @@ void TestFileTypeWindow::escapeInThePathBoxKeepsThePick()
     QCOMPARE(m_path->text(), QStringLiteral("/opt/new.exe"));
 }
 
-void TestFileTypeWindow::closingDropsAPickedPath()
-{
+void TestFileTypeWindow::closingDropsAPickedPath() {
     m_db->exec("INSERT INTO filetype (filetypename, exename) VALUES ('Word', ?)", {WordPath});
     Tfmfiletype* w = open();
     FileDialog::setNextFileName(QStringLiteral("/opt/new.exe"));
@@ -511,8 +505,7 @@ void TestFileTypeWindow::closingDropsAPickedPath()
     QCOMPARE(m_db->value("SELECT exename FROM filetype").toString(), WordPath);
 }
 
-void TestFileTypeWindow::dialogStartsAtTheTypesProgram()
-{
+void TestFileTypeWindow::dialogStartsAtTheTypesProgram() {
     Tfmfiletype* w = open();
     // No type, no program: the folder of programs.
     FileDialog::setNextFileName(QStringLiteral("/opt/office/word"));
@@ -545,8 +538,7 @@ void TestFileTypeWindow::dialogStartsAtTheTypesProgram()
     QCOMPARE(FileDialog::lastOfferedFolder(), QStringLiteral("/opt/office"));
 }
 
-void TestFileTypeWindow::pickerListsProgramsAndTakesThePathAsChosen()
-{
+void TestFileTypeWindow::pickerListsProgramsAndTakesThePathAsChosen() {
     QTemporaryDir root;
     const auto make = [&](const QString& name, bool executable) {
         QFile file(root.filePath(name));
@@ -633,8 +625,7 @@ void TestFileTypeWindow::pickerListsProgramsAndTakesThePathAsChosen()
              root.filePath(QStringLiteral("new-viewer")));
 }
 
-void TestFileTypeWindow::missingDatabase()
-{
+void TestFileTypeWindow::missingDatabase() {
     m_host.reset();
     m_db.reset();  // before the next one: each restores the dm1 it found
     m_db = std::make_unique<test::TestDb>(false);

@@ -3,12 +3,12 @@
 
 #include <QtTest>
 
-#include "data/datasource.h"
-#include "forms/formlook.h"
 #include "app/filedialog.h"
+#include "data/datasource.h"
+#include "data/tablecursor.h"
+#include "forms/formlook.h"
 #include "forms/pickedpath.h"
 #include "forms/programpicker.h"
-#include "data/tablecursor.h"
 #include "testdb.h"
 
 using namespace paper;
@@ -26,8 +26,7 @@ struct TypeTable {
     Field* exename;
     Field* name;
 
-    TypeTable()
-    {
+    TypeTable() {
         dt1.setObjectName(QStringLiteral("dt1"));
         dt1.setTableName(QStringLiteral("filetype"));
         dt1.addField(QStringLiteral("filetypeid"), ColumnKind::AutoKey);
@@ -61,28 +60,32 @@ private slots:
     void putPickedPathOnClosedCursor();
 };
 
-void TestFormParts::centredRect_data()
-{
+void TestFormParts::centredRect_data() {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QRect>("area");
     QTest::addColumn<QPoint>("topLeft");
 
-    QTest::newRow("client area, even") << QSize(589, 507) << QRect(0, 0, 1189, 1007) << QPoint(300, 250);
-    QTest::newRow("client area, odd halves truncate") << QSize(589, 507) << QRect(0, 0, 1000, 700) << QPoint(205, 96);
-    QTest::newRow("client area smaller: raised to 0") << QSize(642, 507) << QRect(0, 0, 400, 300) << QPoint(0, 0);
-    QTest::newRow("one side smaller") << QSize(642, 507) << QRect(0, 0, 1000, 501) << QPoint(179, 0);
+    QTest::newRow("client area, even")
+        << QSize(589, 507) << QRect(0, 0, 1189, 1007) << QPoint(300, 250);
+    QTest::newRow("client area, odd halves truncate")
+        << QSize(589, 507) << QRect(0, 0, 1000, 700) << QPoint(205, 96);
+    QTest::newRow("client area smaller: raised to 0")
+        << QSize(642, 507) << QRect(0, 0, 400, 300) << QPoint(0, 0);
+    QTest::newRow("one side smaller")
+        << QSize(642, 507) << QRect(0, 0, 1000, 501) << QPoint(179, 0);
     // Truncation toward zero: (639 − 642) / 2 is −1, not −2; still raised to 0.
     QTest::newRow("negative half") << QSize(642, 507) << QRect(0, 0, 639, 504) << QPoint(0, 0);
-    QTest::newRow("main frame offset") << QSize(779, 574) << QRect(100, 50, 1280, 1024) << QPoint(350, 275);
+    QTest::newRow("main frame offset")
+        << QSize(779, 574) << QRect(100, 50, 1280, 1024) << QPoint(350, 275);
     QTest::newRow("main frame offset, smaller than window")
         << QSize(779, 574) << QRect(100, 50, 700, 500) << QPoint(61, 13);
     QTest::newRow("main frame at negative position")
         << QSize(779, 574) << QRect(-8, -8, 800, 600) << QPoint(2, 5);
-    QTest::newRow("sum raised to 0") << QSize(779, 574) << QRect(-100, -100, 779, 574) << QPoint(0, 0);
+    QTest::newRow("sum raised to 0")
+        << QSize(779, 574) << QRect(-100, -100, 779, 574) << QPoint(0, 0);
 }
 
-void TestFormParts::centredRect()
-{
+void TestFormParts::centredRect() {
     QFETCH(QSize, size);
     QFETCH(QRect, area);
     QFETCH(QPoint, topLeft);
@@ -91,25 +94,23 @@ void TestFormParts::centredRect()
     QCOMPARE(r.size(), size);
 }
 
-void TestFormParts::nameFilters_data()
-{
+void TestFormParts::nameFilters_data() {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("one entry") << "exe|*.exe" << QStringList{"exe (*.exe)"};
     QTest::newRow("two entries") << "exe|*.exe|all|*.*" << QStringList{"exe (*.exe)", "all (*.*)"};
-    QTest::newRow("several patterns") << "programs|*.exe;*.com" << QStringList{"programs (*.exe *.com)"};
+    QTest::newRow("several patterns")
+        << "programs|*.exe;*.com" << QStringList{"programs (*.exe *.com)"};
     QTest::newRow("empty") << "" << QStringList{};
 }
 
-void TestFormParts::nameFilters()
-{
+void TestFormParts::nameFilters() {
     QFETCH(QString, filter);
     QFETCH(QStringList, expected);
     QCOMPARE(FileDialog::nameFiltersFor(filter), expected);
 }
 
-void TestFormParts::dialogRemembersTheChosenFile()
-{
+void TestFormParts::dialogRemembersTheChosenFile() {
     FileDialog dialog;
     dialog.setInitialDir(QStringLiteral("/start"));
     FileDialog::setNextFileName(QStringLiteral("/opt/office/writer.exe"));
@@ -124,7 +125,8 @@ void TestFormParts::dialogRemembersTheChosenFile()
     QVERIFY(dialog.Execute());
     // The next use offers the file chosen before, in its folder.
     QCOMPARE(FileDialog::lastOfferedFileName(), QStringLiteral("/opt/office/writer.exe"));
-    QCOMPARE(FileDialog::lastOfferedFolder(), QDir::toNativeSeparators(QStringLiteral("/opt/office")));
+    QCOMPARE(FileDialog::lastOfferedFolder(),
+             QDir::toNativeSeparators(QStringLiteral("/opt/office")));
     QCOMPARE(dialog.FileName(), QStringLiteral("/usr/bin/viewer.exe"));
     QCOMPARE(FileDialog::executeCount(), 2);
 
@@ -136,8 +138,7 @@ void TestFormParts::dialogRemembersTheChosenFile()
     QCOMPARE(FileDialog::lastOfferedFileName(), QString());
 }
 
-void TestFormParts::cancelledDialogKeepsTheLastChoice()
-{
+void TestFormParts::cancelledDialogKeepsTheLastChoice() {
     FileDialog dialog;
     FileDialog::setNextFileName(QStringLiteral("/a/b.exe"));
     QVERIFY(dialog.Execute());
@@ -146,8 +147,7 @@ void TestFormParts::cancelledDialogKeepsTheLastChoice()
     QCOMPARE(dialog.FileName(), QStringLiteral("/a/b.exe"));
 }
 
-void TestFormParts::programPickerSettings_data()
-{
+void TestFormParts::programPickerSettings_data() {
     QTest::addColumn<paper::ProgramPicker::System>("system");
     QTest::addColumn<QString>("defaultExt");
     QTest::addColumn<QStringList>("filters");
@@ -159,8 +159,7 @@ void TestFormParts::programPickerSettings_data()
                           << QStringList{"exe (*)", "All files (*)"} << "/usr/bin" << true;
 }
 
-void TestFormParts::programPickerSettings()
-{
+void TestFormParts::programPickerSettings() {
     QFETCH(paper::ProgramPicker::System, system);
     QFETCH(QString, defaultExt);
     QFETCH(QStringList, filters);
@@ -177,8 +176,7 @@ void TestFormParts::programPickerSettings()
     QCOMPARE(dialog.startFolder(), initialDir);
 }
 
-void TestFormParts::programPickerStartsAtTheCurrentProgram_data()
-{
+void TestFormParts::programPickerStartsAtTheCurrentProgram_data() {
     QTest::addColumn<paper::ProgramPicker::System>("system");
     QTest::addColumn<QString>("chosenBefore");
     QTest::addColumn<QString>("current");
@@ -187,18 +185,38 @@ void TestFormParts::programPickerStartsAtTheCurrentProgram_data()
 
     const auto onUnix = ProgramPicker::System::Unix;
     const auto onWindows = ProgramPicker::System::Windows;
-    QTest::newRow("unix, current program") << onUnix << "" << "/opt/office/writer" << "/opt/office/writer" << "/opt/office";
+    QTest::newRow("unix, current program") << onUnix << ""
+                                           << "/opt/office/writer"
+                                           << "/opt/office/writer"
+                                           << "/opt/office";
     QTest::newRow("unix, current program over the one chosen before")
-        << onUnix << "/usr/local/bin/calc" << "/opt/office/writer" << "/opt/office/writer" << "/opt/office";
-    QTest::newRow("unix, no current program") << onUnix << "/usr/local/bin/calc" << "" << "" << "/usr/bin";
-    QTest::newRow("unix, blank program") << onUnix << "" << "   " << "" << "/usr/bin";
-    QTest::newRow("unix, program without a folder") << onUnix << "" << "xdg-open" << "" << "/usr/bin";
-    QTest::newRow("windows: the file chosen before") << onWindows << "/opt/w.exe" << "/opt/office/writer" << "/opt/w.exe" << "/opt";
-    QTest::newRow("windows: first use") << onWindows << "" << "/opt/office/writer" << "" << "c:\\";
+        << onUnix << "/usr/local/bin/calc"
+        << "/opt/office/writer"
+        << "/opt/office/writer"
+        << "/opt/office";
+    QTest::newRow("unix, no current program") << onUnix << "/usr/local/bin/calc"
+                                              << ""
+                                              << ""
+                                              << "/usr/bin";
+    QTest::newRow("unix, blank program") << onUnix << ""
+                                         << "   "
+                                         << ""
+                                         << "/usr/bin";
+    QTest::newRow("unix, program without a folder") << onUnix << ""
+                                                    << "xdg-open"
+                                                    << ""
+                                                    << "/usr/bin";
+    QTest::newRow("windows: the file chosen before") << onWindows << "/opt/w.exe"
+                                                     << "/opt/office/writer"
+                                                     << "/opt/w.exe"
+                                                     << "/opt";
+    QTest::newRow("windows: first use") << onWindows << ""
+                                        << "/opt/office/writer"
+                                        << ""
+                                        << "c:\\";
 }
 
-void TestFormParts::programPickerStartsAtTheCurrentProgram()
-{
+void TestFormParts::programPickerStartsAtTheCurrentProgram() {
     QFETCH(paper::ProgramPicker::System, system);
     QFETCH(QString, chosenBefore);
     QFETCH(QString, current);
@@ -214,8 +232,7 @@ void TestFormParts::programPickerStartsAtTheCurrentProgram()
     QCOMPARE(FileDialog::lastOfferedFolder(), QDir::toNativeSeparators(folder));
 }
 
-void TestFormParts::putPickedPath_data()
-{
+void TestFormParts::putPickedPath_data() {
     QTest::addColumn<bool>("emptyTable");
     QTest::addColumn<bool>("inserting");
     QTest::addColumn<QString>("path");
@@ -224,29 +241,47 @@ void TestFormParts::putPickedPath_data()
     QTest::addColumn<QString>("exename");  // the field afterwards
     QTest::addColumn<QString>("name");
 
-    const QString longest = QStringLiteral("/") + QString(250, QLatin1Char('p')) + QStringLiteral(".exe");
+    const QString longest =
+        QStringLiteral("/") + QString(250, QLatin1Char('p')) + QStringLiteral(".exe");
     QCOMPARE(longest.size(), 255);
     const QString tooLong = longest + QLatin1Char('x');
     const QString old = QStringLiteral("/old/word.exe");
 
-    QTest::newRow("browse") << false << false << "/opt/w.exe" << PickedPath::Put << DataSetState::Edit << "/opt/w.exe" << "Word";
-    QTest::newRow("browse, longest path") << false << false << longest << PickedPath::Put << DataSetState::Edit << longest << "Word";
+    QTest::newRow("browse") << false << false << "/opt/w.exe" << PickedPath::Put
+                            << DataSetState::Edit << "/opt/w.exe"
+                            << "Word";
+    QTest::newRow("browse, longest path")
+        << false << false << longest << PickedPath::Put << DataSetState::Edit << longest << "Word";
     // Widths count characters: a folder name outside the Basic Multilingual Plane counts once.
     const QString wide = QStringLiteral("/") + QString::fromUcs4(U"\U00020B9F").repeated(125) +
                          QString(125, QLatin1Char('p')) + QStringLiteral(".exe");
-    QTest::newRow("browse, longest path in characters") << false << false << wide << PickedPath::Put << DataSetState::Edit << wide << "Word";
-    QTest::newRow("browse, one character too long") << false << false << wide + QLatin1Char('x') << PickedPath::TooLong << DataSetState::Browse << old << "Word";
-    QTest::newRow("browse, too long") << false << false << tooLong << PickedPath::TooLong << DataSetState::Browse << old << "Word";
-    QTest::newRow("browse, cancelled") << false << false << "" << PickedPath::Cancelled << DataSetState::Browse << old << "Word";
-    QTest::newRow("insert") << false << true << "/opt/w.exe" << PickedPath::Put << DataSetState::Insert << "/opt/w.exe" << "";
-    QTest::newRow("insert, too long") << false << true << tooLong << PickedPath::TooLong << DataSetState::Insert << "" << "";
-    QTest::newRow("insert, cancelled") << false << true << "" << PickedPath::Cancelled << DataSetState::Insert << "" << "";
-    QTest::newRow("empty table") << true << false << "/opt/w.exe" << PickedPath::Put << DataSetState::Insert << "/opt/w.exe" << "";
-    QTest::newRow("empty table, too long") << true << false << tooLong << PickedPath::TooLong << DataSetState::Browse << "" << "";
+    QTest::newRow("browse, longest path in characters")
+        << false << false << wide << PickedPath::Put << DataSetState::Edit << wide << "Word";
+    QTest::newRow("browse, one character too long")
+        << false << false << wide + QLatin1Char('x') << PickedPath::TooLong << DataSetState::Browse
+        << old << "Word";
+    QTest::newRow("browse, too long") << false << false << tooLong << PickedPath::TooLong
+                                      << DataSetState::Browse << old << "Word";
+    QTest::newRow("browse, cancelled")
+        << false << false << "" << PickedPath::Cancelled << DataSetState::Browse << old << "Word";
+    QTest::newRow("insert") << false << true << "/opt/w.exe" << PickedPath::Put
+                            << DataSetState::Insert << "/opt/w.exe"
+                            << "";
+    QTest::newRow("insert, too long")
+        << false << true << tooLong << PickedPath::TooLong << DataSetState::Insert << ""
+        << "";
+    QTest::newRow("insert, cancelled")
+        << false << true << "" << PickedPath::Cancelled << DataSetState::Insert << ""
+        << "";
+    QTest::newRow("empty table") << true << false << "/opt/w.exe" << PickedPath::Put
+                                 << DataSetState::Insert << "/opt/w.exe"
+                                 << "";
+    QTest::newRow("empty table, too long")
+        << true << false << tooLong << PickedPath::TooLong << DataSetState::Browse << ""
+        << "";
 }
 
-void TestFormParts::putPickedPath()
-{
+void TestFormParts::putPickedPath() {
     QFETCH(bool, emptyTable);
     QFETCH(bool, inserting);
     QFETCH(QString, path);
@@ -268,17 +303,19 @@ void TestFormParts::putPickedPath()
     // Nothing is stored by the pick itself.
     QCOMPARE(t.db.count("filetype"), emptyTable ? 0 : 1);
     if (!emptyTable)
-        QCOMPARE(t.db.value("SELECT exename FROM filetype").toString(), QStringLiteral("/old/word.exe"));
+        QCOMPARE(t.db.value("SELECT exename FROM filetype").toString(),
+                 QStringLiteral("/old/word.exe"));
 
     // A path that was put is stored whole when the row is posted.
     if (result == PickedPath::Put) {
         t.dt1.Post();
-        QCOMPARE(t.db.value("SELECT exename FROM filetype ORDER BY filetypeid DESC LIMIT 1").toString(), path);
+        QCOMPARE(
+            t.db.value("SELECT exename FROM filetype ORDER BY filetypeid DESC LIMIT 1").toString(),
+            path);
     }
 }
 
-void TestFormParts::putPickedPathOnClosedCursor()
-{
+void TestFormParts::putPickedPathOnClosedCursor() {
     TypeTable t;
     QCOMPARE(paper::putPickedPath(*t.exename, QStringLiteral("/opt/w.exe")), PickedPath::Closed);
     QVERIFY(!t.dt1.Active());

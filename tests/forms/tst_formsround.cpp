@@ -7,20 +7,20 @@
 #include <memory>
 
 #include "app/Main.h"
-#include "appmain.h"
 #include "app/commandbars.h"
+#include "app/filedialog.h"
+#include "app/mdiarea.h"
+#include "app/windowregistry.h"
+#include "appmain.h"
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
+#include "data/tablecursor.h"
 #include "formhost.h"
 #include "forms/formlook.h"
-#include "app/mdiarea.h"
-#include "app/filedialog.h"
-#include "data/tablecursor.h"
-#include "testdb.h"
 #include "forms/ufmcat.h"
 #include "forms/ufmdep.h"
 #include "forms/ufmfiletype.h"
-#include "app/windowregistry.h"
+#include "testdb.h"
 
 using namespace paper;
 using formtest::press;
@@ -49,8 +49,7 @@ private:
     TfmMain* m_main = nullptr;
 };
 
-void TestFormsRound::init()
-{
+void TestFormsRound::init() {
     FileDialog::resetHook();
     m_db = std::make_unique<test::TestDb>();
     m_confirm = std::make_unique<formtest::Confirmations>();
@@ -65,8 +64,7 @@ void TestFormsRound::init()
     QVERIFY(QTest::qWaitForWindowActive(m_main));
 }
 
-void TestFormsRound::cleanup()
-{
+void TestFormsRound::cleanup() {
     delete m_main;
     m_main = nullptr;
     QVERIFY(ChildWindow::windows().isEmpty());
@@ -76,32 +74,28 @@ void TestFormsRound::cleanup()
     FileDialog::resetHook();
 }
 
-void TestFormsRound::run(const char* action)
-{
+void TestFormsRound::run(const char* action) {
     auto* a = m_main->findChild<QAction*>(QLatin1String(action));
     QVERIFY(a);
     a->trigger();
 }
 
 template <typename T>
-QList<T*> TestFormsRound::open() const
-{
+QList<T*> TestFormsRound::open() const {
     QList<T*> result;
     for (QMdiSubWindow* w : m_main->mdiArea()->subWindowList())
         if (auto* t = qobject_cast<T*>(w)) result << t;
     return result;
 }
 
-QStringList TestFormsRound::shown(DbGrid* grid) const
-{
+QStringList TestFormsRound::shown(DbGrid* grid) const {
     QStringList names;
     for (int row = 0; row < grid->model()->rowCount(); ++row)
         names << grid->model()->index(row, 0).data().toString();
     return names;
 }
 
-void TestFormsRound::departments()
-{
+void TestFormsRound::departments() {
     m_db->exec("INSERT INTO dep (depname) VALUES ('總務部')");
     run("adep");
     QCOMPARE(open<Tfmdep>().size(), 1);
@@ -136,8 +130,7 @@ void TestFormsRound::departments()
     QCOMPARE(names, (QStringList{"研發部", "總務部"}));
 }
 
-void TestFormsRound::categories()
-{
+void TestFormsRound::categories() {
     m_db->exec("INSERT INTO dep (depname) VALUES ('總務部'), ('人事部')");
     m_db->exec("INSERT INTO cat (depid, catname) VALUES (1, '公文')");
     run("acat");
@@ -150,7 +143,8 @@ void TestFormsRound::categories()
     auto* deps = w->findChild<DbGrid*>(QStringLiteral("DBGrid1"));
     auto* cats = w->findChild<DbGrid*>(QStringLiteral("DBGrid2"));
     QTRY_COMPARE(QApplication::focusWidget(), deps);
-    QTest::mouseClick(deps->viewport(), Qt::LeftButton, {}, deps->visualRect(deps->model()->index(1, 0)).center());
+    QTest::mouseClick(deps->viewport(), Qt::LeftButton, {},
+                      deps->visualRect(deps->model()->index(1, 0)).center());
     QCOMPARE(shown(cats), QStringList());
     cats->setFocus();
     type(QStringLiteral("規章"));
@@ -166,12 +160,12 @@ void TestFormsRound::categories()
     deps = w->findChild<DbGrid*>(QStringLiteral("DBGrid1"));
     cats = w->findChild<DbGrid*>(QStringLiteral("DBGrid2"));
     QCOMPARE(shown(cats), QStringList{"公文"});
-    QTest::mouseClick(deps->viewport(), Qt::LeftButton, {}, deps->visualRect(deps->model()->index(1, 0)).center());
+    QTest::mouseClick(deps->viewport(), Qt::LeftButton, {},
+                      deps->visualRect(deps->model()->index(1, 0)).center());
     QCOMPARE(shown(cats), QStringList{"規章"});
 }
 
-void TestFormsRound::fileTypes()
-{
+void TestFormsRound::fileTypes() {
     run("afiletype");
     QCOMPARE(open<Tfmfiletype>().size(), 1);
     Tfmfiletype* w = open<Tfmfiletype>().at(0);
@@ -187,7 +181,8 @@ void TestFormsRound::fileTypes()
     QCOMPARE(path->text(), QStringLiteral("/opt/office/word.exe"));
     m_main->actionManager()->command(QStringLiteral("DataSetPost1"))->execute();
     QCOMPARE(m_db->rows("SELECT filetypename, exename FROM filetype"),
-             (QVector<QVector<QVariant>>{{QStringLiteral("Word"), QStringLiteral("/opt/office/word.exe")}}));
+             (QVector<QVector<QVariant>>{
+                 {QStringLiteral("Word"), QStringLiteral("/opt/office/word.exe")}}));
 
     // Restored, it stands centred on the main window's outer rectangle.
     const QRect mainFrame = m_main->frameGeometry();
@@ -200,11 +195,11 @@ void TestFormsRound::fileTypes()
     run("afiletype");
     w = open<Tfmfiletype>().at(0);
     QCOMPARE(w->findChild<DbEdit*>(QStringLiteral("DBEdit1"))->text(), QStringLiteral("Word"));
-    QCOMPARE(w->findChild<DbEdit*>(QStringLiteral("DBEdit2"))->text(), QStringLiteral("/opt/office/word.exe"));
+    QCOMPARE(w->findChild<DbEdit*>(QStringLiteral("DBEdit2"))->text(),
+             QStringLiteral("/opt/office/word.exe"));
 }
 
-void TestFormsRound::programEndDropsUnstoredRows()
-{
+void TestFormsRound::programEndDropsUnstoredRows() {
     m_db->exec("INSERT INTO dep (depname) VALUES ('總務部')");
     m_db->exec("INSERT INTO filetype (filetypename, exename) VALUES ('Word', '/opt/word.exe')");
     run("adep");
@@ -220,7 +215,8 @@ void TestFormsRound::programEndDropsUnstoredRows()
     delete m_main;  // as at the end of the program: no close handlers run
     m_main = nullptr;
     QCOMPARE(m_db->value("SELECT depname FROM dep").toString(), QStringLiteral("總務部"));
-    QCOMPARE(m_db->value("SELECT exename FROM filetype").toString(), QStringLiteral("/opt/word.exe"));
+    QCOMPARE(m_db->value("SELECT exename FROM filetype").toString(),
+             QStringLiteral("/opt/word.exe"));
 }
 
 PAPER_TEST_MAIN(TestFormsRound)

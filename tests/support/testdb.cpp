@@ -21,8 +21,7 @@ namespace {
 
 // Runs one statement with bound values on its own short-lived handle.
 QVector<QVector<QVariant>> run(const QString& file, const QString& sql,
-                               const QVector<QVariant>& values, qint64* rowid = nullptr)
-{
+                               const QVector<QVariant>& values, qint64* rowid = nullptr) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
         SQLITE_OK) {
@@ -57,15 +56,20 @@ QVector<QVector<QVariant>> run(const QString& file, const QString& sql,
         QVector<QVariant> row;
         for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
             switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER: row << QVariant(qint64(sqlite3_column_int64(stmt, c))); break;
-            case SQLITE_TEXT:
-                row << QVariant(QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))));
-                break;
-            case SQLITE_NULL: row << QVariant(); break;
-            default:
-                row << QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)),
-                                           sqlite3_column_bytes(stmt, c)));
+                case SQLITE_INTEGER:
+                    row << QVariant(qint64(sqlite3_column_int64(stmt, c)));
+                    break;
+                case SQLITE_TEXT:
+                    row << QVariant(QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))));
+                    break;
+                case SQLITE_NULL:
+                    row << QVariant();
+                    break;
+                default:
+                    row << QVariant(
+                        QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)),
+                                   sqlite3_column_bytes(stmt, c)));
             }
         }
         result << row;
@@ -121,8 +125,7 @@ TestDb::TestDb(Backend backend, bool createFile) : m_backend(backend) {
     dm1 = m_dm.get();
 }
 
-TestDb::~TestDb()
-{
+TestDb::~TestDb() {
     if (dm1 == m_dm.get()) dm1 = m_previous;
     m_dm.reset();
     if (m_pg) {
@@ -142,8 +145,7 @@ QString TestDb::connectionString() const {
                                           : Tdm1::connectionStringFor(m_dir.path());
 }
 
-QVector<QVector<QVariant>> TestDb::rows(const QString& sql, const QVector<QVariant>& values) const
-{
+QVector<QVector<QVariant>> TestDb::rows(const QString& sql, const QVector<QVariant>& values) const {
     if (m_backend == Backend::Sqlite) return run(path(), sql, values);
     RowStore found;
     try {
@@ -171,14 +173,12 @@ qint64 TestDb::insert(const QString& sql, const QVector<QVariant>& values) const
     return value(QStringLiteral("SELECT lastval()")).toLongLong();
 }
 
-QVariant TestDb::value(const QString& sql, const QVector<QVariant>& values) const
-{
+QVariant TestDb::value(const QString& sql, const QVector<QVariant>& values) const {
     const auto r = rows(sql, values);
     return r.isEmpty() || r.first().isEmpty() ? QVariant() : r.first().first();
 }
 
-int TestDb::count(const QString& table) const
-{
+int TestDb::count(const QString& table) const {
     // Table names here come from the tests' own text, never from data.
     return value(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).toInt();
 }

@@ -9,7 +9,7 @@
 namespace paper {
 class Tdm1;
 class PgEngine;
-}
+}  // namespace paper
 
 namespace paper::test {
 

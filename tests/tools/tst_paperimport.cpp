@@ -337,7 +337,8 @@ private slots:
         const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines.at(0).startsWith("paperdb: import: "), qPrintable(r.err));
-        QVERIFY2(lines.at(1).startsWith("usage: paperdb import SOURCE.mdb TARGET"), qPrintable(r.err));
+        QVERIFY2(lines.at(1).startsWith("usage: paperdb import SOURCE.mdb TARGET"),
+                 qPrintable(r.err));
     }
 
     void anInterruptedImportLeavesNothing() {
