@@ -73,10 +73,10 @@ double postOne(Tfmpaper& window, int run) {
 
 }  // namespace
 
-WindowFigures measureWindow(const QString& dbPath, int runs, int posts) {
+WindowFigures measureWindow(const QString& connectionString, int runs, int posts) {
     Tdm1* previous = dm1;
     Tdm1 module;
-    module.con1->setConnectionString(Tdm1::connectionStringFor(QFileInfo(dbPath).absolutePath()));
+    module.con1->setConnectionString(connectionString);
     dm1 = &module;
 
     WindowFigures figures;
