@@ -82,23 +82,6 @@ QString loadAverage() {
     return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
-void declareDocuments(TableCursor& c) {
-    c.setObjectName(QStringLiteral("dt3"));
-    c.setTableName(QStringLiteral("file"));
-    c.addField(QStringLiteral("depid"), ColumnKind::Integer);
-    c.addField(QStringLiteral("catid"), ColumnKind::Integer);
-    c.addField(QStringLiteral("fileid"), ColumnKind::AutoKey);
-    c.addField(QStringLiteral("fileno"), ColumnKind::Text, 50);
-    c.addField(QStringLiteral("filename"), ColumnKind::Text, 100);
-    c.addField(QStringLiteral("filememo"), ColumnKind::Memo);
-    c.addField(QStringLiteral("filetypeid"), ColumnKind::Integer);
-    c.addField(QStringLiteral("createday"), ColumnKind::DateTime);
-    c.addField(QStringLiteral("editday"), ColumnKind::DateTime);
-    c.addField(QStringLiteral("bmp"), ColumnKind::Binary);
-    c.addField(QStringLiteral("filepath"), ColumnKind::Text, 255);
-    c.setIndexFieldNames(QStringLiteral("depid;catid"));
-}
-
 double best(int runs, const std::function<double()>& once) {
     double result = 1e300;
     for (int i = 0; i < runs; ++i) result = std::min(result, once());

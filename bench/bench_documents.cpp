@@ -121,6 +121,23 @@ WindowFigures measureWindow(const QString& connectionString, int runs, int posts
     return figures;
 }
 
+void declareDocuments(TableCursor& c) {
+    c.setObjectName(QStringLiteral("dt3"));
+    c.setTableName(QStringLiteral("file"));
+    c.addField(QStringLiteral("depid"), ColumnKind::Integer);
+    c.addField(QStringLiteral("catid"), ColumnKind::Integer);
+    c.addField(QStringLiteral("fileid"), ColumnKind::AutoKey);
+    c.addField(QStringLiteral("fileno"), ColumnKind::Text, 50);
+    c.addField(QStringLiteral("filename"), ColumnKind::Text, 100);
+    c.addField(QStringLiteral("filememo"), ColumnKind::Memo);
+    c.addField(QStringLiteral("filetypeid"), ColumnKind::Integer);
+    c.addField(QStringLiteral("createday"), ColumnKind::DateTime);
+    c.addField(QStringLiteral("editday"), ColumnKind::DateTime);
+    c.addField(QStringLiteral("bmp"), ColumnKind::Binary);
+    c.addField(QStringLiteral("filepath"), ColumnKind::Text, 255);
+    c.setIndexFieldNames(QStringLiteral("depid;catid"));
+}
+
 }  // namespace paper::bench
 
 void benchDocumentWindow(const QString& connectionString, QTextStream& out, double bareReadMs,

@@ -2,7 +2,14 @@
 
 #include <QString>
 
+namespace paper {
+class TableCursor;
+}
+
 namespace paper::bench {
+
+// The document cursor as the document window declares it, ordered by department and category.
+void declareDocuments(TableCursor& c);
 
 // Figures of the document window over a register, in ms; memory in kB.
 struct WindowFigures {

@@ -47,23 +47,6 @@ double bareRead(const QString& url) {
     return ms;
 }
 
-void declareDocuments(TableCursor& c) {
-    c.setObjectName(QStringLiteral("dt3"));
-    c.setTableName(QStringLiteral("file"));
-    c.addField(QStringLiteral("depid"), ColumnKind::Integer);
-    c.addField(QStringLiteral("catid"), ColumnKind::Integer);
-    c.addField(QStringLiteral("fileid"), ColumnKind::AutoKey);
-    c.addField(QStringLiteral("fileno"), ColumnKind::Text, 50);
-    c.addField(QStringLiteral("filename"), ColumnKind::Text, 100);
-    c.addField(QStringLiteral("filememo"), ColumnKind::Memo);
-    c.addField(QStringLiteral("filetypeid"), ColumnKind::Integer);
-    c.addField(QStringLiteral("createday"), ColumnKind::DateTime);
-    c.addField(QStringLiteral("editday"), ColumnKind::DateTime);
-    c.addField(QStringLiteral("bmp"), ColumnKind::Binary);
-    c.addField(QStringLiteral("filepath"), ColumnKind::Text, 255);
-    c.setIndexFieldNames(QStringLiteral("depid;catid"));
-}
-
 }  // namespace
 
 void benchPostgres(const QString& sqlitePath, QTextStream& out) {
@@ -104,7 +87,7 @@ void benchPostgres(const QString& sqlitePath, QTextStream& out) {
     for (int run = 0; run < kRuns; ++run) {
         bare = std::min(bare, bareRead(url));
         TableCursor dt3;
-        declareDocuments(dt3);
+        bench::declareDocuments(dt3);
         QElapsedTimer t;
         t.start();
         dt3.Open();
