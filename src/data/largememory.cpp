@@ -1,0 +1,134 @@
+#include "data/largememory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#define PAPER_MAPPED_MEMORY 1
+#endif
+
+namespace paper {
+
+namespace largememory {
+
+#if PAPER_MAPPED_MEMORY
+
+void* map(size_t bytes, bool resident) {
+    void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED) throw std::bad_alloc();
+    if (resident) makeResident(data, bytes);
+    return data;
+}
+
+void unmap(void* data, size_t bytes) { munmap(data, bytes); }
+
+void* remap(void* data, size_t oldBytes, size_t newBytes) {
+    void* moved = mremap(data, oldBytes, newBytes, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) throw std::bad_alloc();
+    return moved;
+}
+
+void makeResident(void* data, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    // A kernel without it leaves the pages to be faulted in one by one, which only costs time.
+    madvise(data, bytes, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+#else
+
+void* map(size_t bytes, bool) {
+    if (void* data = std::malloc(bytes)) return data;
+    throw std::bad_alloc();
+}
+
+void unmap(void* data, size_t) { std::free(data); }
+
+void* remap(void* data, size_t, size_t newBytes) {
+    if (void* moved = std::realloc(data, newBytes)) return moved;
+    throw std::bad_alloc();
+}
+
+void makeResident(void*, size_t) {}
+
+#endif
+
+}  // namespace largememory
+
+namespace {
+
+// Pages are made resident this many bytes ahead of the writing.
+constexpr size_t kResidentStep = size_t(4) << 20;
+constexpr size_t kPage = 4096;
+
+}  // namespace
+
+LargeMemory::~LargeMemory() { release(); }
+
+LargeMemory::LargeMemory(LargeMemory&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)),
+      m_capacity(std::exchange(other.m_capacity, 0)),
+      m_resident(std::exchange(other.m_resident, 0)),
+      m_mapped(std::exchange(other.m_mapped, false)) {}
+
+LargeMemory& LargeMemory::operator=(LargeMemory&& other) noexcept {
+    if (this == &other) return *this;
+    release();
+    m_data = std::exchange(other.m_data, nullptr);
+    m_capacity = std::exchange(other.m_capacity, 0);
+    m_resident = std::exchange(other.m_resident, 0);
+    m_mapped = std::exchange(other.m_mapped, false);
+    return *this;
+}
+
+void LargeMemory::release() {
+    if (m_mapped)
+        largememory::unmap(m_data, m_capacity);
+    else
+        std::free(m_data);
+    m_data = nullptr;
+}
+
+void LargeMemory::reserve(size_t bytes) {
+    if (bytes <= m_capacity) return;
+    if (bytes < largememory::kMappedFrom) {
+        char* data = static_cast<char*>(std::realloc(m_data, bytes));
+        if (!data) throw std::bad_alloc();
+        m_data = data;
+        m_capacity = m_resident = bytes;
+        return;
+    }
+    const size_t capacity = (bytes + kPage - 1) / kPage * kPage;
+    if (m_mapped) {
+        m_data = static_cast<char*>(largememory::remap(m_data, m_capacity, capacity));
+    } else {
+        // Leaving the heap: what the block holds is copied once.
+        auto* data = static_cast<char*>(largememory::map(capacity, false));
+        if (m_data) {
+            std::memcpy(data, m_data, m_capacity);
+            std::free(m_data);
+        }
+        m_data = data;
+        m_mapped = true;
+    }
+    m_capacity = capacity;
+}
+
+void LargeMemory::makeResident(size_t bytes) {
+    if (!m_mapped) {
+        m_resident = m_capacity;
+        return;
+    }
+    const size_t upTo = std::min(m_capacity, std::max(bytes, m_resident + kResidentStep));
+    // From the page in which the resident part ends.
+    const size_t from = m_resident / kPage * kPage;
+    largememory::makeResident(m_data + from, upTo - from);
+    m_resident = upTo;
+}
+
+}  // namespace paper
