@@ -20,6 +20,7 @@
 #include "data/tablecursor.h"
 #include "testdb.h"
 #include "testwindows.h"
+#include "widgetkit.h"
 
 using paper::CursorFacts;
 using paper::DataSetState;
@@ -336,10 +337,7 @@ void TestCommandBars::init() {
     }
     m_main = new TfmMain;
     m_main->resize(1000, 700);
-    m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main));
-    m_main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    QVERIFY(test::showActive(*m_main));
 }
 
 void TestCommandBars::cleanup() {

@@ -372,7 +372,7 @@ void TestDbEdit::widthCountsCharacters() {
         QApplication::clipboard()->setText(typed);
         press(QStringLiteral("^V"), m_name);
     } else {
-        typeCharacters(typed, m_name);
+        type(typed, m_name);
     }
     QTEST(m_name->text(), "kept");
     m_other->setFocus();

@@ -76,8 +76,7 @@ void TestDbGrid::init() {
     layout->addWidget(m_grid);
     layout->addWidget(m_other);
     m_window->resize(400, 400);
-    m_confirm = std::make_unique<ConfirmRecorder>();
-    m_confirm->install();
+    m_confirm = std::make_unique<ConfirmRecorder>(true);
     QVERIFY(showActive(*m_window));
     takeFailures();
 }
@@ -456,7 +455,7 @@ void TestDbGrid::widthCountsCharacters() {
         QApplication::clipboard()->setText(typed);
         press(QStringLiteral("^V"), m_grid);
     } else {
-        typeCharacters(typed, m_grid);
+        type(typed, m_grid);
     }
     QTEST(m_grid->cellEditor()->text(), "kept");
     press(QStringLiteral("Enter"), m_grid);

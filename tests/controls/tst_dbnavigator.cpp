@@ -58,8 +58,7 @@ void TestDbNavigator::init() {
     m_edit->setDataField(QStringLiteral("filetypename"));
     layout->addWidget(m_navigator);
     layout->addWidget(m_edit);
-    m_confirm = std::make_unique<ConfirmRecorder>();
-    m_confirm->install();
+    m_confirm = std::make_unique<ConfirmRecorder>(true);
     QVERIFY(showActive(*m_window));
     takeFailures();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // A client area to hold the reference data windows in a test, placed as the activation
-// routines place them, and keyboard helpers that type into whatever has the focus.
+// routines place them.
 
 #include <QApplication>
 #include <QMdiArea>
@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "app/childwindow.h"
-#include "controls/confirm.h"
 
 using namespace paper;
 
@@ -57,42 +56,6 @@ public:
 
 private:
     QMdiArea m_area;
-};
-
-inline QWidget* focused() { return QApplication::focusWidget(); }
-
-// Types text into the focused widget, one key event per character (CJK included).
-inline void type(const QString& text) {
-    for (const QChar c : text) {
-        QWidget* target = focused();
-        QVERIFY2(target, "nothing has the focus");
-        const Qt::Key key = c.isLetterOrNumber() && c.unicode() < 128
-                                ? Qt::Key(c.toUpper().unicode())
-                                : Qt::Key_unknown;
-        QTest::sendKeyEvent(QTest::Click, target, key, QString(c), Qt::NoModifier);
-    }
-}
-
-// Presses a key in the focused widget.
-inline void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget* target = focused();
-    QVERIFY2(target, "nothing has the focus");
-    QTest::keyClick(target, key, modifiers);
-}
-
-// Answers the questions of the data-bound controls and records them.
-class Confirmations {
-public:
-    Confirmations() {
-        paper::setConfirmFunction([this](const QString& text) {
-            questions << text;
-            return answer;
-        });
-    }
-    ~Confirmations() { paper::setConfirmFunction(nullptr); }
-
-    bool answer = false;
-    QStringList questions;
 };
 
 }  // namespace formtest

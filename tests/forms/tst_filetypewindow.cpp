@@ -26,11 +26,12 @@
 #include "formhost.h"
 #include "forms/ufmfiletype.h"
 #include "testdb.h"
+#include "widgetkit.h"
 
 using namespace paper;
 using formtest::Host;
-using formtest::press;
-using formtest::type;
+using test::press;
+using test::type;
 
 Q_DECLARE_METATYPE(paper::DataSetState)
 
@@ -82,7 +83,7 @@ private:
 
     std::unique_ptr<test::TestDb> m_db;
     std::unique_ptr<Host> m_host;
-    std::unique_ptr<formtest::Confirmations> m_confirm;
+    std::unique_ptr<test::ConfirmRecorder> m_confirm;
     Tfmfiletype* m_window = nullptr;
     DbGrid* m_grid = nullptr;
     DbEdit* m_name = nullptr;
@@ -95,7 +96,7 @@ void TestFileTypeWindow::init() {
     FileDialog::resetHook();
     m_db = std::make_unique<test::TestDb>();
     m_host = std::make_unique<Host>();
-    m_confirm = std::make_unique<formtest::Confirmations>();
+    m_confirm = std::make_unique<test::ConfirmRecorder>(false);
 }
 
 void TestFileTypeWindow::cleanup() {
@@ -471,7 +472,7 @@ void TestFileTypeWindow::navigatorDeleteAsksFirst() {
     auto* navigator = w->findChild<DbNavigator*>(QStringLiteral("DBNavigator1"));
     m_confirm->answer = ok;
     QTest::mouseClick(navigator->button(NavigatorButton::Delete), Qt::LeftButton);
-    QCOMPARE(m_confirm->questions, QStringList{QStringLiteral("Delete record?")});
+    QCOMPARE(m_confirm->asked, QStringList{QStringLiteral("Delete record?")});
     QCOMPARE(m_db->count("filetype"), left);
     QCOMPARE(m_grid->model()->rowCount(), left);
 }
