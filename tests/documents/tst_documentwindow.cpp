@@ -29,6 +29,7 @@
 #include "documents/treeimages.h"
 #include "documents/ufmpaper.h"
 #include "testdb.h"
+#include "widgetkit.h"
 
 using namespace paper;
 
@@ -109,17 +110,6 @@ QString describe(const DocumentTree* tree, const QModelIndex& node, int depth) {
                .arg(tree->selectedIndex(node));
 }
 
-// Types text of any script, one key event per character, as a keyboard with an input method
-// would deliver it.
-void typeText(QWidget* widget, const QString& text) {
-    for (const QChar c : text) {
-        const Qt::Key key = c.unicode() < 0x80 && c.isLetterOrNumber()
-                                ? Qt::Key(c.toUpper().unicode())
-                                : (c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown);
-        QTest::sendKeyEvent(QTest::Click, widget, key, QString(c), Qt::NoModifier);
-    }
-}
-
 void dump(const DocumentTree* tree, const QModelIndex& parent, int depth, QStringList& lines) {
     for (int row = 0; row < tree->model()->rowCount(parent); ++row) {
         const QModelIndex node = tree->model()->index(row, 0, parent);
@@ -128,17 +118,10 @@ void dump(const DocumentTree* tree, const QModelIndex& parent, int depth, QStrin
     }
 }
 
-// Every node of the tree in pre-order, collapsed ones included.
-QModelIndexList preOrder(const QAbstractItemModel* model, const QModelIndex& parent = {}) {
-    QModelIndexList out;
-    for (int row = 0; row < model->rowCount(parent); ++row) {
-        const QModelIndex index = model->index(row, 0, parent);
-        out << index << preOrder(model, index);
-    }
-    return out;
-}
-
 }  // namespace
+
+using test::preOrder;
+using test::typeText;
 
 class TestDocumentWindow : public QObject {
     Q_OBJECT
@@ -262,25 +245,12 @@ void TestDocumentWindow::cleanup() {
 }
 
 QModelIndex TestDocumentWindow::node(const QStringList& captions) const {
-    QModelIndex at;
-    for (const QString& caption : captions) {
-        QModelIndex found;
-        for (int i = 0; i < childCount(at) && !found.isValid(); ++i)
-            if (child(at, i).data().toString() == caption) found = child(at, i);
-        if (!found.isValid()) return {};
-        at = found;
-    }
-    return at;
+    return test::itemAt(tree()->model(), captions);
 }
 
 void TestDocumentWindow::click(const QModelIndex& node) {
     // The user opens the nodes above first; opening positions nothing.
-    for (QModelIndex above = node.parent(); above.isValid(); above = above.parent())
-        tree()->expand(above);
-    tree()->scrollTo(node);
-    const QRect rect = tree()->visualRect(node);
-    QVERIFY(rect.isValid());
-    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, rect.center());
+    test::clickItem(tree(), node);
 }
 
 void TestDocumentWindow::clickEmptySpace() {
@@ -1086,41 +1056,19 @@ void TestDocumentWindow::browseTakesANewFileName() {
 
     QString folder, offered;
     bool answered = false;
-    const auto answer = [&] {
-        QTRY_VERIFY(qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        folder = dialog->directory().absolutePath();
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
-        QVERIFY(name && list);
-        // The folder is read in the background; typing goes in once it is listed.
-        QTRY_VERIFY(list->model()->rowCount(list->rootIndex()) > 0);
-        offered = name->text();
-        dialog->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
-        name->setFocus();
-        QTRY_VERIFY(name->hasFocus());
-        name->selectAll();
-        QTest::keyClicks(name, QStringLiteral("plan 2.odt"));
-        QCOMPARE(name->text(), QStringLiteral("plan 2.odt"));
-        QTest::keyClick(name, Qt::Key_Return);
-        answered = true;
-    };
-    // The dialog runs its own loop: it is read and answered from inside it, with keys; one
-    // that did not take the answer is closed, so that the test goes on.
-    QTimer::singleShot(0, this, [&] {
-        answer();
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
-            dialog->reject();
-    });
-    // A box that the dialog raises over itself (a name it refuses) is closed as well.
-    QTimer strayBoxes;
-    connect(&strayBoxes, &QTimer::timeout, this, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            box->reject();
-    });
-    strayBoxes.start(100);
-    QTest::mouseClick(m_window->findChild<QPushButton*>("Button2"), Qt::LeftButton);
+    test::answerFileDialog(
+        [&] { QTest::mouseClick(m_window->findChild<QPushButton*>("Button2"), Qt::LeftButton); },
+        [&](QFileDialog& dialog) {
+            folder = dialog.directory().absolutePath();
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+            QVERIFY(name && list);
+            // The folder is read in the background; typing goes in once it is listed.
+            QTRY_VERIFY(list->model()->rowCount(list->rootIndex()) > 0);
+            offered = name->text();
+            test::enterFileName(dialog, QStringLiteral("plan 2.odt"));
+            answered = true;
+        });
 
     QVERIFY(answered);
     QCOMPARE(folder, at("/srv/docs"));

@@ -21,6 +21,7 @@
 #include "documents/nametooltip.h"
 #include "documents/ufmpaper.h"
 #include "testdb.h"
+#include "widgetkit.h"
 
 using namespace paper;
 
@@ -48,17 +49,9 @@ void fill(const test::TestDb& db) {
         "(6, 3, 1, 'X-1', 'budget elsewhere', NULL, '/srv/x.odt')");
 }
 
-// Types text of any script, one key event per character.
-void typeText(QWidget* widget, const QString& text) {
-    for (const QChar c : text) {
-        const Qt::Key key = c.unicode() < 0x80 && c.isLetterOrNumber()
-                                ? Qt::Key(c.toUpper().unicode())
-                                : (c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown);
-        QTest::sendKeyEvent(QTest::Click, widget, key, QString(c), Qt::NoModifier);
-    }
-}
-
 }  // namespace
+
+using test::typeText;
 
 class TestFindBar : public QObject {
     Q_OBJECT
@@ -132,26 +125,10 @@ void TestFindBar::cleanup() {
 }
 
 QModelIndex TestFindBar::node(const QStringList& captions) const {
-    const QAbstractItemModel* model = tree()->model();
-    QModelIndex at;
-    for (const QString& caption : captions) {
-        QModelIndex found;
-        for (int i = 0; i < model->rowCount(at) && !found.isValid(); ++i)
-            if (model->index(i, 0, at).data().toString() == caption) found = model->index(i, 0, at);
-        if (!found.isValid()) return {};
-        at = found;
-    }
-    return at;
+    return test::itemAt(tree()->model(), captions);
 }
 
-void TestFindBar::click(const QModelIndex& node) {
-    for (QModelIndex above = node.parent(); above.isValid(); above = above.parent())
-        tree()->expand(above);
-    tree()->scrollTo(node);
-    const QRect rect = tree()->visualRect(node);
-    QVERIFY(rect.isValid());
-    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, rect.center());
-}
+void TestFindBar::click(const QModelIndex& node) { test::clickItem(tree(), node); }
 
 void TestFindBar::find(const QString& words) {
     QWidget* focus = QApplication::focusWidget();

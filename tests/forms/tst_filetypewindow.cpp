@@ -563,55 +563,35 @@ void TestFileTypeWindow::pickerListsProgramsAndTakesThePathAsChosen() {
     QStringList filters, programs, everything;
     bool answered = false;
     // The dialog runs its own loop: it is read and answered from inside it, with keys.
-    const auto answer = [&] {
-        QTRY_VERIFY(qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        folder = dialog->directory().absolutePath();
-        filters = dialog->nameFilters();
-        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
-        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QVERIFY(list && types && name);
-        fileName = name->text();
-        const auto listed = [list] {
-            QStringList names;
-            const QModelIndex at = list->rootIndex();
-            for (int row = 0; row < list->model()->rowCount(at); ++row)
-                names << list->model()->index(row, 0, at).data().toString();
-            names.sort();
-            return names;
-        };
-        QTRY_COMPARE(listed(), (QStringList{"more", "viewer"}));
-        programs = listed();
-        // "All files", the second entry, lists every file.
-        types->setFocus();
-        QTest::keyClick(types, Qt::Key_Down);
-        QTRY_COMPARE(listed(), (QStringList{"more", "notes.txt", "tool.exe", "viewer"}));
-        everything = listed();
-        // A name typed without an extension is taken as it is.
-        dialog->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
-        name->setFocus();
-        QTRY_VERIFY(name->hasFocus());
-        name->selectAll();
-        QTest::keyClicks(name, QStringLiteral("new-viewer"));
-        QTest::keyClick(name, Qt::Key_Return);
-        answered = true;
-    };
-    QTimer::singleShot(0, this, [&] {
-        answer();
-        // A dialog that did not take the answer is closed, so that the test goes on.
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
-            dialog->reject();
-    });
-    // A box that the dialog raises over itself (a name it refuses) is closed as well.
-    QTimer strayBoxes;
-    connect(&strayBoxes, &QTimer::timeout, this, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            box->reject();
-    });
-    strayBoxes.start(100);
-    clickButton();
+    test::answerFileDialog(
+        [&] { clickButton(); },
+        [&](QFileDialog& dialog) {
+            folder = dialog.directory().absolutePath();
+            filters = dialog.nameFilters();
+            auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+            auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(list && types && name);
+            fileName = name->text();
+            const auto listed = [list] {
+                QStringList names;
+                const QModelIndex at = list->rootIndex();
+                for (int row = 0; row < list->model()->rowCount(at); ++row)
+                    names << list->model()->index(row, 0, at).data().toString();
+                names.sort();
+                return names;
+            };
+            QTRY_COMPARE(listed(), (QStringList{"more", "viewer"}));
+            programs = listed();
+            // "All files", the second entry, lists every file.
+            types->setFocus();
+            QTest::keyClick(types, Qt::Key_Down);
+            QTRY_COMPARE(listed(), (QStringList{"more", "notes.txt", "tool.exe", "viewer"}));
+            everything = listed();
+            // A name typed without an extension is taken as it is.
+            test::enterFileName(dialog, QStringLiteral("new-viewer"));
+            answered = true;
+        });
 
     QVERIFY(answered);
     QCOMPARE(folder, root.path());

@@ -1,6 +1,11 @@
 #include "widgetkit.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include "controls/confirm.h"
@@ -93,6 +98,69 @@ void press(const QString& key, QWidget* fallback) {
 
 void pressAll(const QStringList& keys, QWidget* fallback) {
     for (const QString& key : keys) press(key, fallback);
+}
+
+QModelIndexList preOrder(const QAbstractItemModel* model, const QModelIndex& parent) {
+    QModelIndexList out;
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        out << index << preOrder(model, index);
+    }
+    return out;
+}
+
+QModelIndex itemAt(const QAbstractItemModel* model, const QStringList& captions) {
+    QModelIndex at;
+    for (const QString& caption : captions) {
+        QModelIndex found;
+        for (int i = 0; i < model->rowCount(at) && !found.isValid(); ++i)
+            if (model->index(i, 0, at).data().toString() == caption) found = model->index(i, 0, at);
+        if (!found.isValid()) return {};
+        at = found;
+    }
+    return at;
+}
+
+void clickItem(QTreeView* view, const QModelIndex& item) {
+    for (QModelIndex above = item.parent(); above.isValid(); above = above.parent())
+        view->expand(above);
+    view->scrollTo(item);
+    const QRect rect = view->visualRect(item);
+    QVERIFY(rect.isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+void answerFileDialog(const std::function<void()>& show,
+                      const std::function<void(QFileDialog& dialog)>& answer) {
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+        [&] {
+            QTRY_VERIFY(qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
+            answer(*qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
+        }();
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    QTimer strayBoxes;
+    QObject::connect(&strayBoxes, &QTimer::timeout, &context, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->reject();
+    });
+    strayBoxes.start(100);
+    show();
+}
+
+void enterFileName(QFileDialog& dialog, const QString& name) {
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit);
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, name);
+    QCOMPARE(edit->text(), name);
+    QTest::keyClick(edit, Qt::Key_Return);
 }
 
 }  // namespace paper::test

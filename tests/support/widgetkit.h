@@ -1,14 +1,20 @@
 #pragma once
 
 // What the widget tests share: the child windows found in a client area, a recorder that
-// answers the questions of the data-bound controls, and keys typed and pressed as a user does.
+// answers the questions of the data-bound controls, keys typed and pressed as a user does, the
+// items of a tree clicked as a user does, and a file dialog answered from inside its own loop.
 
 #include <QList>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QModelIndexList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
+class QAbstractItemModel;
+class QFileDialog;
+class QTreeView;
 class QWidget;
 
 namespace paper::test {
@@ -66,5 +72,25 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
 // "Bksp", "^V", "^X", "^A", "+Ins"; anything else is typed as text.
 void press(const QString& key, QWidget* fallback = nullptr);
 void pressAll(const QStringList& keys, QWidget* fallback = nullptr);
+
+// Every item of the model below the parent in pre-order, collapsed ones included.
+QModelIndexList preOrder(const QAbstractItemModel* model, const QModelIndex& parent = {});
+
+// The item reached from the top by its captions, one a level; invalid when one is missing.
+QModelIndex itemAt(const QAbstractItemModel* model, const QStringList& captions);
+
+// Clicks an item as a user does: the items above it are opened first, and it is scrolled into
+// view.
+void clickItem(QTreeView* view, const QModelIndex& item);
+
+// Shows a file dialog with `show` (a click on the button that opens it) and, from inside the
+// dialog's own loop, hands the dialog to `answer`, which reads it and answers it with keys. A
+// dialog that did not take the answer is closed afterwards, and so is any box that the dialog
+// raises over itself (a name it refuses), so that the test goes on.
+void answerFileDialog(const std::function<void()>& show,
+                      const std::function<void(QFileDialog& dialog)>& answer);
+
+// Types a file name into the dialog's name box, as a user does, and presses Return.
+void enterFileName(QFileDialog& dialog, const QString& name);
 
 }  // namespace paper::test
