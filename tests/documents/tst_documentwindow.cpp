@@ -118,7 +118,25 @@ void dump(const DocumentTree* tree, const QModelIndex& parent, int depth, QStrin
     }
 }
 
+// A case of the Open button: the node clicked, after a change to the register, and what the
+// window was asked to start or the box the launcher showed.
+struct OpenCase {
+    QStringList clicked;
+    QString sql;                // run before the window opens, with the one value:
+    QString value;              // a path below the fixture's root
+    bool startSucceeds = true;  // what the starter answers
+    bool starts = false;
+    bool defaultApplication = false;
+    QString program;  // below the fixture's root
+    QStringList arguments;
+    QString folder;  // below the fixture's root
+    QString url;     // the file below the fixture's root
+    QString box;     // %R: the fixture's root
+};
+
 }  // namespace
+
+Q_DECLARE_METATYPE(OpenCase)
 
 using test::preOrder;
 using test::typeText;
@@ -1122,100 +1140,65 @@ void TestDocumentWindow::buttonsKeepTheNewRowOfFrameInsert() {
 // ---------------------------------------------------------------- open
 
 void TestDocumentWindow::open_data() {
-    QTest::addColumn<QStringList>("clicked");
-    QTest::addColumn<QString>("sql");    // run before the window opens, with the one value:
-    QTest::addColumn<QString>("value");  // a path below the fixture's root
-    QTest::addColumn<bool>("startSucceeds");
-    QTest::addColumn<bool>("starts");
-    QTest::addColumn<bool>("defaultApplication");
-    QTest::addColumn<QString>("program");  // below the fixture's root
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("folder");  // below the fixture's root
-    QTest::addColumn<QString>("url");     // the file below the fixture's root
-    QTest::addColumn<QString>("box");     // %R: the fixture's root
+    QTest::addColumn<OpenCase>("openCase");
 
     const QString a1 = QStringLiteral("/srv/docs/a1.odt");
     const QString setOpener =
         QStringLiteral("UPDATE filetype SET exename = ? WHERE filetypeid = 1");
+    // clang-format off
     QTest::newRow("type with opener")
-        << QStringList{"總務部", "公文", "a1"} << ""
-        << "" << true << true << false << "/usr/bin/writer" << QStringList{"a1.odt"} << "/srv/docs/"
-        << ""
-        << "";
-    QTest::newRow("blanks in folder and name") << QStringList{"總務部", "公文", "a2"} << ""
-                                               << "" << true << true << false << "/usr/bin/calc"
-                                               << QStringList{"a 2.ods"} << "/srv/my docs/"
-                                               << ""
-                                               << "";
+        << OpenCase{.clicked = {"總務部", "公文", "a1"}, .starts = true,
+                    .program = "/usr/bin/writer", .arguments = {"a1.odt"},
+                    .folder = "/srv/docs/"};
+    QTest::newRow("blanks in folder and name")
+        << OpenCase{.clicked = {"總務部", "公文", "a2"}, .starts = true,
+                    .program = "/usr/bin/calc", .arguments = {"a 2.ods"},
+                    .folder = "/srv/my docs/"};
     QTest::newRow("no type: default application")
-        << QStringList{"總務部", "財產", "b1"} << ""
-        << "" << true << true << true << "" << QStringList{} << ""
-        << "/srv/docs/b1.txt"
-        << "";
+        << OpenCase{.clicked = {"總務部", "財產", "b1"}, .starts = true,
+                    .defaultApplication = true, .url = "/srv/docs/b1.txt"};
     QTest::newRow("type with empty opener: default application")
-        << QStringList{"人事部", "規章", "p1"} << ""
-        << "" << true << true << true << "" << QStringList{} << ""
-        << "/srv/docs/p1.txt"
-        << "";
+        << OpenCase{.clicked = {"人事部", "規章", "p1"}, .starts = true,
+                    .defaultApplication = true, .url = "/srv/docs/p1.txt"};
     QTest::newRow("type without a row: default application")
-        << QStringList{"人事部", "規章", "p2"} << ""
-        << "" << true << true << true << "" << QStringList{} << ""
-        << "/srv/docs/p2.txt"
-        << "";
-    QTest::newRow("department: nothing")
-        << QStringList{"總務部"} << ""
-        << "" << true << false << false << "" << QStringList{} << ""
-        << ""
-        << "";
+        << OpenCase{.clicked = {"人事部", "規章", "p2"}, .starts = true,
+                    .defaultApplication = true, .url = "/srv/docs/p2.txt"};
+    QTest::newRow("department: nothing") << OpenCase{.clicked = {"總務部"}};
     QTest::newRow("windows path: no such file")
-        << QStringList{"人事部", "規章", "p3"} << ""
-        << "" << true << false << false << "" << QStringList{} << ""
-        << ""
-        << "Cannot find the file 'D:\\docs\\p3.doc'. Make sure the name is correct.";
+        << OpenCase{.clicked = {"人事部", "規章", "p3"},
+                    .box = "Cannot find the file 'D:\\docs\\p3.doc'. Make sure the name is correct."};
     QTest::newRow("opener missing")
-        << QStringList{"總務部", "公文", "a1"} << setOpener << "/usr/bin/gone" << true << false
-        << false << "" << QStringList{} << ""
-        << ""
-        << "Cannot find the program '%R/usr/bin/gone'. Make sure the name is correct.";
+        << OpenCase{.clicked = {"總務部", "公文", "a1"}, .sql = setOpener,
+                    .value = "/usr/bin/gone",
+                    .box = "Cannot find the program '%R/usr/bin/gone'. Make sure the name is correct."};
     QTest::newRow("opener not executable")
-        << QStringList{"總務部", "公文", "a1"} << setOpener << "/srv/docs/b1.txt" << true << false
-        << false << "" << QStringList{} << ""
-        << ""
-        << "Cannot run the program '%R/srv/docs/b1.txt': it is not an executable file.";
+        << OpenCase{.clicked = {"總務部", "公文", "a1"}, .sql = setOpener,
+                    .value = "/srv/docs/b1.txt",
+                    .box = "Cannot run the program '%R/srv/docs/b1.txt': it is not an executable file."};
     QTest::newRow("document file missing")
-        << QStringList{"總務部", "公文", "a1"} << "UPDATE file SET filepath = ? WHERE fileid = 1"
-        << "/srv/docs/gone.odt" << true << false << false << "" << QStringList{} << ""
-        << ""
-        << "Cannot find the file '%R/srv/docs/gone.odt'. Make sure the name is correct.";
+        << OpenCase{.clicked = {"總務部", "公文", "a1"},
+                    .sql = "UPDATE file SET filepath = ? WHERE fileid = 1",
+                    .value = "/srv/docs/gone.odt",
+                    .box = "Cannot find the file '%R/srv/docs/gone.odt'. Make sure the name is correct."};
     QTest::newRow("start fails")
-        << QStringList{"總務部", "公文", "a1"} << ""
-        << "" << false << true << false << "/usr/bin/writer" << QStringList{"a1.odt"}
-        << "/srv/docs/"
-        << ""
-        << "Cannot start the program '%R/usr/bin/writer' for the file '%R/srv/docs/a1.odt'.";
+        << OpenCase{.clicked = {"總務部", "公文", "a1"}, .startSucceeds = false,
+                    .starts = true, .program = "/usr/bin/writer",
+                    .arguments = {"a1.odt"}, .folder = "/srv/docs/",
+                    .box = "Cannot start the program '%R/usr/bin/writer' for the file '%R/srv/docs/a1.odt'."};
     QTest::newRow("no type, the desktop has no application")
-        << QStringList{"總務部", "財產", "b1"} << ""
-        << "" << false << true << true << "" << QStringList{} << ""
-        << "/srv/docs/b1.txt"
-        << "There is no application associated with the file '%R/srv/docs/b1.txt'.";
+        << OpenCase{.clicked = {"總務部", "財產", "b1"}, .startSucceeds = false,
+                    .starts = true, .defaultApplication = true, .url = "/srv/docs/b1.txt",
+                    .box = "There is no application associated with the file '%R/srv/docs/b1.txt'."};
+    // clang-format on
 }
 
 void TestDocumentWindow::open() {
-    QFETCH(QStringList, clicked);
-    QFETCH(QString, sql);
-    QFETCH(QString, value);
-    QFETCH(bool, startSucceeds);
-    QFETCH(bool, starts);
-    QFETCH(bool, defaultApplication);
-    QFETCH(QString, program);
-    QFETCH(QStringList, arguments);
-    QFETCH(QString, folder);
-    QFETCH(QString, url);
-    QFETCH(QString, box);
-    if (!sql.isEmpty()) m_db->exec(sql, {at(value)});
-    m_startSucceeds = startSucceeds;
+    QFETCH(OpenCase, openCase);
+    const OpenCase& c = openCase;
+    if (!c.sql.isEmpty()) m_db->exec(c.sql, {at(c.value)});
+    m_startSucceeds = c.startSucceeds;
     makeWindow();
-    click(node(clicked));
+    click(node(c.clicked));
     TableCursor* dt3 = cursor("dt3");
     const int row = dt3->Active() ? dt3->RecNo() : -1;
     const QString path = current("dt3", "filepath");
@@ -1223,7 +1206,7 @@ void TestDocumentWindow::open() {
     QTest::mouseClick(m_window->findChild<QPushButton*>("Button1"), Qt::LeftButton);
 
     // The launcher says what failed; the window itself shows nothing else and changes nothing.
-    box.replace(QLatin1String("%R"), fixtureRoot().path());
+    const QString box = QString(c.box).replace(QLatin1String("%R"), fixtureRoot().path());
     m_expectedBoxes = box.isEmpty() ? 0 : 1;
     QCOMPARE(ErrorBoxHook::count(), m_expectedBoxes);
     if (!box.isEmpty()) QCOMPARE(ErrorBoxHook::lastText(), box);
@@ -1234,17 +1217,17 @@ void TestDocumentWindow::open() {
     }
     QCOMPARE(tree()->selectedNode(), selected);
 
-    QCOMPARE(m_started.size(), starts ? 1 : 0);
-    if (!starts) return;
-    const LaunchCommand& c = m_started.first();
-    if (defaultApplication) {
-        QCOMPARE(c.kind, LaunchCommand::Kind::DefaultApplication);
-        QCOMPARE(c.url, QUrl::fromLocalFile(at(url)));
+    QCOMPARE(m_started.size(), c.starts ? 1 : 0);
+    if (!c.starts) return;
+    const LaunchCommand& started = m_started.first();
+    if (c.defaultApplication) {
+        QCOMPARE(started.kind, LaunchCommand::Kind::DefaultApplication);
+        QCOMPARE(started.url, QUrl::fromLocalFile(at(c.url)));
     } else {
-        QCOMPARE(c.kind, LaunchCommand::Kind::Program);
-        QCOMPARE(c.program, at(program));
-        QCOMPARE(c.arguments, arguments);
-        QCOMPARE(c.workingDirectory, at(folder));
+        QCOMPARE(started.kind, LaunchCommand::Kind::Program);
+        QCOMPARE(started.program, at(c.program));
+        QCOMPARE(started.arguments, c.arguments);
+        QCOMPARE(started.workingDirectory, at(c.folder));
     }
 }
 
