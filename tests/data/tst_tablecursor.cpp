@@ -149,7 +149,8 @@ private slots:
         QVERIFY(!r.dt1.Eof());
         QCOMPARE(r.names(r.dt1, "depname"), QStringList({"總務部", "人事部", "資訊部"}));
         QCOMPARE(r.names(r.dt2, "catname"), QStringList({"公文", "財產"}));
-        QCOMPARE(r.names(r.dt3, "filename"), QStringList({"a1", "a2", "mismatch"}).mid(0, 2));
+        // 公文's documents of 總務部: not "mismatch", filed under 公文 with another department.
+        QCOMPARE(r.names(r.dt3, "filename"), QStringList({"a1", "a2"}));
         QCOMPARE(r.s(r.dt3, "Fileno"), QStringLiteral("A-1"));
         QCOMPARE(r.dt3.FieldByName("FILENO")->FieldName(), QStringLiteral("fileno"));
     }
