@@ -29,6 +29,37 @@ struct KeyCase {
     int column = 0;                        // the grid's current column, when there is a row
 };
 
+// A department cursor and a category cursor that follows it, over departments dep1 to dep3
+// with one, two and three categories (cat1.0; cat2.0, cat2.1; cat3.0 to cat3.2).
+struct DepartmentsAndCategories {
+    TableCursor deps, cats;
+    DataSource depSource, catSource;
+
+    explicit DepartmentsAndCategories(const TestDb& db) {
+        deps.setObjectName(QStringLiteral("dt1"));
+        deps.setTableName(QStringLiteral("dep"));
+        deps.addField(QStringLiteral("depid"), ColumnKind::AutoKey);
+        deps.addField(QStringLiteral("depname"), ColumnKind::Text, 50);
+        cats.setObjectName(QStringLiteral("dt2"));
+        cats.setTableName(QStringLiteral("cat"));
+        cats.addField(QStringLiteral("catid"), ColumnKind::AutoKey);
+        cats.addField(QStringLiteral("depid"), ColumnKind::Integer);
+        cats.addField(QStringLiteral("catname"), ColumnKind::Text, 50);
+        cats.setIndexFieldNames(QStringLiteral("depid"));
+        depSource.setDataSet(&deps);
+        catSource.setDataSet(&cats);
+        cats.setMasterSource(&depSource);
+        cats.setMasterFields(QStringLiteral("depid"));
+        for (int dep = 1; dep <= 3; ++dep) {
+            db.insert(QStringLiteral("INSERT INTO dep (depname) VALUES (?)"),
+                      {QStringLiteral("dep%1").arg(dep)});
+            for (int cat = 0; cat < dep; ++cat)
+                db.insert(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (?, ?)"),
+                          {dep, QStringLiteral("cat%1.%2").arg(dep).arg(cat)});
+        }
+    }
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(KeyCase)
@@ -657,77 +688,54 @@ void TestDbGrid::columnsTitledByDisplayLabel() {
 
 void TestDbGrid::modelPassesTester() {
     // A department grid and a category grid that follows it.
-    TableCursor deps;
-    deps.setObjectName(QStringLiteral("dt1"));
-    deps.setTableName(QStringLiteral("dep"));
-    deps.addField(QStringLiteral("depid"), ColumnKind::AutoKey);
-    deps.addField(QStringLiteral("depname"), ColumnKind::Text, 50);
-    TableCursor cats;
-    cats.setObjectName(QStringLiteral("dt2"));
-    cats.setTableName(QStringLiteral("cat"));
-    cats.addField(QStringLiteral("catid"), ColumnKind::AutoKey);
-    cats.addField(QStringLiteral("depid"), ColumnKind::Integer);
-    cats.addField(QStringLiteral("catname"), ColumnKind::Text, 50);
-    cats.setIndexFieldNames(QStringLiteral("depid"));
-    DataSource depSource, catSource;
-    depSource.setDataSet(&deps);
-    catSource.setDataSet(&cats);
-    cats.setMasterSource(&depSource);
-    cats.setMasterFields(QStringLiteral("depid"));
-    for (int dep = 1; dep <= 3; ++dep) {
-        m_db->insert(QStringLiteral("INSERT INTO dep (depname) VALUES (?)"),
-                     {QStringLiteral("dep%1").arg(dep)});
-        for (int cat = 0; cat < dep; ++cat)
-            m_db->insert(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (?, ?)"),
-                         {dep, QStringLiteral("cat%1.%2").arg(dep).arg(cat)});
-    }
+    DepartmentsAndCategories r(*m_db);
 
     DbGridModel depModel, catModel;
     QAbstractItemModelTester depTester(&depModel,
                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
     QAbstractItemModelTester catTester(&catModel,
                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
-    depModel.setDataSource(&depSource);
-    catModel.setDataSource(&catSource);
+    depModel.setDataSource(&r.depSource);
+    catModel.setDataSource(&r.catSource);
     catModel.setColumns({DbGridColumn{QStringLiteral("catname"), 80}});
 
-    deps.Open();
-    cats.Open();
+    r.deps.Open();
+    r.cats.Open();
     QCOMPARE(catModel.rowCount(), 1);
-    deps.Next();
+    r.deps.Next();
     QCOMPARE(catModel.rowCount(), 2);
-    deps.Last();
+    r.deps.Last();
     QCOMPARE(catModel.rowCount(), 3);
     QCOMPARE(catModel.index(2, 0).data().toString(), QStringLiteral("cat3.2"));
 
-    cats.Next();
-    cats.Insert();
+    r.cats.Next();
+    r.cats.Insert();
     QCOMPARE(catModel.rowCount(), 4);
     QCOMPARE(catModel.index(1, 0).data().toString(), QString());
     QCOMPARE(catModel.index(2, 0).data().toString(), QStringLiteral("cat3.1"));
-    cats.Cancel();
-    cats.Append();
-    cats.FieldByName(QStringLiteral("catname"))->setAsString(QStringLiteral("new"));
+    r.cats.Cancel();
+    r.cats.Append();
+    r.cats.FieldByName(QStringLiteral("catname"))->setAsString(QStringLiteral("new"));
     QCOMPARE(catModel.index(3, 0).data().toString(), QStringLiteral("new"));
-    cats.Post();
-    cats.First();
-    cats.Delete();
+    r.cats.Post();
+    r.cats.First();
+    r.cats.Delete();
     QCOMPARE(catModel.rowCount(), 3);
     QCOMPARE(catModel.index(0, 0).data().toString(), QStringLiteral("cat3.1"));
-    deps.First();
+    r.deps.First();
     QCOMPARE(catModel.rowCount(), 1);
-    deps.Insert();
+    r.deps.Insert();
     QCOMPARE(depModel.rowCount(), 4);
     QCOMPARE(catModel.rowCount(), 0);
-    deps.Cancel();
-    cats.Refresh();
-    deps.DisableControls();
-    deps.Last();
-    deps.EnableControls();
+    r.deps.Cancel();
+    r.cats.Refresh();
+    r.deps.DisableControls();
+    r.deps.Last();
+    r.deps.EnableControls();
     QCOMPARE(catModel.rowCount(), 3);
-    cats.Close();
+    r.cats.Close();
     QCOMPARE(catModel.rowCount(), 0);
-    deps.Close();
+    r.deps.Close();
     QCOMPARE(depModel.rowCount(), 0);
 }
 
@@ -735,37 +743,14 @@ void TestDbGrid::modelPassesTester() {
 // delete; a master move and a Refresh replace the rows, also when they change the number of
 // rows by one.
 void TestDbGrid::modelSignalsNameTheRow() {
-    TableCursor deps;
-    deps.setObjectName(QStringLiteral("dt1"));
-    deps.setTableName(QStringLiteral("dep"));
-    deps.addField(QStringLiteral("depid"), ColumnKind::AutoKey);
-    deps.addField(QStringLiteral("depname"), ColumnKind::Text, 50);
-    TableCursor cats;
-    cats.setObjectName(QStringLiteral("dt2"));
-    cats.setTableName(QStringLiteral("cat"));
-    cats.addField(QStringLiteral("catid"), ColumnKind::AutoKey);
-    cats.addField(QStringLiteral("depid"), ColumnKind::Integer);
-    cats.addField(QStringLiteral("catname"), ColumnKind::Text, 50);
-    cats.setIndexFieldNames(QStringLiteral("depid"));
-    DataSource depSource, catSource;
-    depSource.setDataSet(&deps);
-    catSource.setDataSet(&cats);
-    cats.setMasterSource(&depSource);
-    cats.setMasterFields(QStringLiteral("depid"));
-    for (int dep = 1; dep <= 3; ++dep) {
-        m_db->insert(QStringLiteral("INSERT INTO dep (depname) VALUES (?)"),
-                     {QStringLiteral("dep%1").arg(dep)});
-        for (int cat = 0; cat < dep; ++cat)
-            m_db->insert(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (?, ?)"),
-                         {dep, QStringLiteral("cat%1.%2").arg(dep).arg(cat)});
-    }
+    DepartmentsAndCategories r(*m_db);
     DbGridModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setDataSource(&catSource);
+    model.setDataSource(&r.catSource);
     model.setColumns({DbGridColumn{QStringLiteral("catname"), 80}});
-    deps.Open();
-    cats.Open();
-    deps.Last();
+    r.deps.Open();
+    r.cats.Open();
+    r.deps.Last();
 
     QStringList seen;
     auto rows = [&seen](const char* what) {
@@ -791,36 +776,36 @@ void TestDbGrid::modelSignalsNameTheRow() {
         return seen;
     };
 
-    QCOMPARE(step([&] { cats.Next(), cats.Insert(); }),
+    QCOMPARE(step([&] { r.cats.Next(), r.cats.Insert(); }),
              QStringList({"insert? 1-1", "inserted 1-1"}));
     QCOMPARE(model.rowCount(), 4);
-    QCOMPARE(step([&] { cats.Cancel(); }), QStringList({"remove? 1-1", "removed 1-1"}));
+    QCOMPARE(step([&] { r.cats.Cancel(); }), QStringList({"remove? 1-1", "removed 1-1"}));
     QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("cat3.1"));
-    step([&] { cats.Append(); });
+    step([&] { r.cats.Append(); });
     QCOMPARE(step([&] {
-                 cats.FieldByName(QStringLiteral("catname"))->setAsString(QStringLiteral("new"));
-                 cats.Post();
+                 r.cats.FieldByName(QStringLiteral("catname"))->setAsString(QStringLiteral("new"));
+                 r.cats.Post();
              }),
              QStringList());
     QVERIFY(changedRows.contains(3));
     QCOMPARE(model.index(3, 0).data().toString(), QStringLiteral("new"));
-    cats.First();
-    QCOMPARE(step([&] { cats.Delete(); }), QStringList({"remove? 0-0", "removed 0-0"}));
+    r.cats.First();
+    QCOMPARE(step([&] { r.cats.Delete(); }), QStringList({"remove? 0-0", "removed 0-0"}));
     QCOMPARE(model.rowCount(), 3);
 
     // From 3 rows to 2, and back: never taken for a deleted row.
-    QCOMPARE(step([&] { deps.Prior(); }), QStringList({"reset?", "reset"}));
+    QCOMPARE(step([&] { r.deps.Prior(); }), QStringList({"reset?", "reset"}));
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("cat2.0"));
-    QCOMPARE(step([&] { deps.Next(); }), QStringList({"reset?", "reset"}));
+    QCOMPARE(step([&] { r.deps.Next(); }), QStringList({"reset?", "reset"}));
     QCOMPARE(model.rowCount(), 3);
 
     // A Refresh that loses a row stored elsewhere.
     m_db->exec(QStringLiteral("DELETE FROM cat WHERE catname = 'cat3.2'"));
-    QCOMPARE(step([&] { cats.Refresh(); }), QStringList({"reset?", "reset"}));
+    QCOMPARE(step([&] { r.cats.Refresh(); }), QStringList({"reset?", "reset"}));
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("new"));
-    QCOMPARE(step([&] { cats.Close(), cats.Open(); }),
+    QCOMPARE(step([&] { r.cats.Close(), r.cats.Open(); }),
              QStringList({"reset?", "reset", "reset?", "reset"}));
     QCOMPARE(model.rowCount(), 2);
 }
