@@ -116,6 +116,32 @@ struct Register {
     }
 };
 
+// Runs the cursor operation that a table names: "first", "prior", "next", "last", "insert",
+// "append", "edit", "post", "cancel", "delete", "refresh", "close", "disable" and "enable" (the
+// controls). False for any other name.
+bool runOperation(TableCursor& c, const QString& name) {
+    static const QHash<QString, std::function<void(TableCursor&)>> operations = {
+        {"first", &TableCursor::First},
+        {"prior", &TableCursor::Prior},
+        {"next", &TableCursor::Next},
+        {"last", &TableCursor::Last},
+        {"insert", &TableCursor::Insert},
+        {"append", &TableCursor::Append},
+        {"edit", &TableCursor::Edit},
+        {"post", &TableCursor::Post},
+        {"cancel", &TableCursor::Cancel},
+        {"delete", &TableCursor::Delete},
+        {"refresh", &TableCursor::Refresh},
+        {"close", &TableCursor::Close},
+        {"disable", &TableCursor::DisableControls},
+        {"enable", &TableCursor::EnableControls},
+    };
+    const auto operation = operations.constFind(name);
+    if (operation == operations.cend()) return false;
+    (*operation)(c);
+    return true;
+}
+
 QString messageOf(const std::function<void()>& fn) {
     try {
         fn();
@@ -222,20 +248,10 @@ private slots:
         QFETCH(bool, eof);
         Register r;
         r.openAll();
-        const QStringList steps = how.split(' ');
-        if (steps.at(0) == "last") r.dt1.Last();
-        if (steps.at(1) == "edit") {
-            r.dt1.Edit();
-            r.dt1.FieldByName("depname")->setAsString("x");
-        } else if (steps.at(1) == "append") {
-            r.dt1.Append();
-        } else {
-            r.dt1.Insert();
+        for (const QString& step : how.split(' ')) {
+            QVERIFY2(runOperation(r.dt1, step), qPrintable(step));
+            if (step == "edit") r.dt1.FieldByName("depname")->setAsString("x");
         }
-        if (steps.at(2) == "post")
-            r.dt1.Post();
-        else
-            r.dt1.Cancel();
         QCOMPARE(r.dt1.Bof(), bof);
         QCOMPARE(r.dt1.Eof(), eof);
     }
@@ -318,12 +334,7 @@ private slots:
         r.openAll();
         bool afterPost = false;
         r.dt3.AfterPost = [&](TableCursor*) { afterPost = true; };
-        if (start == "insert")
-            r.dt3.Insert();
-        else if (start == "append")
-            r.dt3.Append();
-        else
-            r.dt3.Edit();
+        QVERIFY(runOperation(r.dt3, start));
         QVERIFY(!r.dt3.Modified());
         r.dt2.Next();
         QCOMPARE(r.dt3.State(), DataSetState::Browse);
@@ -406,10 +417,8 @@ private slots:
             r.dt3.Delete();
             QVERIFY(r.dt3.IsEmpty());
             r.dt3.Edit();
-        } else if (how == "insert") {
-            r.dt3.Insert();
         } else {
-            r.dt3.Append();
+            QVERIFY(runOperation(r.dt3, how));
         }
         QCOMPARE(r.dt3.State(), DataSetState::Insert);
         QCOMPARE(r.s(r.dt3, "depid"), QStringLiteral("2"));
@@ -618,34 +627,18 @@ private slots:
         }
         if (what == "write key") c.Edit();
         const QString got = messageOf([&] {
-            if (what == "first")
-                c.First();
-            else if (what == "prior")
-                c.Prior();
-            else if (what == "next")
-                c.Next();
-            else if (what == "last")
-                c.Last();
-            else if (what == "edit")
-                c.Edit();
-            else if (what == "insert")
-                c.Insert();
-            else if (what == "append")
-                c.Append();
-            else if (what.startsWith("delete"))
+            if (what.startsWith("delete"))
                 c.Delete();
-            else if (what == "refresh")
-                c.Refresh();
             else if (what == "locate")
                 c.Locate("fileid", "1");
-            else if (what == "post")
-                c.Post();
             else if (what == "write")
                 c.FieldByName("fileno")->setAsString("x");
             else if (what == "write key")
                 c.FieldByName("fileid")->setAsString("7");
             else if (what == "field")
                 c.FieldByName("nosuch");
+            else
+                QVERIFY2(runOperation(c, what), qPrintable(what));
         });
         QCOMPARE(got, message);
         QCOMPARE(int(c.State()), stateAfter);
@@ -928,10 +921,7 @@ private slots:
         Field* type = r.dt3.FieldByName("filetypeid");
         Field* filename = r.dt3.FieldByName("filename");
         if (how != "browse") {
-            if (how == "edit")
-                r.dt3.Edit();
-            else
-                r.dt3.Insert();
+            QVERIFY(runOperation(r.dt3, how));
             filename->setAsString(QStringLiteral("改過 b1"));
             type->setAsInteger(42);
             QVERIFY(!r.dt3.currentCell(type));
@@ -1026,32 +1016,10 @@ private slots:
         rows.setDataSource(&r.ds1);
         for (const QString& step : steps.split(' ')) {
             if (step == "refresh") rows.events.clear();  // the moves before are no row events
-            if (step == "next")
-                r.dt1.Next();
-            else if (step == "last")
-                r.dt1.Last();
-            else if (step == "insert")
-                r.dt1.Insert();
-            else if (step == "append")
-                r.dt1.Append();
-            else if (step == "edit")
-                r.dt1.Edit();
-            else if (step == "write")
+            if (step == "write")
                 r.dt1.FieldByName("depname")->setAsString("新");
-            else if (step == "post")
-                r.dt1.Post();
-            else if (step == "cancel")
-                r.dt1.Cancel();
-            else if (step == "delete")
-                r.dt1.Delete();
-            else if (step == "refresh")
-                r.dt1.Refresh();
-            else if (step == "close")
-                r.dt1.Close();
-            else if (step == "disable")
-                r.dt1.DisableControls();
-            else if (step == "enable")
-                r.dt1.EnableControls();
+            else
+                QVERIFY2(runOperation(r.dt1, step), qPrintable(step));
         }
         QTEST(rows.events, "events");
     }
