@@ -142,6 +142,15 @@ bool runOperation(TableCursor& c, const QString& name) {
     return true;
 }
 
+// The three ways to start a row, in a column "start" as runOperation names them; the edit row
+// under the name given.
+void addRowStarts(const char* editRow) {
+    QTest::addColumn<QString>("start");
+    QTest::newRow("insert") << "insert";
+    QTest::newRow("append") << "append";
+    QTest::newRow(editRow) << "edit";
+}
+
 QString messageOf(const std::function<void()>& fn) {
     try {
         fn();
@@ -322,12 +331,7 @@ private slots:
         QCOMPARE(r.dt3.State(), DataSetState::Browse);
     }
 
-    void untouchedRowsAreDroppedBySettling_data() {
-        QTest::addColumn<QString>("start");
-        QTest::newRow("insert") << "insert";
-        QTest::newRow("append") << "append";
-        QTest::newRow("edit") << "edit";
-    }
+    void untouchedRowsAreDroppedBySettling_data() { addRowStarts("edit"); }
     void untouchedRowsAreDroppedBySettling() {
         QFETCH(QString, start);
         Register r;
@@ -400,25 +404,20 @@ private slots:
         QVERIFY(r.dt3.Locate("fileno", "A-", LocateOption::PartialKey));
     }
 
-    void newDetailRowTakesTheMastersLinkValues_data() {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("insert") << "insert";
-        QTest::newRow("append") << "append";
-        QTest::newRow("edit on an empty cursor") << "edit";
-    }
+    void newDetailRowTakesTheMastersLinkValues_data() { addRowStarts("edit on an empty cursor"); }
     void newDetailRowTakesTheMastersLinkValues() {
-        QFETCH(QString, how);
+        QFETCH(QString, start);
         Register r;
         r.openAll();
         r.dt1.Next();
-        if (how == "edit") {
+        if (start == "edit") {
             r.dt3.Edit();  // p1 is there: make the category empty first
             r.dt3.Cancel();
             r.dt3.Delete();
             QVERIFY(r.dt3.IsEmpty());
             r.dt3.Edit();
         } else {
-            QVERIFY(runOperation(r.dt3, how));
+            QVERIFY(runOperation(r.dt3, start));
         }
         QCOMPARE(r.dt3.State(), DataSetState::Insert);
         QCOMPARE(r.s(r.dt3, "depid"), QStringLiteral("2"));

@@ -236,16 +236,11 @@ void TestDocumentWindow::init() {
     m_failures = Application::failureCount();
     m_area = std::make_unique<QMdiArea>();
     m_area->resize(1000, 700);
-    m_area->show();
-    m_area->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_area.get()));
+    QVERIFY(test::showActive(*m_area));
 }
 
 void TestDocumentWindow::makeWindow() {
-    m_window = new Tfmpaper;
-    m_area->addSubWindow(m_window);
-    m_window->show();
-    m_window->create();
+    m_window = test::addChildWindow<Tfmpaper>(m_area.get());
     m_window->launcher().setStarter([this](const LaunchCommand& c) {
         m_started << c;
         return m_startSucceeds;

@@ -104,16 +104,11 @@ void TestFindBar::init() {
     m_failures = Application::failureCount();
     m_area = std::make_unique<MdiArea>();
     m_area->resize(1000, 700);
-    m_area->show();
-    m_area->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_area.get()));
+    QVERIFY(test::showActive(*m_area));
 }
 
 void TestFindBar::makeWindow() {
-    m_window = new Tfmpaper;
-    m_area->addSubWindow(m_window);
-    m_window->show();
-    m_window->create();
+    m_window = test::addChildWindow<Tfmpaper>(m_area.get());
     m_area->setActiveSubWindow(m_window);
 }
 

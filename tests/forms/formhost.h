@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/childwindow.h"
+#include "widgetkit.h"
 
 using namespace paper;
 
@@ -25,9 +26,7 @@ public:
         m_area.setViewMode(QMdiArea::SubWindowView);
         m_area.setFrameShape(QFrame::NoFrame);
         m_area.resize(ClientSize);
-        m_area.show();
-        m_area.activateWindow();
-        if (!QTest::qWaitForWindowActive(&m_area)) qWarning("client area not active");
+        if (!paper::test::showActive(m_area)) qWarning("client area not active");
     }
 
     QMdiArea& area() { return m_area; }

@@ -37,6 +37,16 @@ T* only(const QMdiArea* area) {
     return found.size() == 1 ? found.first() : nullptr;
 }
 
+// Opens a child window of class T in the area: added, shown and its creation handler run.
+template <typename T>
+T* addChildWindow(QMdiArea* area) {
+    auto* window = new T;
+    area->addSubWindow(window);
+    window->show();
+    window->create();
+    return window;
+}
+
 // Shows a window (unless it is shown already) and makes it the active one, so that focus
 // changes happen as for a user.
 bool showActive(QWidget& window);
