@@ -7,9 +7,11 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QtTest>
+#include <memory>
 #include <optional>
 
 #include "app/childwindow.h"
+#include "testdb.h"
 #include "widgetkit.h"
 
 using namespace paper;
@@ -56,5 +58,15 @@ public:
 private:
     QMdiArea m_area;
 };
+
+// Makes the register and the client area again, the register without its file. The old ones go
+// first: each register restores the dm1 it found.
+inline void restartWithoutRegisterFile(std::unique_ptr<paper::test::TestDb>& db,
+                                       std::unique_ptr<Host>& host) {
+    host.reset();
+    db.reset();
+    db = std::make_unique<paper::test::TestDb>(false);
+    host = std::make_unique<Host>();
+}
 
 }  // namespace formtest

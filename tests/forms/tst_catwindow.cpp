@@ -335,14 +335,10 @@ void TestCatWindow::cursorsThatCannotOpen_data() {
 void TestCatWindow::cursorsThatCannotOpen() {
     QFETCH(bool, fileThere);
     QFETCH(QStringList, departments);
-    m_host.reset();
-    if (fileThere) {
+    if (fileThere)
         m_db->exec("DROP TABLE cat");
-    } else {
-        m_db.reset();  // before the next one: each restores the dm1 it found
-        m_db = std::make_unique<test::TestDb>(false);
-    }
-    m_host = std::make_unique<Host>();
+    else
+        formtest::restartWithoutRegisterFile(m_db, m_host);
     const int failures = Application::failureCount();
 
     Tfmcat* w = open();

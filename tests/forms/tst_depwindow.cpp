@@ -261,10 +261,7 @@ void TestDepWindow::ctrlDeleteAsksFirst() {
 }
 
 void TestDepWindow::missingDatabaseGivesAnEmptyUsableWindow() {
-    m_host.reset();
-    m_db.reset();  // before the next one: each restores the dm1 it found
-    m_db = std::make_unique<test::TestDb>(false);
-    m_host = std::make_unique<Host>();
+    formtest::restartWithoutRegisterFile(m_db, m_host);
     const int failures = Application::failureCount();
 
     QPointer<Tfmdep> w = open();

@@ -607,10 +607,7 @@ void TestFileTypeWindow::pickerListsProgramsAndTakesThePathAsChosen() {
 }
 
 void TestFileTypeWindow::missingDatabase() {
-    m_host.reset();
-    m_db.reset();  // before the next one: each restores the dm1 it found
-    m_db = std::make_unique<test::TestDb>(false);
-    m_host = std::make_unique<Host>();
+    formtest::restartWithoutRegisterFile(m_db, m_host);
     const int failures = Application::failureCount();
 
     Tfmfiletype* w = open();
