@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "controls/failure.h"
+#include "cursorkit.h"
 #include "data/datasource.h"
 #include "data/field.h"
 #include "data/sqliteengine.h"
@@ -109,20 +110,6 @@ inline std::unique_ptr<TableCursor> makeFileCursor(const QString& name = QString
     cursor->addField(QStringLiteral("filetypeid"), ColumnKind::Integer);
     cursor->addField(QStringLiteral("filepath"), ColumnKind::Text, 100);
     return cursor;
-}
-
-inline QString stateName(const TableCursor& cursor) {
-    switch (cursor.State()) {
-        case DataSetState::Inactive:
-            return QStringLiteral("inactive");
-        case DataSetState::Browse:
-            return QStringLiteral("browse");
-        case DataSetState::Edit:
-            return QStringLiteral("edit");
-        case DataSetState::Insert:
-            return QStringLiteral("insert");
-    }
-    return QString();
 }
 
 // The width cases with characters outside the Basic Multilingual Plane, for a text(50)

@@ -397,7 +397,7 @@ void TestDbGrid::keys() {
     pressAll(c.keys, m_grid);
 
     QCOMPARE(storedTypes(*m_db), c.stored);
-    QCOMPARE(stateName(*m_cursor), c.state);
+    QCOMPARE(stateName(m_cursor->State()), c.state);
     QCOMPARE(m_cursor->RecNo(), c.recNo);
     QCOMPARE(m_cursor->RecordCount(), c.count);
     QCOMPARE(fieldText("filetypename"), c.name);
@@ -442,7 +442,7 @@ void TestDbGrid::deleteAsksFirst() {
     QCOMPARE(m_confirm->asked, QStringList{QStringLiteral("Delete record?")});
     QTEST(storedTypes(*m_db), "stored");
     QTEST(m_cursor->RecNo(), "recNo");
-    QTEST(stateName(*m_cursor), "state");
+    QTEST(stateName(m_cursor->State()), "state");
     checkFollows();
 }
 
@@ -455,7 +455,7 @@ void TestDbGrid::readOnlyCursorTakesNoChange() {
               QStringLiteral("Down")},
              m_grid);
     QVERIFY(m_confirm->asked.isEmpty());
-    QCOMPARE(stateName(*m_cursor), QStringLiteral("browse"));
+    QCOMPARE(stateName(m_cursor->State()), QStringLiteral("browse"));
     QCOMPARE(m_cursor->RecordCount(), 2);
     QCOMPARE(m_cursor->RecNo(), 1);
     QCOMPARE(takeFailures(), QStringList());
@@ -486,7 +486,7 @@ void TestDbGrid::oneColumnGrid() {
     open({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, start);
     pressAll(keys, m_grid);
     QTEST(m_cursor->RecNo(), "recNo");
-    QTEST(stateName(*m_cursor), "state");
+    QTEST(stateName(m_cursor->State()), "state");
     QCOMPARE(QApplication::focusWidget(), m_grid);
     checkFollows();
 }
@@ -545,9 +545,9 @@ void TestDbGrid::longStoredValueShownWhole() {
 void TestDbGrid::focusLossDropsUntouchedNewRow() {
     open({QStringLiteral("a"), QStringLiteral("b")}, 1);
     press(QStringLiteral("Down"), m_grid);
-    QCOMPARE(stateName(*m_cursor), QStringLiteral("insert"));
+    QCOMPARE(stateName(m_cursor->State()), QStringLiteral("insert"));
     m_other->setFocus();
-    QCOMPARE(stateName(*m_cursor), QStringLiteral("browse"));
+    QCOMPARE(stateName(m_cursor->State()), QStringLiteral("browse"));
     QCOMPARE(m_cursor->RecordCount(), 2);
     QCOMPARE(m_cursor->RecNo(), 1);
     checkFollows();
@@ -559,7 +559,7 @@ void TestDbGrid::focusLossWritesEditorText() {
     QVERIFY(m_grid->cellEditor());
     m_other->setFocus();
     QVERIFY(!m_grid->cellEditor());
-    QCOMPARE(stateName(*m_cursor), QStringLiteral("edit"));
+    QCOMPARE(stateName(m_cursor->State()), QStringLiteral("edit"));
     QCOMPARE(fieldText("filetypename"), QStringLiteral("x"));
     QCOMPARE(storedTypes(*m_db), (QStringList{"a", "b"}));
     m_cursor->Post();
@@ -570,7 +570,7 @@ void TestDbGrid::focusLossKeepsTypedNewRow() {
     open({});
     press(QStringLiteral("q"), m_grid);
     m_other->setFocus();
-    QCOMPARE(stateName(*m_cursor), QStringLiteral("insert"));
+    QCOMPARE(stateName(m_cursor->State()), QStringLiteral("insert"));
     QCOMPARE(fieldText("filetypename"), QStringLiteral("q"));
     QCOMPARE(m_db->count(QStringLiteral("filetype")), 0);
 }
@@ -607,7 +607,7 @@ void TestDbGrid::failedWriteKeepsEditorAndRow() {
     QCOMPARE(QApplication::focusWidget(), m_grid->cellEditor());
 
     press(QStringLiteral("Esc"), m_grid);
-    QCOMPARE(stateName(cats), QStringLiteral("browse"));
+    QCOMPARE(stateName(cats.State()), QStringLiteral("browse"));
     m_grid->setDataSource(nullptr);
 }
 

@@ -131,7 +131,7 @@ void TestDbNavigator::enabling() {
     // A click on any button of a closed or missing cursor does nothing.
     if (!m_cursor->Active()) {
         for (NavigatorButton which : kNavigatorButtons) click(which);
-        QCOMPARE(stateName(*m_cursor), QStringLiteral("inactive"));
+        QCOMPARE(stateName(m_cursor->State()), QStringLiteral("inactive"));
         QVERIFY(m_confirm->asked.isEmpty());
     }
     m_navigator->setDataSource(nullptr);
@@ -201,13 +201,13 @@ void TestDbNavigator::clicksAct() {
     m_db->exec(QStringLiteral("UPDATE filetype SET filetypename = 'B' WHERE filetypename = 'b'"));
     QTest::mouseClick(m_navigator->findChild<QToolButton*>(button), Qt::LeftButton);
     QTEST(m_cursor->RecNo(), "recNo");
-    QTEST(stateName(*m_cursor), "state");
+    QTEST(stateName(m_cursor->State()), "state");
     QTEST(m_edit->text(), "name");
 
     // Cancel finishes what Insert and Edit started.
     if (m_cursor->State() != DataSetState::Browse) {
         click(NavigatorButton::Cancel);
-        QCOMPARE(stateName(*m_cursor), QStringLiteral("browse"));
+        QCOMPARE(stateName(m_cursor->State()), QStringLiteral("browse"));
         QCOMPARE(m_cursor->RecordCount(), 3);
         QCOMPARE(m_cursor->RecNo(), 1);
     }
@@ -240,7 +240,7 @@ void TestDbNavigator::postTakesTypedTextAndLeavesFocus() {
     QCOMPARE(m_navigator->button(NavigatorButton::Post)->isEnabled(), true);
     click(NavigatorButton::Post);
     QCOMPARE(storedTypes(*m_db), QStringList{QStringLiteral("ax")});
-    QCOMPARE(stateName(*m_cursor), QStringLiteral("browse"));
+    QCOMPARE(stateName(m_cursor->State()), QStringLiteral("browse"));
     QCOMPARE(QApplication::focusWidget(), m_edit);
     QVERIFY(m_navigator->button(NavigatorButton::Edit)->isEnabled());
     QVERIFY(!m_navigator->button(NavigatorButton::Post)->isEnabled());
@@ -272,7 +272,7 @@ void TestDbNavigator::refusedPostGoesToTheFailureFunction() {
     click(NavigatorButton::Post);
     ControlsTestApplication::instance()->recordFailures();
     QCOMPARE(seen, QStringList{QStringLiteral("refused")});
-    QCOMPARE(stateName(*m_cursor), QStringLiteral("edit"));
+    QCOMPARE(stateName(m_cursor->State()), QStringLiteral("edit"));
     QCOMPARE(storedTypes(*m_db), QStringList{QStringLiteral("a")});
 }
 

@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 
+#include "cursorkit.h"
 #include "data/datasource.h"
 #include "data/dberror.h"
 #include "data/pgengine.h"
@@ -151,15 +152,6 @@ void addRowStarts(const char* editRow) {
     QTest::newRow(editRow) << "edit";
 }
 
-QString messageOf(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const DbError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
-
 // An engine that refuses every change, as a file opened for reading only would.
 template <typename E>
 class ReadOnlyEngine : public E {
@@ -168,6 +160,8 @@ public:
 };
 
 }  // namespace
+
+using test::messageOf;
 
 class TestTableCursor : public QObject {
     Q_OBJECT

@@ -1,0 +1,30 @@
+#include "cursorkit.h"
+
+#include "data/dberror.h"
+
+namespace paper::test {
+
+QString messageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const DbError& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+QString stateName(DataSetState state) {
+    switch (state) {
+        case DataSetState::Inactive:
+            return QStringLiteral("inactive");
+        case DataSetState::Browse:
+            return QStringLiteral("browse");
+        case DataSetState::Edit:
+            return QStringLiteral("edit");
+        case DataSetState::Insert:
+            return QStringLiteral("insert");
+    }
+    return QString();
+}
+
+}  // namespace paper::test
