@@ -81,6 +81,13 @@ inline std::unique_ptr<TableCursor> makeTypeCursor(const QString& name = QString
     return cursor;
 }
 
+// A data source over the cursor, to bind controls to it.
+inline std::unique_ptr<DataSource> sourceOf(TableCursor& cursor) {
+    auto source = std::make_unique<DataSource>();
+    source->setDataSet(&cursor);
+    return source;
+}
+
 inline void addTypes(const TestDb& db, const QStringList& names) {
     for (const QString& name : names)
         db.insert(QStringLiteral("INSERT INTO filetype (filetypename, exename) VALUES (?, ?)"),

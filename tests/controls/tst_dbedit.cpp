@@ -62,10 +62,8 @@ void TestDbEdit::init() {
     m_db = std::make_unique<TestDb>();
     m_types = makeTypeCursor();
     m_files = makeFileCursor();
-    m_typeSource = std::make_unique<DataSource>();
-    m_typeSource->setDataSet(m_types.get());
-    m_fileSource = std::make_unique<DataSource>();
-    m_fileSource->setDataSet(m_files.get());
+    m_typeSource = sourceOf(*m_types);
+    m_fileSource = sourceOf(*m_files);
 
     m_window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(m_window.get());

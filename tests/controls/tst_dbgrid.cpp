@@ -115,8 +115,7 @@ private:
 void TestDbGrid::init() {
     m_db = std::make_unique<TestDb>();
     m_cursor = makeTypeCursor();
-    m_source = std::make_unique<DataSource>();
-    m_source->setDataSet(m_cursor.get());
+    m_source = sourceOf(*m_cursor);
     m_window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(m_window.get());
     m_grid = new DbGrid(m_window.get());

@@ -58,10 +58,8 @@ void TestDbLookupComboBox::init() {
                        "(1, 1, 'A', 2), (1, 1, 'B', 3), (1, 1, 'C', NULL), (1, 1, 'D', 99)"));
     m_files = makeFileCursor(QStringLiteral("dt3"));
     m_types = makeTypeCursor(QStringLiteral("dt4"));
-    m_fileSource = std::make_unique<DataSource>();
-    m_fileSource->setDataSet(m_files.get());
-    m_typeSource = std::make_unique<DataSource>();
-    m_typeSource->setDataSet(m_types.get());
+    m_fileSource = sourceOf(*m_files);
+    m_typeSource = sourceOf(*m_types);
 
     m_window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(m_window.get());

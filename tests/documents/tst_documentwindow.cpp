@@ -22,6 +22,7 @@
 #include "controls/dbgrid.h"
 #include "controls/dblookupcombobox.h"
 #include "controls/dbmemo.h"
+#include "cursorkit.h"
 #include "data/datasource.h"
 #include "data/tablecursor.h"
 #include "documents/documenttree.h"
@@ -202,8 +203,7 @@ private:
         return m_window->findChild<TableCursor*>(QString::fromLatin1(name));
     }
     QString current(const char* cursorName, const char* field) const {
-        TableCursor* c = cursor(cursorName);
-        return c->Active() && c->RecNo() >= 0 ? c->FieldByName(field)->AsString() : QString();
+        return test::currentText(*cursor(cursorName), field);
     }
     QModelIndex node(const QStringList& captions) const;
     int childCount(const QModelIndex& node) const { return tree()->model()->rowCount(node); }

@@ -15,6 +15,7 @@
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
 #include "controls/dbmemo.h"
+#include "cursorkit.h"
 #include "data/tablecursor.h"
 #include "documents/documenttree.h"
 #include "documents/findbar.h"
@@ -82,8 +83,7 @@ private:
         return m_window->findChild<TableCursor*>(QString::fromLatin1(name));
     }
     QString current(const char* cursorName, const char* field) const {
-        TableCursor* c = cursor(cursorName);
-        return c->Active() && c->RecNo() >= 0 ? c->FieldByName(field)->AsString() : QString();
+        return test::currentText(*cursor(cursorName), field);
     }
     QModelIndex node(const QStringList& captions) const;
     void click(const QModelIndex& node);

@@ -1,6 +1,7 @@
 #include "cursorkit.h"
 
 #include "data/dberror.h"
+#include "data/field.h"
 
 namespace paper::test {
 
@@ -11,6 +12,11 @@ QString messageOf(const std::function<void()>& action) {
         return e.message();
     }
     return QStringLiteral("<no error>");
+}
+
+QString currentText(const TableCursor& cursor, const char* field) {
+    return cursor.Active() && cursor.RecNo() >= 0 ? cursor.FieldByName(field)->AsString()
+                                                  : QString();
 }
 
 QString stateName(DataSetState state) {

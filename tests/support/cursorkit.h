@@ -13,6 +13,10 @@ namespace paper::test {
 // The message of the DbError that the action throws; "<no error>" when it throws none.
 QString messageOf(const std::function<void()>& action);
 
+// The text of the field on the cursor's current row; empty when the cursor is closed or has no
+// row.
+QString currentText(const TableCursor& cursor, const char* field);
+
 // "inactive", "browse", "edit" or "insert".
 QString stateName(DataSetState state);
 
