@@ -4,7 +4,10 @@
 // the first run in a fresh process (the benchmark starts itself for it).
 //
 //   paperbench [--departments N] [--categories N] [--documents N] [--runs N] [--fresh N]
-//              [--clock wall|cpu] [--access FILE.mdb.gz]
+//              [--clock wall|cpu] [--access FILE.mdb.gz] [--keep DIR]
+//
+// --keep DIR makes the register in DIR and leaves it there (for profiling one figure with
+// --measure bare|cursor|window --database DIR/paper.mdb).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,6 +46,7 @@ struct Options {
     QString database;  // in a child: the register made by the parent
     bool processorTime = false;
     QString access = QStringLiteral(PAPER_ACCESS_SAMPLE);  // the register for the import figure
+    QString keep;  // a folder where the register is made and kept
 };
 
 Options parse(const QStringList& args) {
@@ -66,6 +70,8 @@ Options parse(const QStringList& args) {
             o.measure = value;
         else if (key == QLatin1String("--database"))
             o.database = value;
+        else if (key == QLatin1String("--keep"))
+            o.keep = value;
         else if (key == QLatin1String("--clock"))
             o.processorTime = value == QLatin1String("cpu");
     }
@@ -179,8 +185,11 @@ int main(int argc, char* argv[]) {
     if (!o.measure.isEmpty()) return measureOnce(o);
 
     QTextStream out(stdout);
-    QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("paper.mdb"));
+    QTemporaryDir temporary;
+    const QString folder = o.keep.isEmpty() ? temporary.path() : o.keep;
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("paper.mdb"));
+    QFile::remove(path);
     schema::createDatabase(path);
     fill(path, o.size);
     out << "register: " << o.size.departments << " departments, " << o.size.categories
@@ -195,13 +204,13 @@ int main(int argc, char* argv[]) {
 
     Tdm1 module;
     dm1 = &module;
-    module.con1->setConnectionString(Tdm1::connectionStringFor(dir.path()));
+    module.con1->setConnectionString(Tdm1::connectionStringFor(folder));
     module.con1->Open();
     int rows = 0;
     const double open = best(o.runs, [&] { return openCursor(&rows); });
     if (rows != o.size.documents) out << "  (the cursor holds " << rows << " rows)\n";
     const double move = best(o.runs, [&] { return moveCategory(o.size.documents, out); });
-    const WindowFigures window = measureWindow(Tdm1::connectionStringFor(dir.path()), o.runs, 0);
+    const WindowFigures window = measureWindow(Tdm1::connectionStringFor(folder), o.runs, 0);
     const int nodes = o.size.departments + o.size.categories + o.size.documents;
     if (window.nodes != nodes) out << "  (the tree holds " << window.nodes << " nodes)\n";
     dm1 = nullptr;
