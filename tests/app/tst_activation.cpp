@@ -14,6 +14,9 @@
 #include "app/windowregistry.h"
 #include "appmain.h"
 #include "testwindows.h"
+#include "widgetkit.h"
+
+using paper::test::only;
 
 class TestActivation : public QObject {
     Q_OBJECT
@@ -61,25 +64,12 @@ private slots:
     void closedWindowIsNotFoundBeforeItIsDestroyed();
 
 private:
-    template <typename T>
-    T* only() const;
-    QList<QMdiSubWindow*> windows() const { return m_main->mdiArea()->subWindowList(); }
-    QMdiSubWindow* current() const { return m_main->mdiArea()->currentSubWindow(); }
+    MdiArea* area() const { return m_main->mdiArea(); }
+    QList<QMdiSubWindow*> windows() const { return area()->subWindowList(); }
+    QMdiSubWindow* current() const { return area()->currentSubWindow(); }
 
     TfmMain* m_main = nullptr;
 };
-
-template <typename T>
-T* TestActivation::only() const {
-    T* found = nullptr;
-    for (QMdiSubWindow* w : windows()) {
-        if (w->metaObject() == &T::staticMetaObject) {
-            if (found) return nullptr;
-            found = static_cast<T*>(w);
-        }
-    }
-    return found;
-}
 
 void TestActivation::init() {
     testwin::log().clear();
@@ -91,10 +81,7 @@ void TestActivation::init() {
     registerWindowClass<TfmFailing>();
     m_main = new TfmMain;
     m_main->resize(1000, 700);
-    m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main));
-    m_main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    QVERIFY(test::showActive(*m_main));
     QCOMPARE(fmMain, m_main);
 }
 
@@ -136,7 +123,7 @@ void TestActivation::registryUnknownNameThrows() {
 void TestActivation::showFormByNameCreatesWhenNotFound() {
     ShowFormByName(QStringLiteral("tfmalpha"));
     QCOMPARE(windows().size(), 1);
-    auto* w = only<TfmAlpha>();
+    auto* w = only<TfmAlpha>(area());
     QVERIFY(w);
     QCOMPARE(w->formCreates, 1);
     QVERIFY(w->isVisible());
@@ -150,7 +137,7 @@ void TestActivation::showFormByNameCreatesWhenNotFound() {
 
 void TestActivation::showFormByNameKeepsOwnGeometry() {
     ShowFormByName(QStringLiteral("TfmPlaced"));
-    auto* w = only<TfmPlaced>();
+    auto* w = only<TfmPlaced>(area());
     QVERIFY(w);
     const QSize client = m_main->mdiArea()->viewport()->size();
     QCOMPARE(TfmPlaced::lastClientSize, client);
@@ -164,16 +151,16 @@ void TestActivation::showFormByNameTwiceLeavesOneWindow() {
     ShowFormByName(QStringLiteral("tfmalpha"));
     ShowFormByName(QStringLiteral("tfmalpha"));
     QCOMPARE(windows().size(), 1);
-    QCOMPARE(only<TfmAlpha>()->formCreates, 1);
+    QCOMPARE(only<TfmAlpha>(area())->formCreates, 1);
 }
 
 void TestActivation::showFormByNameRestoresMinimizedToNormal() {
     ShowFormByName(QStringLiteral("tfmalpha"));
-    auto* alpha = only<TfmAlpha>();
+    auto* alpha = only<TfmAlpha>(area());
     const QRect normal = alpha->geometry();
     alpha->showMinimized();
     ShowFormByName(QStringLiteral("tfmbeta"));
-    QCOMPARE(current(), only<TfmBeta>());
+    QCOMPARE(current(), only<TfmBeta>(area()));
     QVERIFY(alpha->isMinimized());
 
     ShowFormByName(QStringLiteral("tfmalpha"));
@@ -186,7 +173,7 @@ void TestActivation::showFormByNameRestoresMinimizedToNormal() {
 
 void TestActivation::showFormByNameShowsHidden() {
     ShowFormByName(QStringLiteral("tfmalpha"));
-    auto* alpha = only<TfmAlpha>();
+    auto* alpha = only<TfmAlpha>(area());
     ShowFormByName(QStringLiteral("tfmbeta"));
     alpha->hide();
     QVERIFY(!alpha->isVisible());
@@ -198,10 +185,10 @@ void TestActivation::showFormByNameShowsHidden() {
 
 void TestActivation::showFormByNameBringsBackBehindInItsState() {
     ShowFormByName(QStringLiteral("tfmalpha"));
-    auto* alpha = only<TfmAlpha>();
+    auto* alpha = only<TfmAlpha>(area());
     alpha->setGeometry(5, 6, 250, 150);
     ShowFormByName(QStringLiteral("tfmbeta"));
-    auto* beta = only<TfmBeta>();
+    auto* beta = only<TfmBeta>(area());
     QCOMPARE(current(), beta);
 
     ShowFormByName(QStringLiteral("tfmalpha"));
@@ -215,7 +202,7 @@ void TestActivation::showFormByNameBringsBackBehindInItsState() {
 
 void TestActivation::showFormByNameIgnoresCase() {
     ShowFormByName(QStringLiteral("TFMALPHA"));  // registry lookup ignores case
-    QVERIFY(only<TfmAlpha>());
+    QVERIFY(only<TfmAlpha>(area()));
     ShowFormByName(QStringLiteral("tfmAlpha"));  // and so does the window search
     QCOMPARE(windows().size(), 1);
 }
@@ -248,10 +235,10 @@ void TestActivation::showFormByNameTakesFrontMostMatch() {
     ShowFormByName(QStringLiteral("tfmbeta"));
     m_main->mdiArea()->setActiveSubWindow(second);
     m_main->mdiArea()->setActiveSubWindow(first);
-    m_main->mdiArea()->setActiveSubWindow(only<TfmBeta>());
+    m_main->mdiArea()->setActiveSubWindow(only<TfmBeta>(area()));
     QVERIFY(first->isMinimized());
     QVERIFY(second->isMinimized());
-    QCOMPARE(ChildWindow::windows().indexOf(only<TfmBeta>()), 0);
+    QCOMPARE(ChildWindow::windows().indexOf(only<TfmBeta>(area())), 0);
     QCOMPARE(ChildWindow::windows().indexOf(first), 1);
     QCOMPARE(ChildWindow::windows().indexOf(second), 2);
 
@@ -263,7 +250,7 @@ void TestActivation::showFormByNameTakesFrontMostMatch() {
 
 void TestActivation::showFormByNameUnregisteredChangesNothing() {
     ShowFormByName(QStringLiteral("tfmalpha"));
-    auto* alpha = only<TfmAlpha>();
+    auto* alpha = only<TfmAlpha>(area());
     const QRect geometry = alpha->geometry();
     bool thrown = false;
     try {
@@ -283,7 +270,7 @@ void TestActivation::openChildCreatesMaximizedWithOwner() {
     QWidget* w = OpenChild(TfmAlpha::staticMetaObject, m_main);
     auto* alpha = qobject_cast<TfmAlpha*>(w);
     QVERIFY(alpha);
-    QCOMPARE(only<TfmAlpha>(), alpha);
+    QCOMPARE(only<TfmAlpha>(area()), alpha);
     QVERIFY(alpha->isMaximized());
     QVERIFY(alpha->isVisible());
     QCOMPARE(alpha->owner(), m_main);
@@ -325,10 +312,10 @@ void TestActivation::openChildShowsHiddenMaximized() {
 
 void TestActivation::openChildBringsBackFocusedAndMaximized() {
     ShowFormByName(QStringLiteral("tfmalpha"));
-    auto* alpha = only<TfmAlpha>();
+    auto* alpha = only<TfmAlpha>(area());
     alpha->setGeometry(0, 0, 300, 200);
     ShowFormByName(QStringLiteral("tfmbeta"));
-    auto* beta = only<TfmBeta>();
+    auto* beta = only<TfmBeta>(area());
     beta->edit->setFocus();
     QTRY_VERIFY(beta->isAncestorOf(QApplication::focusWidget()));
 
@@ -368,7 +355,7 @@ void TestActivation::openChildUnregisteredChangesNothing() {
     }
     QVERIFY(thrown);
     QCOMPARE(windows().size(), 1);
-    QCOMPARE(current(), only<TfmAlpha>());
+    QCOMPARE(current(), only<TfmAlpha>(area()));
 }
 
 // ---- ShowChildByName ----
@@ -382,7 +369,7 @@ void TestActivation::showChildByNameCreates_data() {
 void TestActivation::showChildByNameCreates() {
     QFETCH(bool, maximize);
     ShowChildByName(QStringLiteral("tfmplaced"), maximize);
-    auto* w = only<TfmPlaced>();
+    auto* w = only<TfmPlaced>(area());
     QVERIFY(w);
     QCOMPARE(w->isMaximized(), maximize);
     QVERIFY(w->isVisible());
@@ -395,7 +382,7 @@ void TestActivation::showChildByNameCreates() {
 
 void TestActivation::showChildByNameLeavesMinimizedUnlessMaximize() {
     ShowChildByName(QStringLiteral("tfmalpha"), false);
-    auto* alpha = only<TfmAlpha>();
+    auto* alpha = only<TfmAlpha>(area());
     alpha->showMinimized();
     ShowChildByName(QStringLiteral("tfmbeta"), false);
     ShowChildByName(QStringLiteral("tfmalpha"), false);
@@ -406,7 +393,7 @@ void TestActivation::showChildByNameLeavesMinimizedUnlessMaximize() {
 
 void TestActivation::showChildByNameMaximizesWhenAsked() {
     ShowChildByName(QStringLiteral("tfmalpha"), true);
-    auto* alpha = only<TfmAlpha>();
+    auto* alpha = only<TfmAlpha>(area());
     alpha->showMinimized();
     ShowChildByName(QStringLiteral("tfmbeta"), false);
     ShowChildByName(QStringLiteral("tfmalpha"), true);
@@ -421,10 +408,10 @@ void TestActivation::showChildByNameMaximizesWhenAsked() {
 
 void TestActivation::showChildByNameBringsBackBehindWithoutOtherSteps() {
     ShowChildByName(QStringLiteral("tfmalpha"), false);
-    auto* alpha = only<TfmAlpha>();
+    auto* alpha = only<TfmAlpha>(area());
     alpha->setGeometry(7, 8, 260, 170);
     ShowChildByName(QStringLiteral("tfmbeta"), false);
-    auto* beta = only<TfmBeta>();
+    auto* beta = only<TfmBeta>(area());
     QCOMPARE(current(), beta);
     ShowChildByName(QStringLiteral("tfmalpha"), false);
     QCOMPARE(current(), alpha);
@@ -440,7 +427,7 @@ void TestActivation::showChildByNameSearchesOnlyMainWindowChildren() {
     other.show();
     ShowChildByName(QStringLiteral("tfmalpha"), false);
     // The window outside the main window is not one of its children: a new one is made.
-    auto* inside = only<TfmAlpha>();
+    auto* inside = only<TfmAlpha>(area());
     QVERIFY(inside);
     QVERIFY(inside != outside);
     QCOMPARE(inside->mdiArea(), m_main->mdiArea());
@@ -449,7 +436,7 @@ void TestActivation::showChildByNameSearchesOnlyMainWindowChildren() {
 
 void TestActivation::showChildByNameIgnoresCase() {
     ShowChildByName(QStringLiteral("TFMBETA"), false);
-    QVERIFY(only<TfmBeta>());
+    QVERIFY(only<TfmBeta>(area()));
     ShowChildByName(QStringLiteral("tfmbeta"), false);
     QCOMPARE(windows().size(), 1);
 }
@@ -464,7 +451,7 @@ void TestActivation::showChildByNameUnregisteredChangesNothing() {
     }
     QVERIFY(thrown);
     QCOMPARE(windows().size(), 1);
-    QVERIFY(only<TfmAlpha>()->isMaximized());
+    QVERIFY(only<TfmAlpha>(area())->isMaximized());
 }
 
 // ---- states side by side ----
@@ -473,11 +460,11 @@ void TestActivation::showChildByNameUnregisteredChangesNothing() {
 // maximized one stays maximized behind it.
 void TestActivation::statesHoldWhateverIsInFront() {
     ShowChildByName(QStringLiteral("tfmalpha"), true);
-    auto* alpha = only<TfmAlpha>();
+    auto* alpha = only<TfmAlpha>(area());
     QVERIFY(alpha->isMaximized());
 
     ShowFormByName(QStringLiteral("tfmplaced"));
-    auto* placed = only<TfmPlaced>();
+    auto* placed = only<TfmPlaced>(area());
     QCOMPARE(current(), placed);
     QVERIFY(!placed->isMaximized());
     const QSize client = m_main->mdiArea()->viewport()->size();
@@ -531,7 +518,7 @@ void TestActivation::failingCreationHandlerIsDiscarded() {
 
 void TestActivation::closingRunsFormCloseAndDestroys() {
     ShowFormByName(QStringLiteral("tfmalpha"));
-    QPointer<TfmAlpha> alpha = only<TfmAlpha>();
+    QPointer<TfmAlpha> alpha = only<TfmAlpha>(area());
     QVERIFY(alpha->close());
     QCOMPARE(alpha->formCloses, 1);
     QTRY_VERIFY(alpha.isNull());
@@ -542,11 +529,11 @@ void TestActivation::closingRunsFormCloseAndDestroys() {
 
 void TestActivation::closedWindowIsMadeAgain() {
     ShowChildByName(QStringLiteral("tfmalpha"), true);
-    QPointer<TfmAlpha> first = only<TfmAlpha>();
+    QPointer<TfmAlpha> first = only<TfmAlpha>(area());
     first->close();
     QTRY_VERIFY(first.isNull());
     ShowChildByName(QStringLiteral("tfmalpha"), true);
-    auto* second = only<TfmAlpha>();
+    auto* second = only<TfmAlpha>(area());
     QVERIFY(second);
     QCOMPARE(second->formCreates, 1);
     QVERIFY(second->isMaximized());
@@ -554,7 +541,7 @@ void TestActivation::closedWindowIsMadeAgain() {
 
 void TestActivation::closedWindowIsNotFoundBeforeItIsDestroyed() {
     ShowFormByName(QStringLiteral("tfmalpha"));
-    QPointer<TfmAlpha> closed = only<TfmAlpha>();
+    QPointer<TfmAlpha> closed = only<TfmAlpha>(area());
     closed->close();
     QVERIFY(!closed.isNull());  // destroyed only once the current message is handled
     ShowFormByName(QStringLiteral("tfmalpha"));
@@ -565,7 +552,7 @@ void TestActivation::closedWindowIsNotFoundBeforeItIsDestroyed() {
     QVERIFY(fresh->isVisible());
     QVERIFY(!closed->isVisible());
     QTRY_VERIFY(closed.isNull());
-    QCOMPARE(only<TfmAlpha>(), fresh);
+    QCOMPARE(only<TfmAlpha>(area()), fresh);
 }
 
 PAPER_TEST_MAIN(TestActivation)

@@ -20,6 +20,7 @@
 #include "data/tablecursor.h"
 #include "testdb.h"
 #include "testwindows.h"
+#include "widgetkit.h"
 
 using paper::CursorFacts;
 using paper::DataSetState;
@@ -27,8 +28,22 @@ using paper::RecordCommand;
 using paper::RecordCommandRules;
 using paper::TableCursor;
 
-Q_DECLARE_METATYPE(paper::RecordCommand)
-Q_DECLARE_METATYPE(paper::DataSetState)
+namespace {
+
+// A case of the rules: a command, what the cursor says of itself, and whether the command is on.
+struct RuleCase {
+    RecordCommand command;
+    bool active;
+    bool bof;
+    bool eof;
+    bool canModify;
+    DataSetState state;
+    bool enabled;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(RuleCase)
 
 // A tiny data-bound control: a line edit over a data source.
 class BoundEdit : public QLineEdit, public paper::DataBoundControl {
@@ -177,92 +192,154 @@ private:
 // ---- rules ----
 
 void TestCommandBars::rules_data() {
-    QTest::addColumn<RecordCommand>("command");
-    QTest::addColumn<bool>("active");
-    QTest::addColumn<bool>("bof");
-    QTest::addColumn<bool>("eof");
-    QTest::addColumn<bool>("canModify");
-    QTest::addColumn<DataSetState>("state");
-    QTest::addColumn<bool>("expected");
+    QTest::addColumn<RuleCase>("ruleCase");
 
     using C = RecordCommand;
     using S = DataSetState;
-    const struct {
-        const char* name;
-        C c;
-        bool active, bof, eof, canModify;
-        S s;
-        bool expected;
-    } rows[] = {
-        // Closed: nothing.
-        {"insert closed", C::Insert, false, true, true, true, S::Inactive, false},
-        {"first closed", C::First, false, false, false, true, S::Inactive, false},
-        {"next closed", C::Next, false, false, false, true, S::Inactive, false},
-        {"edit closed", C::Edit, false, false, false, true, S::Inactive, false},
-        {"delete closed", C::Delete, false, false, false, true, S::Inactive, false},
-        // First, Prior: Active and not Bof.
-        {"first middle", C::First, true, false, false, true, S::Browse, true},
-        {"first at bof", C::First, true, true, false, true, S::Browse, false},
-        {"prior middle", C::Prior, true, false, false, false, S::Browse, true},
-        {"prior at bof", C::Prior, true, true, false, true, S::Browse, false},
-        {"first at eof", C::First, true, false, true, true, S::Browse, true},
-        // Next, Last: Active and not Eof.
-        {"next middle", C::Next, true, false, false, true, S::Browse, true},
-        {"next at eof", C::Next, true, false, true, true, S::Browse, false},
-        {"last read-only", C::Last, true, false, false, false, S::Browse, true},
-        {"last at eof", C::Last, true, false, true, true, S::Browse, false},
-        {"next in edit", C::Next, true, false, false, true, S::Edit, true},
-        // Insert, Refresh: Active and CanModify.
-        {"insert", C::Insert, true, false, false, true, S::Browse, true},
-        {"insert empty", C::Insert, true, true, true, true, S::Browse, true},
-        {"insert read-only", C::Insert, true, false, false, false, S::Browse, false},
-        {"insert while inserting", C::Insert, true, false, false, true, S::Insert, true},
-        {"refresh", C::Refresh, true, true, true, true, S::Browse, true},
-        {"refresh read-only", C::Refresh, true, false, false, false, S::Browse, false},
-        {"refresh in edit", C::Refresh, true, false, false, true, S::Edit, true},
-        // Edit: Active, CanModify, neither edit nor insert.
-        {"edit browse", C::Edit, true, false, false, true, S::Browse, true},
-        {"edit empty", C::Edit, true, true, true, true, S::Browse, true},
-        {"edit in edit", C::Edit, true, false, false, true, S::Edit, false},
-        {"edit in insert", C::Edit, true, false, false, true, S::Insert, false},
-        {"edit read-only", C::Edit, true, false, false, false, S::Browse, false},
-        // Post, Cancel: Active, CanModify, edit or insert.
-        {"post browse", C::Post, true, false, false, true, S::Browse, false},
-        {"post in edit", C::Post, true, false, false, true, S::Edit, true},
-        {"post in insert", C::Post, true, true, true, true, S::Insert, true},
-        {"post read-only edit", C::Post, true, false, false, false, S::Edit, false},
-        {"cancel browse", C::Cancel, true, false, false, true, S::Browse, false},
-        {"cancel in edit", C::Cancel, true, false, false, true, S::Edit, true},
-        {"cancel in insert", C::Cancel, true, false, false, true, S::Insert, true},
-        // Delete: Active, CanModify, not both Bof and Eof.
-        {"delete", C::Delete, true, false, false, true, S::Browse, true},
-        {"delete at bof", C::Delete, true, true, false, true, S::Browse, true},
-        {"delete at eof", C::Delete, true, false, true, true, S::Browse, true},
-        {"delete empty", C::Delete, true, true, true, true, S::Browse, false},
-        {"delete read-only", C::Delete, true, false, false, false, S::Browse, false},
-        {"delete in edit", C::Delete, true, false, false, true, S::Edit, true},
-    };
-    for (const auto& r : rows)
-        QTest::newRow(r.name) << r.c << r.active << r.bof << r.eof << r.canModify << r.s
-                              << r.expected;
+    // clang-format off
+    // Closed: nothing.
+    QTest::newRow("insert closed")
+        << RuleCase{.command = C::Insert, .active = false, .bof = true, .eof = true,
+                    .canModify = true, .state = S::Inactive, .enabled = false};
+    QTest::newRow("first closed")
+        << RuleCase{.command = C::First, .active = false, .bof = false, .eof = false,
+                    .canModify = true, .state = S::Inactive, .enabled = false};
+    QTest::newRow("next closed")
+        << RuleCase{.command = C::Next, .active = false, .bof = false, .eof = false,
+                    .canModify = true, .state = S::Inactive, .enabled = false};
+    QTest::newRow("edit closed")
+        << RuleCase{.command = C::Edit, .active = false, .bof = false, .eof = false,
+                    .canModify = true, .state = S::Inactive, .enabled = false};
+    QTest::newRow("delete closed")
+        << RuleCase{.command = C::Delete, .active = false, .bof = false, .eof = false,
+                    .canModify = true, .state = S::Inactive, .enabled = false};
+
+    // First, Prior: Active and not Bof.
+    QTest::newRow("first middle")
+        << RuleCase{.command = C::First, .active = true, .bof = false, .eof = false,
+                    .canModify = true, .state = S::Browse, .enabled = true};
+    QTest::newRow("first at bof")
+        << RuleCase{.command = C::First, .active = true, .bof = true, .eof = false,
+                    .canModify = true, .state = S::Browse, .enabled = false};
+    QTest::newRow("prior middle")
+        << RuleCase{.command = C::Prior, .active = true, .bof = false, .eof = false,
+                    .canModify = false, .state = S::Browse, .enabled = true};
+    QTest::newRow("prior at bof")
+        << RuleCase{.command = C::Prior, .active = true, .bof = true, .eof = false,
+                    .canModify = true, .state = S::Browse, .enabled = false};
+    QTest::newRow("first at eof")
+        << RuleCase{.command = C::First, .active = true, .bof = false, .eof = true,
+                    .canModify = true, .state = S::Browse, .enabled = true};
+
+    // Next, Last: Active and not Eof.
+    QTest::newRow("next middle")
+        << RuleCase{.command = C::Next, .active = true, .bof = false, .eof = false,
+                    .canModify = true, .state = S::Browse, .enabled = true};
+    QTest::newRow("next at eof")
+        << RuleCase{.command = C::Next, .active = true, .bof = false, .eof = true,
+                    .canModify = true, .state = S::Browse, .enabled = false};
+    QTest::newRow("last read-only")
+        << RuleCase{.command = C::Last, .active = true, .bof = false, .eof = false,
+                    .canModify = false, .state = S::Browse, .enabled = true};
+    QTest::newRow("last at eof")
+        << RuleCase{.command = C::Last, .active = true, .bof = false, .eof = true,
+                    .canModify = true, .state = S::Browse, .enabled = false};
+    QTest::newRow("next in edit")
+        << RuleCase{.command = C::Next, .active = true, .bof = false, .eof = false,
+                    .canModify = true, .state = S::Edit, .enabled = true};
+
+    // Insert, Refresh: Active and CanModify.
+    QTest::newRow("insert")
+        << RuleCase{.command = C::Insert, .active = true, .bof = false, .eof = false,
+                    .canModify = true, .state = S::Browse, .enabled = true};
+    QTest::newRow("insert empty")
+        << RuleCase{.command = C::Insert, .active = true, .bof = true, .eof = true,
+                    .canModify = true, .state = S::Browse, .enabled = true};
+    QTest::newRow("insert read-only")
+        << RuleCase{.command = C::Insert, .active = true, .bof = false, .eof = false,
+                    .canModify = false, .state = S::Browse, .enabled = false};
+    QTest::newRow("insert while inserting")
+        << RuleCase{.command = C::Insert, .active = true, .bof = false, .eof = false,
+                    .canModify = true, .state = S::Insert, .enabled = true};
+    QTest::newRow("refresh")
+        << RuleCase{.command = C::Refresh, .active = true, .bof = true, .eof = true,
+                    .canModify = true, .state = S::Browse, .enabled = true};
+    QTest::newRow("refresh read-only")
+        << RuleCase{.command = C::Refresh, .active = true, .bof = false, .eof = false,
+                    .canModify = false, .state = S::Browse, .enabled = false};
+    QTest::newRow("refresh in edit")
+        << RuleCase{.command = C::Refresh, .active = true, .bof = false, .eof = false,
+                    .canModify = true, .state = S::Edit, .enabled = true};
+
+    // Edit: Active, CanModify, neither edit nor insert.
+    QTest::newRow("edit browse")
+        << RuleCase{.command = C::Edit, .active = true, .bof = false, .eof = false,
+                    .canModify = true, .state = S::Browse, .enabled = true};
+    QTest::newRow("edit empty")
+        << RuleCase{.command = C::Edit, .active = true, .bof = true, .eof = true, .canModify = true,
+                    .state = S::Browse, .enabled = true};
+    QTest::newRow("edit in edit")
+        << RuleCase{.command = C::Edit, .active = true, .bof = false, .eof = false,
+                    .canModify = true, .state = S::Edit, .enabled = false};
+    QTest::newRow("edit in insert")
+        << RuleCase{.command = C::Edit, .active = true, .bof = false, .eof = false,
+                    .canModify = true, .state = S::Insert, .enabled = false};
+    QTest::newRow("edit read-only")
+        << RuleCase{.command = C::Edit, .active = true, .bof = false, .eof = false,
+                    .canModify = false, .state = S::Browse, .enabled = false};
+
+    // Post, Cancel: Active, CanModify, edit or insert.
+    QTest::newRow("post browse")
+        << RuleCase{.command = C::Post, .active = true, .bof = false, .eof = false,
+                    .canModify = true, .state = S::Browse, .enabled = false};
+    QTest::newRow("post in edit")
+        << RuleCase{.command = C::Post, .active = true, .bof = false, .eof = false,
+                    .canModify = true, .state = S::Edit, .enabled = true};
+    QTest::newRow("post in insert")
+        << RuleCase{.command = C::Post, .active = true, .bof = true, .eof = true, .canModify = true,
+                    .state = S::Insert, .enabled = true};
+    QTest::newRow("post read-only edit")
+        << RuleCase{.command = C::Post, .active = true, .bof = false, .eof = false,
+                    .canModify = false, .state = S::Edit, .enabled = false};
+    QTest::newRow("cancel browse")
+        << RuleCase{.command = C::Cancel, .active = true, .bof = false, .eof = false,
+                    .canModify = true, .state = S::Browse, .enabled = false};
+    QTest::newRow("cancel in edit")
+        << RuleCase{.command = C::Cancel, .active = true, .bof = false, .eof = false,
+                    .canModify = true, .state = S::Edit, .enabled = true};
+    QTest::newRow("cancel in insert")
+        << RuleCase{.command = C::Cancel, .active = true, .bof = false, .eof = false,
+                    .canModify = true, .state = S::Insert, .enabled = true};
+
+    // Delete: Active, CanModify, not both Bof and Eof.
+    QTest::newRow("delete")
+        << RuleCase{.command = C::Delete, .active = true, .bof = false, .eof = false,
+                    .canModify = true, .state = S::Browse, .enabled = true};
+    QTest::newRow("delete at bof")
+        << RuleCase{.command = C::Delete, .active = true, .bof = true, .eof = false,
+                    .canModify = true, .state = S::Browse, .enabled = true};
+    QTest::newRow("delete at eof")
+        << RuleCase{.command = C::Delete, .active = true, .bof = false, .eof = true,
+                    .canModify = true, .state = S::Browse, .enabled = true};
+    QTest::newRow("delete empty")
+        << RuleCase{.command = C::Delete, .active = true, .bof = true, .eof = true,
+                    .canModify = true, .state = S::Browse, .enabled = false};
+    QTest::newRow("delete read-only")
+        << RuleCase{.command = C::Delete, .active = true, .bof = false, .eof = false,
+                    .canModify = false, .state = S::Browse, .enabled = false};
+    QTest::newRow("delete in edit")
+        << RuleCase{.command = C::Delete, .active = true, .bof = false, .eof = false,
+                    .canModify = true, .state = S::Edit, .enabled = true};
+    // clang-format on
 }
 
 void TestCommandBars::rules() {
-    QFETCH(RecordCommand, command);
-    QFETCH(bool, active);
-    QFETCH(bool, bof);
-    QFETCH(bool, eof);
-    QFETCH(bool, canModify);
-    QFETCH(DataSetState, state);
-    QFETCH(bool, expected);
-    CursorFacts facts;
-    facts.active = active;
-    facts.bof = bof;
-    facts.eof = eof;
-    facts.canModify = canModify;
-    facts.state = state;
-    QCOMPARE(RecordCommandRules::enabled(command, facts), expected);
-    QVERIFY(!RecordCommandRules::enabled(command, static_cast<const TableCursor*>(nullptr)));
+    QFETCH(RuleCase, ruleCase);
+    const RuleCase& c = ruleCase;
+    const CursorFacts facts{
+        .active = c.active, .bof = c.bof, .eof = c.eof, .canModify = c.canModify, .state = c.state};
+    QCOMPARE(RecordCommandRules::enabled(c.command, facts), c.enabled);
+    QVERIFY(!RecordCommandRules::enabled(c.command, static_cast<const TableCursor*>(nullptr)));
 }
 
 void TestCommandBars::rulesOnRealCursorStates() {
@@ -336,10 +413,7 @@ void TestCommandBars::init() {
     }
     m_main = new TfmMain;
     m_main->resize(1000, 700);
-    m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main));
-    m_main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    QVERIFY(test::showActive(*m_main));
 }
 
 void TestCommandBars::cleanup() {

@@ -28,6 +28,7 @@
 #include "data/tablecursor.h"
 #include "testdb.h"
 #include "testwindows.h"
+#include "widgetkit.h"
 
 // Stand-ins for the four child window classes, under their real names.
 class Tfmdep : public TestWindow {
@@ -71,6 +72,8 @@ protected:
         dt1.Open();
     }
 };
+
+using paper::test::only;
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -120,28 +123,15 @@ private slots:
     void screenshot();
 
 private:
-    template <typename T>
-    T* only() const;
-    QList<QMdiSubWindow*> windows() const { return m_main->mdiArea()->subWindowList(); }
-    QMdiSubWindow* current() const { return m_main->mdiArea()->currentSubWindow(); }
+    MdiArea* area() const { return m_main->mdiArea(); }
+    QList<QMdiSubWindow*> windows() const { return area()->subWindowList(); }
+    QMdiSubWindow* current() const { return area()->currentSubWindow(); }
     QAction* action(const char* name) const {
         return m_main->findChild<QAction*>(QLatin1String(name));
     }
 
     TfmMain* m_main = nullptr;
 };
-
-template <typename T>
-T* TestMainWindow::only() const {
-    T* found = nullptr;
-    for (QMdiSubWindow* w : windows()) {
-        if (w->metaObject() == &T::staticMetaObject) {
-            if (found) return nullptr;
-            found = static_cast<T*>(w);
-        }
-    }
-    return found;
-}
 
 void TestMainWindow::init() {
     testwin::log().clear();
@@ -153,9 +143,7 @@ void TestMainWindow::init() {
     registerWindowClass<TfmEditing>();
     m_main = new TfmMain;
     m_main->showAtStart();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main));
-    m_main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    QVERIFY(test::showActive(*m_main));
 }
 
 void TestMainWindow::cleanup() {
@@ -348,13 +336,13 @@ void TestMainWindow::fonts() {
 
 void TestMainWindow::adepShowsOneMaximizedDepartmentWindow() {
     action("adep")->trigger();
-    auto* dep = only<Tfmdep>();
+    auto* dep = only<Tfmdep>(area());
     QVERIFY(dep);
     QVERIFY(dep->isMaximized());
     dep->showNormal();
     action("acat")->trigger();
     action("adep")->trigger();
-    QCOMPARE(only<Tfmdep>(), dep);
+    QCOMPARE(only<Tfmdep>(area()), dep);
     QVERIFY(dep->isMaximized());
     QCOMPARE(current(), dep);
     QCOMPARE(dep->formCreates, 1);
@@ -362,7 +350,7 @@ void TestMainWindow::adepShowsOneMaximizedDepartmentWindow() {
 
 void TestMainWindow::acatRestoresMinimizedToNormal() {
     action("acat")->trigger();
-    auto* cat = only<Tfmcat>();
+    auto* cat = only<Tfmcat>(area());
     QVERIFY(cat);
     QVERIFY(!cat->isMaximized());
     cat->showMinimized();
@@ -375,10 +363,10 @@ void TestMainWindow::acatRestoresMinimizedToNormal() {
 
 void TestMainWindow::apaperBringsBackBehindInItsState() {
     action("apaper")->trigger();
-    auto* paperWindow = only<Tfmpaper>();
+    auto* paperWindow = only<Tfmpaper>(area());
     paperWindow->setGeometry(20, 30, 400, 300);
     action("acat")->trigger();
-    QCOMPARE(current(), only<Tfmcat>());
+    QCOMPARE(current(), only<Tfmcat>(area()));
     action("apaper")->trigger();
     QCOMPARE(current(), paperWindow);
     QCOMPARE(paperWindow->geometry(), QRect(20, 30, 400, 300));
@@ -387,22 +375,22 @@ void TestMainWindow::apaperBringsBackBehindInItsState() {
 
 void TestMainWindow::afiletypeOpensExactClassOwnedByMainWindow() {
     action("afiletype")->trigger();
-    auto* w = only<Tfmfiletype>();
+    auto* w = only<Tfmfiletype>(area());
     QVERIFY(w);
     QCOMPARE(w->owner(), m_main);
     QVERIFY(w->isMaximized());
     w->showNormal();
     action("acat")->trigger();
     action("afiletype")->trigger();
-    QCOMPARE(only<Tfmfiletype>(), w);
+    QCOMPARE(only<Tfmfiletype>(area()), w);
     QVERIFY(w->isMaximized());
     QCOMPARE(current(), w);
 
     // A class given by the program (setFileTypeWindowClass) is opened by exact class.
     m_main->setFileTypeWindowClass(&Tfmdep::staticMetaObject);
     action("afiletype")->trigger();
-    QVERIFY(only<Tfmdep>());
-    QCOMPARE(only<Tfmdep>()->owner(), m_main);
+    QVERIFY(only<Tfmdep>(area()));
+    QCOMPARE(only<Tfmdep>(area())->owner(), m_main);
 }
 
 void TestMainWindow::navigationCommandWithoutClassIsDiscarded() {
@@ -441,21 +429,21 @@ void TestMainWindow::windowMenuTilesAndListsWindows() {
 
     // Tile one above another: full width, stacked.
     tileH->trigger();
-    const QRect area = m_main->mdiArea()->viewport()->rect();
-    const QRect a = only<Tfmcat>()->geometry(), b = only<Tfmpaper>()->geometry();
-    QCOMPARE(a.width(), area.width());
-    QCOMPARE(b.width(), area.width());
-    QCOMPARE(a.height() + b.height(), area.height());
+    const QRect client = area()->viewport()->rect();
+    const QRect a = only<Tfmcat>(area())->geometry(), b = only<Tfmpaper>(area())->geometry();
+    QCOMPARE(a.width(), client.width());
+    QCOMPARE(b.width(), client.width());
+    QCOMPARE(a.height() + b.height(), client.height());
     QVERIFY(a.top() != b.top());
     // Side by side: full height, next to each other.
     tileV->trigger();
-    const QRect c = only<Tfmcat>()->geometry(), d = only<Tfmpaper>()->geometry();
-    QCOMPARE(c.height(), area.height());
-    QCOMPARE(d.height(), area.height());
-    QCOMPARE(c.width() + d.width(), area.width());
+    const QRect c = only<Tfmcat>(area())->geometry(), d = only<Tfmpaper>(area())->geometry();
+    QCOMPARE(c.height(), client.height());
+    QCOMPARE(d.height(), client.height());
+    QCOMPARE(c.width() + d.width(), client.width());
 
     // The list follows the windows: one closed, one entry.
-    only<Tfmcat>()->close();
+    only<Tfmcat>(area())->close();
     QTRY_COMPARE(windows().size(), 1);
     emit w1->aboutToShow();
     QCOMPARE(w1->actions().size(), 4);
@@ -465,12 +453,12 @@ void TestMainWindow::windowMenuTilesAndListsWindows() {
 void TestMainWindow::windowMenuEntryActivates() {
     QMenu* w1 = m_main->findChild<QMenu*>(QStringLiteral("w1"));
     action("acat")->trigger();
-    only<Tfmcat>()->showMinimized();
+    only<Tfmcat>(area())->showMinimized();
     action("apaper")->trigger();
     emit w1->aboutToShow();
     w1->actions().at(3)->trigger();
-    QCOMPARE(current(), only<Tfmcat>());
-    QVERIFY(!only<Tfmcat>()->isMinimized());
+    QCOMPARE(current(), only<Tfmcat>(area()));
+    QVERIFY(!only<Tfmcat>(area())->isMinimized());
 }
 
 // ---- background ----
@@ -526,8 +514,8 @@ void TestMainWindow::exitQuestionFromMenuCancelKeepsEverything() {
     QCOMPARE(AskConfirmHook::lastQuestion(), QStringLiteral("離開文件管理系統？"));
     QVERIFY(m_main->isVisible());
     QCOMPARE(windows().size(), 2);
-    QCOMPARE(only<Tfmdep>()->formCloses, 0);
-    QCOMPARE(only<Tfmcat>()->formCloses, 0);
+    QCOMPARE(only<Tfmdep>(area())->formCloses, 0);
+    QCOMPARE(only<Tfmcat>(area())->formCloses, 0);
 
     // The action itself asks the same.
     AskConfirmHook::setNextAnswer(false);
@@ -547,7 +535,7 @@ void TestMainWindow::exitQuestionFromCloseEventCancelKeepsEverything_data() {
 void TestMainWindow::exitQuestionFromCloseEventCancelKeepsEverything() {
     QFETCH(int, route);
     action("apaper")->trigger();
-    auto* paperWindow = only<Tfmpaper>();
+    auto* paperWindow = only<Tfmpaper>(area());
     paperWindow->edit->setText(QStringLiteral("unsaved input"));
     AskConfirmHook::setNextAnswer(false);
     switch (route) {
@@ -567,7 +555,7 @@ void TestMainWindow::exitQuestionFromCloseEventCancelKeepsEverything() {
     QCOMPARE(AskConfirmHook::questionCount(), 1);
     QCOMPARE(AskConfirmHook::lastQuestion(), QStringLiteral("離開文件管理系統？"));
     QVERIFY(m_main->isVisible());
-    QCOMPARE(only<Tfmpaper>(), paperWindow);
+    QCOMPARE(only<Tfmpaper>(area()), paperWindow);
     QVERIFY(paperWindow->isVisible());
     QCOMPARE(paperWindow->formCloses, 0);
     QCOMPARE(paperWindow->edit->text(), QStringLiteral("unsaved input"));
@@ -594,7 +582,7 @@ void TestMainWindow::exitDropsRowsInEdit() {
     paper::test::TestDb db;
     db.exec(QStringLiteral("INSERT INTO dep (depname) VALUES ('總務部')"));
     ShowFormByName(QStringLiteral("TfmEditing"));
-    auto* w = only<TfmEditing>();
+    auto* w = only<TfmEditing>(area());
     QVERIFY(w->dt1.Active());
     w->dt1.Edit();
     w->dt1.FieldByName(QStringLiteral("depname"))->setAsString(QStringLiteral("改過"));
@@ -619,7 +607,7 @@ void TestMainWindow::sessionEndAsksTheSameQuestion() {
     QVERIFY(!m_main->sessionEndQuery());
     QCOMPARE(AskConfirmHook::lastQuestion(), QStringLiteral("離開文件管理系統？"));
     QCOMPARE(windows().size(), 1);
-    QCOMPARE(only<Tfmcat>()->formCloses, 0);
+    QCOMPARE(only<Tfmcat>(area())->formCloses, 0);
     AskConfirmHook::setNextAnswer(true);
     QVERIFY(m_main->sessionEndQuery());
     QCOMPARE(AskConfirmHook::questionCount(), 2);

@@ -1,8 +1,8 @@
 #pragma once
 
 // Shared by the controls tests: an application object that keeps failures thrown out of event
-// handlers (as the program's own handler does, but recording them for the test), the
-// confirmation answer, and small helpers to drive the widgets with real keys.
+// handlers (as the program's own handler does, but recording them for the test), and the
+// cursors and rows they work on.
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,14 +13,15 @@
 #include <exception>
 #include <memory>
 
-#include "controls/confirm.h"
 #include "controls/failure.h"
+#include "cursorkit.h"
 #include "data/datasource.h"
 #include "data/field.h"
 #include "data/sqliteengine.h"
 #include "data/tablecursor.h"
 #include "data/udm1.h"
 #include "testdb.h"
+#include "widgetkit.h"
 
 namespace paper::test {
 
@@ -60,20 +61,6 @@ private:
 
 inline QStringList takeFailures() { return ControlsTestApplication::instance()->takeFailures(); }
 
-// Answers "Delete record?" and remembers what was asked.
-struct ConfirmRecorder {
-    bool answer = true;
-    QStringList asked;
-
-    void install() {
-        setConfirmFunction([this](const QString& text) {
-            asked << text;
-            return answer;
-        });
-    }
-    ~ConfirmRecorder() { setConfirmFunction(nullptr); }
-};
-
 // A file whose writes the engine refuses: CanModify is false on its cursors.
 class ReadOnlyEngine : public SqliteEngine {
 public:
@@ -92,6 +79,13 @@ inline std::unique_ptr<TableCursor> makeTypeCursor(const QString& name = QString
                      QStringLiteral("開啟程式名稱"));
     cursor->addField(QStringLiteral("ico"), ColumnKind::Binary);
     return cursor;
+}
+
+// A data source over the cursor, to bind controls to it.
+inline std::unique_ptr<DataSource> sourceOf(TableCursor& cursor) {
+    auto source = std::make_unique<DataSource>();
+    source->setDataSet(&cursor);
+    return source;
 }
 
 inline void addTypes(const TestDb& db, const QStringList& names) {
@@ -125,68 +119,6 @@ inline std::unique_ptr<TableCursor> makeFileCursor(const QString& name = QString
     return cursor;
 }
 
-inline QString stateName(const TableCursor& cursor) {
-    switch (cursor.State()) {
-        case DataSetState::Inactive:
-            return QStringLiteral("inactive");
-        case DataSetState::Browse:
-            return QStringLiteral("browse");
-        case DataSetState::Edit:
-            return QStringLiteral("edit");
-        case DataSetState::Insert:
-            return QStringLiteral("insert");
-    }
-    return QString();
-}
-
-// Presses one key, named as in the tests' tables, on the widget that has the focus:
-// "Down", "Up", "PgDn", "PgUp", "Home", "End", "^Home", "^End", "Left", "Right", "Tab",
-// "BackTab", "Esc", "Enter", "F2", "Ins", "Del", "^Del", "Bksp", "^V", "^X", "^A", "+Ins";
-// anything else is typed as text.
-inline void press(const QString& key, QWidget* fallback) {
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : fallback;
-    struct Named {
-        const char* name;
-        Qt::Key key;
-        Qt::KeyboardModifiers mods;
-    };
-    static const Named named[] = {
-        {"Down", Qt::Key_Down, Qt::NoModifier},       {"Up", Qt::Key_Up, Qt::NoModifier},
-        {"PgDn", Qt::Key_PageDown, Qt::NoModifier},   {"PgUp", Qt::Key_PageUp, Qt::NoModifier},
-        {"Home", Qt::Key_Home, Qt::NoModifier},       {"End", Qt::Key_End, Qt::NoModifier},
-        {"^Home", Qt::Key_Home, Qt::ControlModifier}, {"^End", Qt::Key_End, Qt::ControlModifier},
-        {"Left", Qt::Key_Left, Qt::NoModifier},       {"Right", Qt::Key_Right, Qt::NoModifier},
-        {"Tab", Qt::Key_Tab, Qt::NoModifier},         {"BackTab", Qt::Key_Tab, Qt::ShiftModifier},
-        {"Esc", Qt::Key_Escape, Qt::NoModifier},      {"Enter", Qt::Key_Return, Qt::NoModifier},
-        {"F2", Qt::Key_F2, Qt::NoModifier},           {"Ins", Qt::Key_Insert, Qt::NoModifier},
-        {"Del", Qt::Key_Delete, Qt::NoModifier},      {"^Del", Qt::Key_Delete, Qt::ControlModifier},
-        {"Bksp", Qt::Key_Backspace, Qt::NoModifier},  {"^V", Qt::Key_V, Qt::ControlModifier},
-        {"^X", Qt::Key_X, Qt::ControlModifier},       {"^A", Qt::Key_A, Qt::ControlModifier},
-        {"+Ins", Qt::Key_Insert, Qt::ShiftModifier},
-    };
-    for (const Named& n : named) {
-        if (key == QLatin1String(n.name)) {
-            QTest::keyClick(target, n.key, n.mods);
-            return;
-        }
-    }
-    // Typed one character at a time: the first one may open an editor that takes the rest.
-    for (const QChar c : key) {
-        target = QApplication::focusWidget() ? QApplication::focusWidget() : fallback;
-        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
-// Types text one character (code point) at a time, so that a character outside the Basic
-// Multilingual Plane comes as one key, as from a keyboard or an input method.
-inline void typeCharacters(const QString& text, QWidget* fallback) {
-    for (const char32_t c : text.toUcs4()) {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : fallback;
-        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString::fromUcs4(&c, 1),
-                            Qt::NoModifier);
-    }
-}
-
 // The width cases with characters outside the Basic Multilingual Plane, for a text(50)
 // field: what is typed (or pasted) and what the box then holds.
 inline void addCharacterWidthRows() {
@@ -203,17 +135,6 @@ inline void addCharacterWidthRows() {
     QTest::newRow("pasted past the width")
         << a.repeated(48) + smile.repeated(3) << true << a.repeated(48) + smile.repeated(2);
     QTest::newRow("pasted at the width") << smile.repeated(50) << true << smile.repeated(50);
-}
-
-inline void pressAll(const QStringList& keys, QWidget* fallback) {
-    for (const QString& key : keys) press(key, fallback);
-}
-
-// Shows a window and makes it the active one, so that focus changes happen as for a user.
-inline bool showActive(QWidget& window) {
-    window.show();
-    window.activateWindow();
-    return QTest::qWaitForWindowActive(&window);
 }
 
 }  // namespace paper::test

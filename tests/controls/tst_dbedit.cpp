@@ -62,10 +62,8 @@ void TestDbEdit::init() {
     m_db = std::make_unique<TestDb>();
     m_types = makeTypeCursor();
     m_files = makeFileCursor();
-    m_typeSource = std::make_unique<DataSource>();
-    m_typeSource->setDataSet(m_types.get());
-    m_fileSource = std::make_unique<DataSource>();
-    m_fileSource->setDataSet(m_files.get());
+    m_typeSource = sourceOf(*m_types);
+    m_fileSource = sourceOf(*m_files);
 
     m_window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(m_window.get());
@@ -170,7 +168,7 @@ void TestDbEdit::changingKeyStartsEdit() {
     m_name->setFocus();
     pressAll(keys, m_name);
     QTEST(m_name->text(), "text");
-    QTEST(stateName(*m_types), "state");
+    QTEST(stateName(m_types->State()), "state");
     // Typed, not written: the field keeps its value until the box is left.
     QCOMPARE(m_types->FieldByName(QStringLiteral("filetypename"))->AsString(),
              QStringLiteral("abc"));
@@ -180,7 +178,7 @@ void TestDbEdit::emptyTableTypingStartsNewRow() {
     openTypes({});
     m_name->setFocus();
     press(QStringLiteral("q"), m_name);
-    QCOMPARE(stateName(*m_types), QStringLiteral("insert"));
+    QCOMPARE(stateName(m_types->State()), QStringLiteral("insert"));
     QCOMPARE(m_name->text(), QStringLiteral("q"));
     m_other->setFocus();
     QCOMPARE(m_types->FieldByName(QStringLiteral("filetypename"))->AsString(), QStringLiteral("q"));
@@ -199,7 +197,7 @@ void TestDbEdit::escPutsValueBackAndSelectsIt() {
     QCOMPARE(m_name->selectedText(), QStringLiteral("abc"));
     QVERIFY(!m_name->isPending());
     // Esc puts the field back; it does not cancel the edit.
-    QCOMPARE(stateName(*m_types), QStringLiteral("edit"));
+    QCOMPARE(stateName(m_types->State()), QStringLiteral("edit"));
     m_other->setFocus();
     m_types->Post();
     QCOMPARE(storedTypes(*m_db), QStringList{QStringLiteral("abc")});
@@ -221,7 +219,7 @@ void TestDbEdit::leavingWritesWithoutStoring() {
     m_exe->setFocus();
     QCOMPARE(m_types->FieldByName(QStringLiteral("filetypename"))->AsString(),
              QStringLiteral("ax"));
-    QCOMPARE(stateName(*m_types), QStringLiteral("edit"));
+    QCOMPARE(stateName(m_types->State()), QStringLiteral("edit"));
     QCOMPARE(storedTypes(*m_db), (QStringList{"a", "b"}));
     // Moving stores.
     m_types->Next();
@@ -258,13 +256,13 @@ void TestDbEdit::nothingChangesWithoutEdit() {
     if (setup == QLatin1String("key field")) m_name->setDataField(QStringLiteral("FILETYPEID"));
     if (setup == QLatin1String("no source")) m_name->setDataSource(nullptr);
     const QString before = m_name->text();
-    const QString stateBefore = stateName(*m_types);
+    const QString stateBefore = stateName(m_types->State());
     m_name->setFocus();
     pressAll(
         {QStringLiteral("x"), QStringLiteral("Bksp"), QStringLiteral("^A"), QStringLiteral("Del")},
         m_name);
     QCOMPARE(m_name->text(), before);
-    QCOMPARE(stateName(*m_types), stateBefore);
+    QCOMPARE(stateName(m_types->State()), stateBefore);
     m_other->setFocus();
     QCOMPARE(takeFailures(), QStringList());
 }
@@ -289,7 +287,7 @@ void TestDbEdit::inputWithoutKeyStartsEditToo() {
     composed.setCommitString(QStringLiteral("中"));
     QApplication::sendEvent(m_name, &composed);
     QTEST(m_name->text(), "text");
-    QTEST(stateName(*m_types), "state");
+    QTEST(stateName(m_types->State()), "state");
     QCOMPARE(m_name->isPending(), open);
     m_other->setFocus();
     if (open)
@@ -323,7 +321,7 @@ void TestDbEdit::failedWriteKeepsFocus() {
              qPrintable(failures.first()));
     QCOMPARE(QApplication::focusWidget(), box);
     QCOMPARE(box->selectedText(), QStringLiteral("7x"));
-    QCOMPARE(stateName(cats), QStringLiteral("edit"));
+    QCOMPARE(stateName(cats.State()), QStringLiteral("edit"));
 
     // A move fails the same way and stays.
     QVERIFY_THROWS_EXCEPTION(std::exception, cats.Next());
@@ -372,7 +370,7 @@ void TestDbEdit::widthCountsCharacters() {
         QApplication::clipboard()->setText(typed);
         press(QStringLiteral("^V"), m_name);
     } else {
-        typeCharacters(typed, m_name);
+        type(typed, m_name);
     }
     QTEST(m_name->text(), "kept");
     m_other->setFocus();
@@ -418,7 +416,7 @@ void TestDbEdit::memoEnterStartsEdit() {
     m_memo->setFocus();
     m_memo->moveCursor(QTextCursor::End);
     press(QStringLiteral("Enter"), m_memo);
-    QCOMPARE(stateName(*m_files), QStringLiteral("edit"));
+    QCOMPARE(stateName(m_files->State()), QStringLiteral("edit"));
     press(QStringLiteral("line"), m_memo);
     QCOMPARE(m_memo->toPlainText(), QStringLiteral("memo one\nline"));
     m_files->Post();
@@ -449,7 +447,7 @@ void TestDbEdit::memoEmptyTableAndNoLimit() {
     m_memo->setFocus();
     const QString text(300, QLatin1Char('m'));
     press(text, m_memo);
-    QCOMPARE(stateName(*m_files), QStringLiteral("insert"));
+    QCOMPARE(stateName(m_files->State()), QStringLiteral("insert"));
     QCOMPARE(m_memo->toPlainText(), text);
     m_files->Post();
     QCOMPARE(m_db->value(QStringLiteral("SELECT filememo FROM file")).toString(), text);

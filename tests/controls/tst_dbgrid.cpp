@@ -10,6 +10,60 @@ using namespace paper::test;
 
 Q_DECLARE_METATYPE(QList<DbGridColumn>)
 
+namespace {
+
+// A case of the key table: the grid's rows and where it starts, the keys pressed, and where the
+// register, the cursor and the grid stand afterwards.
+struct KeyCase {
+    QStringList rows = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    int start = 0;  // the cursor's row before the keys
+    bool readOnly = false;
+    bool edited = false;  // the row is put in edit state from outside, its name set to "e"
+    QStringList keys;     // named as press() names them
+    QStringList stored;   // the type names in the file afterwards
+    QString state;        // the cursor's: browse, edit or insert
+    int recNo = 0;
+    int count = 0;                         // the cursor's rows
+    QString name;                          // the current row's filetypename, as the cursor has it
+    QString editor = QStringLiteral("-");  // the open editor's text; "-" when it is closed
+    int column = 0;                        // the grid's current column, when there is a row
+};
+
+// A department cursor and a category cursor that follows it, over departments dep1 to dep3
+// with one, two and three categories (cat1.0; cat2.0, cat2.1; cat3.0 to cat3.2).
+struct DepartmentsAndCategories {
+    TableCursor deps, cats;
+    DataSource depSource, catSource;
+
+    explicit DepartmentsAndCategories(const TestDb& db) {
+        deps.setObjectName(QStringLiteral("dt1"));
+        deps.setTableName(QStringLiteral("dep"));
+        deps.addField(QStringLiteral("depid"), ColumnKind::AutoKey);
+        deps.addField(QStringLiteral("depname"), ColumnKind::Text, 50);
+        cats.setObjectName(QStringLiteral("dt2"));
+        cats.setTableName(QStringLiteral("cat"));
+        cats.addField(QStringLiteral("catid"), ColumnKind::AutoKey);
+        cats.addField(QStringLiteral("depid"), ColumnKind::Integer);
+        cats.addField(QStringLiteral("catname"), ColumnKind::Text, 50);
+        cats.setIndexFieldNames(QStringLiteral("depid"));
+        depSource.setDataSet(&deps);
+        catSource.setDataSet(&cats);
+        cats.setMasterSource(&depSource);
+        cats.setMasterFields(QStringLiteral("depid"));
+        for (int dep = 1; dep <= 3; ++dep) {
+            db.insert(QStringLiteral("INSERT INTO dep (depname) VALUES (?)"),
+                      {QStringLiteral("dep%1").arg(dep)});
+            for (int cat = 0; cat < dep; ++cat)
+                db.insert(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (?, ?)"),
+                          {dep, QStringLiteral("cat%1.%2").arg(dep).arg(cat)});
+        }
+    }
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(KeyCase)
+
 class TestDbGrid : public QObject {
     Q_OBJECT
 
@@ -61,8 +115,7 @@ private:
 void TestDbGrid::init() {
     m_db = std::make_unique<TestDb>();
     m_cursor = makeTypeCursor();
-    m_source = std::make_unique<DataSource>();
-    m_source->setDataSet(m_cursor.get());
+    m_source = sourceOf(*m_cursor);
     m_window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(m_window.get());
     m_grid = new DbGrid(m_window.get());
@@ -76,8 +129,7 @@ void TestDbGrid::init() {
     layout->addWidget(m_grid);
     layout->addWidget(m_other);
     m_window->resize(400, 400);
-    m_confirm = std::make_unique<ConfirmRecorder>();
-    m_confirm->install();
+    m_confirm = std::make_unique<ConfirmRecorder>(true);
     QVERIFY(showActive(*m_window));
     takeFailures();
 }
@@ -111,235 +163,246 @@ void TestDbGrid::checkFollows() {
 // ------------------------------------------------------------------ the key table
 
 void TestDbGrid::keys_data() {
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<int>("start");
-    QTest::addColumn<bool>("readOnly");
-    QTest::addColumn<bool>("edited");  // the row is in edit state with its name set to "e"
-    QTest::addColumn<QStringList>("keys");
-    QTest::addColumn<QStringList>("stored");
-    QTest::addColumn<QString>("state");
-    QTest::addColumn<int>("recNo");
-    QTest::addColumn<int>("count");
-    QTest::addColumn<QString>("name");    // the current row's filetypename, as the cursor has it
-    QTest::addColumn<QString>("editor");  // the open editor's text; "-" when it is closed
-    QTest::addColumn<int>("column");
+    QTest::addColumn<KeyCase>("keyCase");
 
     const QStringList abc = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
     const QStringList none;
     const QString browse = QStringLiteral("browse"), edit = QStringLiteral("edit"),
                   insert = QStringLiteral("insert");
-    const QString closed = QStringLiteral("-");
     auto keys = [](const char* text) { return QString::fromLatin1(text).split(QLatin1Char(' ')); };
     auto names = [](const char* text) {
         return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     };
 
-    // clang-format off: one row per line reads as a table
+    // clang-format off
     // typing and the editor, on a browsed row
     QTest::newRow("char opens editor and starts edit")
-        << abc << 0 << false << false << keys("x") << abc << edit << 0 << 3 << "a"
-        << "x" << 0;
+        << KeyCase{.keys = keys("x"), .stored = abc, .state = edit, .recNo = 0, .count = 3,
+                   .name = "a", .editor = "x"};
     QTest::newRow("Enter writes field, stores nothing")
-        << abc << 0 << false << false << keys("x Enter") << abc << edit << 0 << 3 << "x" << closed
-        << 0;
+        << KeyCase{.keys = keys("x Enter"), .stored = abc, .state = edit, .recNo = 0, .count = 3,
+                   .name = "x"};
     QTest::newRow("Enter then Down stores")
-        << abc << 0 << false << false << keys("x Enter Down") << names("x b c") << browse << 1 << 3
-        << "b" << closed << 0;
+        << KeyCase{.keys = keys("x Enter Down"), .stored = names("x b c"), .state = browse,
+                   .recNo = 1, .count = 3, .name = "b"};
     QTest::newRow("Down from editor stores")
-        << abc << 0 << false << false << keys("x Down") << names("x b c") << browse << 1 << 3 << "b"
-        << closed << 0;
+        << KeyCase{.keys = keys("x Down"), .stored = names("x b c"), .state = browse, .recNo = 1,
+                   .count = 3, .name = "b"};
     QTest::newRow("Up on first row stores, stays")
-        << abc << 0 << false << false << keys("x Up") << names("x b c") << browse << 0 << 3 << "x"
-        << closed << 0;
-    QTest::newRow("Esc drops typed text") << abc << 0 << false << false << keys("x Esc") << abc
-                                          << browse << 0 << 3 << "a" << closed << 0;
+        << KeyCase{.keys = keys("x Up"), .stored = names("x b c"), .state = browse, .recNo = 0,
+                   .count = 3, .name = "x"};
+    QTest::newRow("Esc drops typed text")
+        << KeyCase{.keys = keys("x Esc"), .stored = abc, .state = browse, .recNo = 0, .count = 3,
+                   .name = "a"};
     QTest::newRow("Esc after Enter cancels the row")
-        << abc << 0 << false << false << keys("x Enter Esc") << abc << browse << 0 << 3 << "a"
-        << closed << 0;
+        << KeyCase{.keys = keys("x Enter Esc"), .stored = abc, .state = browse, .recNo = 0,
+                   .count = 3, .name = "a"};
     QTest::newRow("F2 opens editor on text")
-        << abc << 0 << false << false << keys("F2") << abc << browse << 0 << 3 << "a"
-        << "a" << 0;
+        << KeyCase{.keys = keys("F2"), .stored = abc, .state = browse, .recNo = 0, .count = 3,
+                   .name = "a", .editor = "a"};
     QTest::newRow("F2, typing replaces, Enter writes")
-        << abc << 0 << false << false << keys("F2 z Enter") << abc << edit << 0 << 3 << "z"
-        << closed << 0;
+        << KeyCase{.keys = keys("F2 z Enter"), .stored = abc, .state = edit, .recNo = 0, .count = 3,
+                   .name = "z"};
     QTest::newRow("Enter opens, Enter closes unchanged")
-        << abc << 0 << false << false << keys("Enter Enter") << abc << browse << 0 << 3 << "a"
-        << closed << 0;
+        << KeyCase{.keys = keys("Enter Enter"), .stored = abc, .state = browse, .recNo = 0,
+                   .count = 3, .name = "a"};
     QTest::newRow("Backspace in editor starts edit")
-        << abc << 1 << false << false << keys("F2 Right Bksp Enter") << abc << edit << 1 << 3 << ""
-        << closed << 0;
-    QTest::newRow("Esc on browsed row") << abc << 0 << false << false << keys("Esc") << abc
-                                        << browse << 0 << 3 << "a" << closed << 0;
+        << KeyCase{.start = 1, .keys = keys("F2 Right Bksp Enter"), .stored = abc, .state = edit,
+                   .recNo = 1, .count = 3, .name = ""};
+    QTest::newRow("Esc on browsed row")
+        << KeyCase{.keys = keys("Esc"), .stored = abc, .state = browse, .recNo = 0, .count = 3,
+                   .name = "a"};
     QTest::newRow("Ctrl+End from editor stores")
-        << abc << 0 << false << false << keys("x ^End") << names("x b c") << browse << 2 << 3 << "c"
-        << closed << 0;
+        << KeyCase{.keys = keys("x ^End"), .stored = names("x b c"), .state = browse, .recNo = 2,
+                   .count = 3, .name = "c"};
     QTest::newRow("Tab from editor writes field and moves on")
-        << abc << 0 << false << false << keys("x Tab") << abc << edit << 0 << 3 << "x" << closed
-        << 1;
+        << KeyCase{.keys = keys("x Tab"), .stored = abc, .state = edit, .recNo = 0, .count = 3,
+                   .name = "x", .column = 1};
 
     // moving
-    QTest::newRow("Down moves") << abc << 0 << false << false << keys("Down") << abc << browse << 1
-                                << 3 << "b" << closed << 0;
-    QTest::newRow("Up moves") << abc << 2 << false << false << keys("Up") << abc << browse << 1 << 3
-                              << "b" << closed << 0;
-    QTest::newRow("PgDn goes a page down") << abc << 0 << false << false << keys("PgDn") << abc
-                                           << browse << 2 << 3 << "c" << closed << 0;
-    QTest::newRow("PgUp goes a page up") << abc << 2 << false << false << keys("PgUp") << abc
-                                         << browse << 0 << 3 << "a" << closed << 0;
-    QTest::newRow("Ctrl+End goes last") << abc << 0 << false << false << keys("^End") << abc
-                                        << browse << 2 << 3 << "c" << closed << 0;
-    QTest::newRow("Ctrl+Home goes first") << abc << 2 << false << false << keys("^Home") << abc
-                                          << browse << 0 << 3 << "a" << closed << 0;
-    QTest::newRow("End goes to last column") << abc << 1 << false << false << keys("End") << abc
-                                             << browse << 1 << 3 << "b" << closed << 1;
-    QTest::newRow("Home goes to first column") << abc << 1 << false << false << keys("End Home")
-                                               << abc << browse << 1 << 3 << "b" << closed << 0;
+    QTest::newRow("Down moves")
+        << KeyCase{.keys = keys("Down"), .stored = abc, .state = browse, .recNo = 1, .count = 3,
+                   .name = "b"};
+    QTest::newRow("Up moves")
+        << KeyCase{.start = 2, .keys = keys("Up"), .stored = abc, .state = browse, .recNo = 1,
+                   .count = 3, .name = "b"};
+    QTest::newRow("PgDn goes a page down")
+        << KeyCase{.keys = keys("PgDn"), .stored = abc, .state = browse, .recNo = 2, .count = 3,
+                   .name = "c"};
+    QTest::newRow("PgUp goes a page up")
+        << KeyCase{.start = 2, .keys = keys("PgUp"), .stored = abc, .state = browse, .recNo = 0,
+                   .count = 3, .name = "a"};
+    QTest::newRow("Ctrl+End goes last")
+        << KeyCase{.keys = keys("^End"), .stored = abc, .state = browse, .recNo = 2, .count = 3,
+                   .name = "c"};
+    QTest::newRow("Ctrl+Home goes first")
+        << KeyCase{.start = 2, .keys = keys("^Home"), .stored = abc, .state = browse, .recNo = 0,
+                   .count = 3, .name = "a"};
+    QTest::newRow("End goes to last column")
+        << KeyCase{.start = 1, .keys = keys("End"), .stored = abc, .state = browse, .recNo = 1,
+                   .count = 3, .name = "b", .column = 1};
+    QTest::newRow("Home goes to first column")
+        << KeyCase{.start = 1, .keys = keys("End Home"), .stored = abc, .state = browse, .recNo = 1,
+                   .count = 3, .name = "b"};
     QTest::newRow("Right and Left move by columns")
-        << abc << 0 << false << false << keys("Right Right Left Right") << abc << browse << 0 << 3
-        << "a" << closed << 1;
-    QTest::newRow("Tab goes to next column") << abc << 0 << false << false << keys("Tab") << abc
-                                             << browse << 0 << 3 << "a" << closed << 1;
+        << KeyCase{.keys = keys("Right Right Left Right"), .stored = abc, .state = browse,
+                   .recNo = 0, .count = 3, .name = "a", .column = 1};
+    QTest::newRow("Tab goes to next column")
+        << KeyCase{.keys = keys("Tab"), .stored = abc, .state = browse, .recNo = 0, .count = 3,
+                   .name = "a", .column = 1};
     QTest::newRow("Tab past last column goes to next row")
-        << abc << 0 << false << false << keys("Tab Tab") << abc << browse << 1 << 3 << "b" << closed
-        << 0;
+        << KeyCase{.keys = keys("Tab Tab"), .stored = abc, .state = browse, .recNo = 1, .count = 3,
+                   .name = "b"};
     QTest::newRow("Shift+Tab past first column goes to previous row")
-        << abc << 1 << false << false << keys("BackTab") << abc << browse << 0 << 3 << "a" << closed
-        << 1;
-    QTest::newRow("Shift+Tab on first cell stays") << abc << 0 << false << false << keys("BackTab")
-                                                   << abc << browse << 0 << 3 << "a" << closed << 0;
-    QTest::newRow("Tab past last cell appends") << abc << 2 << false << false << keys("Tab Tab")
-                                                << abc << insert << 3 << 4 << "" << closed << 0;
+        << KeyCase{.start = 1, .keys = keys("BackTab"), .stored = abc, .state = browse, .recNo = 0,
+                   .count = 3, .name = "a", .column = 1};
+    QTest::newRow("Shift+Tab on first cell stays")
+        << KeyCase{.keys = keys("BackTab"), .stored = abc, .state = browse, .recNo = 0, .count = 3,
+                   .name = "a"};
+    QTest::newRow("Tab past last cell appends")
+        << KeyCase{.start = 2, .keys = keys("Tab Tab"), .stored = abc, .state = insert, .recNo = 3,
+                   .count = 4, .name = ""};
 
     // appending at the end
-    QTest::newRow("Down on last row appends") << abc << 2 << false << false << keys("Down") << abc
-                                              << insert << 3 << 4 << "" << closed << 0;
+    QTest::newRow("Down on last row appends")
+        << KeyCase{.start = 2, .keys = keys("Down"), .stored = abc, .state = insert, .recNo = 3,
+                   .count = 4, .name = ""};
     QTest::newRow("Up off untouched appended row drops it")
-        << abc << 2 << false << false << keys("Down Up") << abc << browse << 2 << 3 << "c" << closed
-        << 0;
+        << KeyCase{.start = 2, .keys = keys("Down Up"), .stored = abc, .state = browse, .recNo = 2,
+                   .count = 3, .name = "c"};
     QTest::newRow("Down on untouched appended row does nothing")
-        << abc << 2 << false << false << keys("Down Down") << abc << insert << 3 << 4 << ""
-        << closed << 0;
+        << KeyCase{.start = 2, .keys = keys("Down Down"), .stored = abc, .state = insert,
+                   .recNo = 3, .count = 4, .name = ""};
     QTest::newRow("PgUp off untouched appended row drops it")
-        << abc << 2 << false << false << keys("Down PgUp") << abc << browse << 0 << 3 << "a"
-        << closed << 0;
-    QTest::newRow("Esc drops appended row") << abc << 2 << false << false << keys("Down Esc") << abc
-                                            << browse << 2 << 3 << "c" << closed << 0;
+        << KeyCase{.start = 2, .keys = keys("Down PgUp"), .stored = abc, .state = browse,
+                   .recNo = 0, .count = 3, .name = "a"};
+    QTest::newRow("Esc drops appended row")
+        << KeyCase{.start = 2, .keys = keys("Down Esc"), .stored = abc, .state = browse, .recNo = 2,
+                   .count = 3, .name = "c"};
     QTest::newRow("typed appended row stored by Up")
-        << abc << 2 << false << false << keys("Down d Up") << names("a b c d") << browse << 2 << 4
-        << "c" << closed << 0;
+        << KeyCase{.start = 2, .keys = keys("Down d Up"), .stored = names("a b c d"),
+                   .state = browse, .recNo = 2, .count = 4, .name = "c"};
     QTest::newRow("typed appended row stored by Down, next one appended")
-        << abc << 2 << false << false << keys("Down d Down") << names("a b c d") << insert << 4 << 5
-        << "" << closed << 0;
+        << KeyCase{.start = 2, .keys = keys("Down d Down"), .stored = names("a b c d"),
+                   .state = insert, .recNo = 4, .count = 5, .name = ""};
 
     // inserting
     QTest::newRow("Insert key inserts at current row")
-        << abc << 1 << false << false << keys("Ins") << abc << insert << 1 << 4 << "" << closed
-        << 0;
+        << KeyCase{.start = 1, .keys = keys("Ins"), .stored = abc, .state = insert, .recNo = 1,
+                   .count = 4, .name = ""};
     QTest::newRow("Down off untouched inserted row drops it")
-        << abc << 1 << false << false << keys("Ins Down") << abc << browse << 1 << 3 << "b"
-        << closed << 0;
+        << KeyCase{.start = 1, .keys = keys("Ins Down"), .stored = abc, .state = browse, .recNo = 1,
+                   .count = 3, .name = "b"};
     QTest::newRow("Up off untouched inserted row drops it")
-        << abc << 1 << false << false << keys("Ins Up") << abc << browse << 0 << 3 << "a" << closed
-        << 0;
-    QTest::newRow("Esc drops inserted row") << abc << 1 << false << false << keys("Ins Esc") << abc
-                                            << browse << 1 << 3 << "b" << closed << 0;
+        << KeyCase{.start = 1, .keys = keys("Ins Up"), .stored = abc, .state = browse, .recNo = 0,
+                   .count = 3, .name = "a"};
+    QTest::newRow("Esc drops inserted row")
+        << KeyCase{.start = 1, .keys = keys("Ins Esc"), .stored = abc, .state = browse, .recNo = 1,
+                   .count = 3, .name = "b"};
     QTest::newRow("typed inserted row stored by Up")
-        << abc << 1 << false << false << keys("Ins n Up") << names("a b c n") << browse << 0 << 4
-        << "a" << closed << 0;
+        << KeyCase{.start = 1, .keys = keys("Ins n Up"), .stored = names("a b c n"),
+                   .state = browse, .recNo = 0, .count = 4, .name = "a"};
     QTest::newRow("Insert while editing stores the edit first")
-        << abc << 0 << false << false << keys("x Ins") << names("x b c") << insert << 0 << 4 << ""
-        << closed << 0;
-
+        << KeyCase{.keys = keys("x Ins"), .stored = names("x b c"), .state = insert, .recNo = 0,
+                   .count = 4, .name = ""};
     QTest::newRow("PgDn stores the edit")
-        << abc << 0 << false << false << keys("x PgDn") << names("x b c") << browse << 2 << 3 << "c"
-        << closed << 0;
+        << KeyCase{.keys = keys("x PgDn"), .stored = names("x b c"), .state = browse, .recNo = 2,
+                   .count = 3, .name = "c"};
     QTest::newRow("Ctrl+Home off untouched appended row drops it")
-        << abc << 2 << false << false << keys("Down ^Home") << abc << browse << 0 << 3 << "a"
-        << closed << 0;
+        << KeyCase{.start = 2, .keys = keys("Down ^Home"), .stored = abc, .state = browse,
+                   .recNo = 0, .count = 3, .name = "a"};
     QTest::newRow("Tab within an inserted row keeps it")
-        << abc << 1 << false << false << keys("Ins Tab") << abc << insert << 1 << 4 << "" << closed
-        << 1;
+        << KeyCase{.start = 1, .keys = keys("Ins Tab"), .stored = abc, .state = insert, .recNo = 1,
+                   .count = 4, .name = "", .column = 1};
     QTest::newRow("Tab past last cell of untouched inserted row drops it")
-        << abc << 1 << false << false << keys("Ins Tab Tab") << abc << browse << 1 << 3 << "b"
-        << closed << 0;
+        << KeyCase{.start = 1, .keys = keys("Ins Tab Tab"), .stored = abc, .state = browse,
+                   .recNo = 1, .count = 3, .name = "b"};
     QTest::newRow("F2 on inserted row, typed text kept in the new row")
-        << abc << 1 << false << false << keys("Ins F2 n Enter") << abc << insert << 1 << 4 << "n"
-        << closed << 0;
+        << KeyCase{.start = 1, .keys = keys("Ins F2 n Enter"), .stored = abc, .state = insert,
+                   .recNo = 1, .count = 4, .name = "n"};
 
     // a row put into edit from outside the grid
-    QTest::newRow("edited: Esc cancels") << abc << 0 << false << true << keys("Esc") << abc
-                                         << browse << 0 << 3 << "a" << closed << 0;
+    QTest::newRow("edited: Esc cancels")
+        << KeyCase{.edited = true, .keys = keys("Esc"), .stored = abc, .state = browse, .recNo = 0,
+                   .count = 3, .name = "a"};
     QTest::newRow("edited: Down stores")
-        << abc << 0 << false << true << keys("Down") << names("e b c") << browse << 1 << 3 << "b"
-        << closed << 0;
+        << KeyCase{.edited = true, .keys = keys("Down"), .stored = names("e b c"), .state = browse,
+                   .recNo = 1, .count = 3, .name = "b"};
     QTest::newRow("edited: Tab stays in the row")
-        << abc << 0 << false << true << keys("Tab") << abc << edit << 0 << 3 << "e" << closed << 1;
+        << KeyCase{.edited = true, .keys = keys("Tab"), .stored = abc, .state = edit, .recNo = 0,
+                   .count = 3, .name = "e", .column = 1};
 
     // an empty table
     QTest::newRow("empty: char starts a new row")
-        << none << 0 << false << false << keys("q") << none << insert << 0 << 1 << ""
-        << "q" << 0;
+        << KeyCase{.rows = none, .keys = keys("q"), .stored = none, .state = insert, .recNo = 0,
+                   .count = 1, .name = "", .editor = "q"};
     QTest::newRow("empty: new row stored by Enter and Up")
-        << none << 0 << false << false << keys("q Enter Up") << names("q") << browse << 0 << 1
-        << "q" << closed << 0;
-    QTest::newRow("empty: Down appends") << none << 0 << false << false << keys("Down") << none
-                                         << insert << 0 << 1 << "" << closed << 0;
-    QTest::newRow("empty: Insert then Esc") << none << 0 << false << false << keys("Ins Esc")
-                                            << none << browse << -1 << 0 << "" << closed << 0;
-    QTest::newRow("empty: F2 opens nothing") << none << 0 << false << false << keys("F2") << none
-                                             << browse << -1 << 0 << "" << closed << 0;
-    QTest::newRow("empty: Up and Tab stay") << none << 0 << false << false << keys("Up BackTab")
-                                            << none << browse << -1 << 0 << "" << closed << 0;
+        << KeyCase{.rows = none, .keys = keys("q Enter Up"), .stored = names("q"), .state = browse,
+                   .recNo = 0, .count = 1, .name = "q"};
+    QTest::newRow("empty: Down appends")
+        << KeyCase{.rows = none, .keys = keys("Down"), .stored = none, .state = insert, .recNo = 0,
+                   .count = 1, .name = ""};
+    QTest::newRow("empty: Insert then Esc")
+        << KeyCase{.rows = none, .keys = keys("Ins Esc"), .stored = none, .state = browse,
+                   .recNo = -1, .count = 0, .name = ""};
+    QTest::newRow("empty: F2 opens nothing")
+        << KeyCase{.rows = none, .keys = keys("F2"), .stored = none, .state = browse, .recNo = -1,
+                   .count = 0, .name = ""};
+    QTest::newRow("empty: Up and Tab stay")
+        << KeyCase{.rows = none, .keys = keys("Up BackTab"), .stored = none, .state = browse,
+                   .recNo = -1, .count = 0, .name = ""};
 
     // a read-only grid moves but changes nothing
     QTest::newRow("read-only: typing")
-        << abc << 0 << true << false << keys("x") << abc << browse << 0 << 3 << "a" << closed << 0;
-    QTest::newRow("read-only: Insert key") << abc << 1 << true << false << keys("Ins") << abc
-                                           << browse << 1 << 3 << "b" << closed << 0;
-    QTest::newRow("read-only: Down on last row") << abc << 2 << true << false << keys("Down") << abc
-                                                 << browse << 2 << 3 << "c" << closed << 0;
-    QTest::newRow("read-only: Down moves") << abc << 0 << true << false << keys("Down") << abc
-                                           << browse << 1 << 3 << "b" << closed << 0;
+        << KeyCase{.readOnly = true, .keys = keys("x"), .stored = abc, .state = browse, .recNo = 0,
+                   .count = 3, .name = "a"};
+    QTest::newRow("read-only: Insert key")
+        << KeyCase{.start = 1, .readOnly = true, .keys = keys("Ins"), .stored = abc,
+                   .state = browse, .recNo = 1, .count = 3, .name = "b"};
+    QTest::newRow("read-only: Down on last row")
+        << KeyCase{.start = 2, .readOnly = true, .keys = keys("Down"), .stored = abc,
+                   .state = browse, .recNo = 2, .count = 3, .name = "c"};
+    QTest::newRow("read-only: Down moves")
+        << KeyCase{.readOnly = true, .keys = keys("Down"), .stored = abc, .state = browse,
+                   .recNo = 1, .count = 3, .name = "b"};
     QTest::newRow("read-only: Tab past last cell moves, no append")
-        << abc << 2 << true << false << keys("Tab Tab") << abc << browse << 2 << 3 << "c" << closed
-        << 1;
+        << KeyCase{.start = 2, .readOnly = true, .keys = keys("Tab Tab"), .stored = abc,
+                   .state = browse, .recNo = 2, .count = 3, .name = "c", .column = 1};
     QTest::newRow("read-only: editor takes no keys")
-        << abc << 0 << true << false << keys("F2 z Bksp") << abc << browse << 0 << 3 << "a"
-        << "a" << 0;
+        << KeyCase{.readOnly = true, .keys = keys("F2 z Bksp"), .stored = abc, .state = browse,
+                   .recNo = 0, .count = 3, .name = "a", .editor = "a"};
     QTest::newRow("read-only: Enter writes nothing")
-        << abc << 0 << true << false << keys("F2 z Enter") << abc << browse << 0 << 3 << "a"
-        << closed << 0;
+        << KeyCase{.readOnly = true, .keys = keys("F2 z Enter"), .stored = abc, .state = browse,
+                   .recNo = 0, .count = 3, .name = "a"};
     QTest::newRow("read-only: Esc does not cancel")
-        << abc << 0 << true << true << keys("Esc") << abc << edit << 0 << 3 << "e" << closed << 0;
+        << KeyCase{.readOnly = true, .edited = true, .keys = keys("Esc"), .stored = abc,
+                   .state = edit, .recNo = 0, .count = 3, .name = "e"};
     QTest::newRow("read-only: moving still stores an outside edit")
-        << abc << 0 << true << true << keys("Down") << names("e b c") << browse << 1 << 3 << "b"
-        << closed << 0;
+        << KeyCase{.readOnly = true, .edited = true, .keys = keys("Down"), .stored = names("e b c"),
+                   .state = browse, .recNo = 1, .count = 3, .name = "b"};
     // clang-format on
 }
 
 void TestDbGrid::keys() {
-    QFETCH(QStringList, rows);
-    QFETCH(int, start);
-    QFETCH(bool, readOnly);
-    QFETCH(bool, edited);
-    QFETCH(QStringList, keys);
+    QFETCH(KeyCase, keyCase);
+    const KeyCase& c = keyCase;
 
-    m_grid->setReadOnly(readOnly);
-    open(rows, start);
-    if (edited) {
+    m_grid->setReadOnly(c.readOnly);
+    open(c.rows, c.start);
+    if (c.edited) {
         m_cursor->Edit();
         m_cursor->FieldByName(QStringLiteral("filetypename"))->setAsString(QStringLiteral("e"));
     }
-    pressAll(keys, m_grid);
+    pressAll(c.keys, m_grid);
 
-    QTEST(storedTypes(*m_db), "stored");
-    QTEST(stateName(*m_cursor), "state");
-    QTEST(m_cursor->RecNo(), "recNo");
-    QTEST(m_cursor->RecordCount(), "count");
-    QTEST(fieldText("filetypename"), "name");
-    QTEST(m_grid->cellEditor() ? m_grid->cellEditor()->text() : QStringLiteral("-"), "editor");
+    QCOMPARE(storedTypes(*m_db), c.stored);
+    QCOMPARE(stateName(m_cursor->State()), c.state);
+    QCOMPARE(m_cursor->RecNo(), c.recNo);
+    QCOMPARE(m_cursor->RecordCount(), c.count);
+    QCOMPARE(fieldText("filetypename"), c.name);
+    QCOMPARE(m_grid->cellEditor() ? m_grid->cellEditor()->text() : QStringLiteral("-"), c.editor);
     checkFollows();
-    if (m_cursor->RecNo() >= 0) QTEST(m_grid->currentIndex().column(), "column");
+    if (m_cursor->RecNo() >= 0) QCOMPARE(m_grid->currentIndex().column(), c.column);
     QCOMPARE(m_grid->gridModel()->rowCount(), m_cursor->RecordCount());
     // Whatever the keys did, the focus stayed in the grid.
     QWidget* focus = QApplication::focusWidget();
@@ -378,7 +441,7 @@ void TestDbGrid::deleteAsksFirst() {
     QCOMPARE(m_confirm->asked, QStringList{QStringLiteral("Delete record?")});
     QTEST(storedTypes(*m_db), "stored");
     QTEST(m_cursor->RecNo(), "recNo");
-    QTEST(stateName(*m_cursor), "state");
+    QTEST(stateName(m_cursor->State()), "state");
     checkFollows();
 }
 
@@ -391,7 +454,7 @@ void TestDbGrid::readOnlyCursorTakesNoChange() {
               QStringLiteral("Down")},
              m_grid);
     QVERIFY(m_confirm->asked.isEmpty());
-    QCOMPARE(stateName(*m_cursor), QStringLiteral("browse"));
+    QCOMPARE(stateName(m_cursor->State()), QStringLiteral("browse"));
     QCOMPARE(m_cursor->RecordCount(), 2);
     QCOMPARE(m_cursor->RecNo(), 1);
     QCOMPARE(takeFailures(), QStringList());
@@ -422,7 +485,7 @@ void TestDbGrid::oneColumnGrid() {
     open({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, start);
     pressAll(keys, m_grid);
     QTEST(m_cursor->RecNo(), "recNo");
-    QTEST(stateName(*m_cursor), "state");
+    QTEST(stateName(m_cursor->State()), "state");
     QCOMPARE(QApplication::focusWidget(), m_grid);
     checkFollows();
 }
@@ -456,7 +519,7 @@ void TestDbGrid::widthCountsCharacters() {
         QApplication::clipboard()->setText(typed);
         press(QStringLiteral("^V"), m_grid);
     } else {
-        typeCharacters(typed, m_grid);
+        type(typed, m_grid);
     }
     QTEST(m_grid->cellEditor()->text(), "kept");
     press(QStringLiteral("Enter"), m_grid);
@@ -481,9 +544,9 @@ void TestDbGrid::longStoredValueShownWhole() {
 void TestDbGrid::focusLossDropsUntouchedNewRow() {
     open({QStringLiteral("a"), QStringLiteral("b")}, 1);
     press(QStringLiteral("Down"), m_grid);
-    QCOMPARE(stateName(*m_cursor), QStringLiteral("insert"));
+    QCOMPARE(stateName(m_cursor->State()), QStringLiteral("insert"));
     m_other->setFocus();
-    QCOMPARE(stateName(*m_cursor), QStringLiteral("browse"));
+    QCOMPARE(stateName(m_cursor->State()), QStringLiteral("browse"));
     QCOMPARE(m_cursor->RecordCount(), 2);
     QCOMPARE(m_cursor->RecNo(), 1);
     checkFollows();
@@ -495,7 +558,7 @@ void TestDbGrid::focusLossWritesEditorText() {
     QVERIFY(m_grid->cellEditor());
     m_other->setFocus();
     QVERIFY(!m_grid->cellEditor());
-    QCOMPARE(stateName(*m_cursor), QStringLiteral("edit"));
+    QCOMPARE(stateName(m_cursor->State()), QStringLiteral("edit"));
     QCOMPARE(fieldText("filetypename"), QStringLiteral("x"));
     QCOMPARE(storedTypes(*m_db), (QStringList{"a", "b"}));
     m_cursor->Post();
@@ -506,7 +569,7 @@ void TestDbGrid::focusLossKeepsTypedNewRow() {
     open({});
     press(QStringLiteral("q"), m_grid);
     m_other->setFocus();
-    QCOMPARE(stateName(*m_cursor), QStringLiteral("insert"));
+    QCOMPARE(stateName(m_cursor->State()), QStringLiteral("insert"));
     QCOMPARE(fieldText("filetypename"), QStringLiteral("q"));
     QCOMPARE(m_db->count(QStringLiteral("filetype")), 0);
 }
@@ -543,7 +606,7 @@ void TestDbGrid::failedWriteKeepsEditorAndRow() {
     QCOMPARE(QApplication::focusWidget(), m_grid->cellEditor());
 
     press(QStringLiteral("Esc"), m_grid);
-    QCOMPARE(stateName(cats), QStringLiteral("browse"));
+    QCOMPARE(stateName(cats.State()), QStringLiteral("browse"));
     m_grid->setDataSource(nullptr);
 }
 
@@ -624,77 +687,54 @@ void TestDbGrid::columnsTitledByDisplayLabel() {
 
 void TestDbGrid::modelPassesTester() {
     // A department grid and a category grid that follows it.
-    TableCursor deps;
-    deps.setObjectName(QStringLiteral("dt1"));
-    deps.setTableName(QStringLiteral("dep"));
-    deps.addField(QStringLiteral("depid"), ColumnKind::AutoKey);
-    deps.addField(QStringLiteral("depname"), ColumnKind::Text, 50);
-    TableCursor cats;
-    cats.setObjectName(QStringLiteral("dt2"));
-    cats.setTableName(QStringLiteral("cat"));
-    cats.addField(QStringLiteral("catid"), ColumnKind::AutoKey);
-    cats.addField(QStringLiteral("depid"), ColumnKind::Integer);
-    cats.addField(QStringLiteral("catname"), ColumnKind::Text, 50);
-    cats.setIndexFieldNames(QStringLiteral("depid"));
-    DataSource depSource, catSource;
-    depSource.setDataSet(&deps);
-    catSource.setDataSet(&cats);
-    cats.setMasterSource(&depSource);
-    cats.setMasterFields(QStringLiteral("depid"));
-    for (int dep = 1; dep <= 3; ++dep) {
-        m_db->insert(QStringLiteral("INSERT INTO dep (depname) VALUES (?)"),
-                     {QStringLiteral("dep%1").arg(dep)});
-        for (int cat = 0; cat < dep; ++cat)
-            m_db->insert(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (?, ?)"),
-                         {dep, QStringLiteral("cat%1.%2").arg(dep).arg(cat)});
-    }
+    DepartmentsAndCategories r(*m_db);
 
     DbGridModel depModel, catModel;
     QAbstractItemModelTester depTester(&depModel,
                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
     QAbstractItemModelTester catTester(&catModel,
                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
-    depModel.setDataSource(&depSource);
-    catModel.setDataSource(&catSource);
+    depModel.setDataSource(&r.depSource);
+    catModel.setDataSource(&r.catSource);
     catModel.setColumns({DbGridColumn{QStringLiteral("catname"), 80}});
 
-    deps.Open();
-    cats.Open();
+    r.deps.Open();
+    r.cats.Open();
     QCOMPARE(catModel.rowCount(), 1);
-    deps.Next();
+    r.deps.Next();
     QCOMPARE(catModel.rowCount(), 2);
-    deps.Last();
+    r.deps.Last();
     QCOMPARE(catModel.rowCount(), 3);
     QCOMPARE(catModel.index(2, 0).data().toString(), QStringLiteral("cat3.2"));
 
-    cats.Next();
-    cats.Insert();
+    r.cats.Next();
+    r.cats.Insert();
     QCOMPARE(catModel.rowCount(), 4);
     QCOMPARE(catModel.index(1, 0).data().toString(), QString());
     QCOMPARE(catModel.index(2, 0).data().toString(), QStringLiteral("cat3.1"));
-    cats.Cancel();
-    cats.Append();
-    cats.FieldByName(QStringLiteral("catname"))->setAsString(QStringLiteral("new"));
+    r.cats.Cancel();
+    r.cats.Append();
+    r.cats.FieldByName(QStringLiteral("catname"))->setAsString(QStringLiteral("new"));
     QCOMPARE(catModel.index(3, 0).data().toString(), QStringLiteral("new"));
-    cats.Post();
-    cats.First();
-    cats.Delete();
+    r.cats.Post();
+    r.cats.First();
+    r.cats.Delete();
     QCOMPARE(catModel.rowCount(), 3);
     QCOMPARE(catModel.index(0, 0).data().toString(), QStringLiteral("cat3.1"));
-    deps.First();
+    r.deps.First();
     QCOMPARE(catModel.rowCount(), 1);
-    deps.Insert();
+    r.deps.Insert();
     QCOMPARE(depModel.rowCount(), 4);
     QCOMPARE(catModel.rowCount(), 0);
-    deps.Cancel();
-    cats.Refresh();
-    deps.DisableControls();
-    deps.Last();
-    deps.EnableControls();
+    r.deps.Cancel();
+    r.cats.Refresh();
+    r.deps.DisableControls();
+    r.deps.Last();
+    r.deps.EnableControls();
     QCOMPARE(catModel.rowCount(), 3);
-    cats.Close();
+    r.cats.Close();
     QCOMPARE(catModel.rowCount(), 0);
-    deps.Close();
+    r.deps.Close();
     QCOMPARE(depModel.rowCount(), 0);
 }
 
@@ -702,37 +742,14 @@ void TestDbGrid::modelPassesTester() {
 // delete; a master move and a Refresh replace the rows, also when they change the number of
 // rows by one.
 void TestDbGrid::modelSignalsNameTheRow() {
-    TableCursor deps;
-    deps.setObjectName(QStringLiteral("dt1"));
-    deps.setTableName(QStringLiteral("dep"));
-    deps.addField(QStringLiteral("depid"), ColumnKind::AutoKey);
-    deps.addField(QStringLiteral("depname"), ColumnKind::Text, 50);
-    TableCursor cats;
-    cats.setObjectName(QStringLiteral("dt2"));
-    cats.setTableName(QStringLiteral("cat"));
-    cats.addField(QStringLiteral("catid"), ColumnKind::AutoKey);
-    cats.addField(QStringLiteral("depid"), ColumnKind::Integer);
-    cats.addField(QStringLiteral("catname"), ColumnKind::Text, 50);
-    cats.setIndexFieldNames(QStringLiteral("depid"));
-    DataSource depSource, catSource;
-    depSource.setDataSet(&deps);
-    catSource.setDataSet(&cats);
-    cats.setMasterSource(&depSource);
-    cats.setMasterFields(QStringLiteral("depid"));
-    for (int dep = 1; dep <= 3; ++dep) {
-        m_db->insert(QStringLiteral("INSERT INTO dep (depname) VALUES (?)"),
-                     {QStringLiteral("dep%1").arg(dep)});
-        for (int cat = 0; cat < dep; ++cat)
-            m_db->insert(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (?, ?)"),
-                         {dep, QStringLiteral("cat%1.%2").arg(dep).arg(cat)});
-    }
+    DepartmentsAndCategories r(*m_db);
     DbGridModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setDataSource(&catSource);
+    model.setDataSource(&r.catSource);
     model.setColumns({DbGridColumn{QStringLiteral("catname"), 80}});
-    deps.Open();
-    cats.Open();
-    deps.Last();
+    r.deps.Open();
+    r.cats.Open();
+    r.deps.Last();
 
     QStringList seen;
     auto rows = [&seen](const char* what) {
@@ -758,36 +775,36 @@ void TestDbGrid::modelSignalsNameTheRow() {
         return seen;
     };
 
-    QCOMPARE(step([&] { cats.Next(), cats.Insert(); }),
+    QCOMPARE(step([&] { r.cats.Next(), r.cats.Insert(); }),
              QStringList({"insert? 1-1", "inserted 1-1"}));
     QCOMPARE(model.rowCount(), 4);
-    QCOMPARE(step([&] { cats.Cancel(); }), QStringList({"remove? 1-1", "removed 1-1"}));
+    QCOMPARE(step([&] { r.cats.Cancel(); }), QStringList({"remove? 1-1", "removed 1-1"}));
     QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("cat3.1"));
-    step([&] { cats.Append(); });
+    step([&] { r.cats.Append(); });
     QCOMPARE(step([&] {
-                 cats.FieldByName(QStringLiteral("catname"))->setAsString(QStringLiteral("new"));
-                 cats.Post();
+                 r.cats.FieldByName(QStringLiteral("catname"))->setAsString(QStringLiteral("new"));
+                 r.cats.Post();
              }),
              QStringList());
     QVERIFY(changedRows.contains(3));
     QCOMPARE(model.index(3, 0).data().toString(), QStringLiteral("new"));
-    cats.First();
-    QCOMPARE(step([&] { cats.Delete(); }), QStringList({"remove? 0-0", "removed 0-0"}));
+    r.cats.First();
+    QCOMPARE(step([&] { r.cats.Delete(); }), QStringList({"remove? 0-0", "removed 0-0"}));
     QCOMPARE(model.rowCount(), 3);
 
     // From 3 rows to 2, and back: never taken for a deleted row.
-    QCOMPARE(step([&] { deps.Prior(); }), QStringList({"reset?", "reset"}));
+    QCOMPARE(step([&] { r.deps.Prior(); }), QStringList({"reset?", "reset"}));
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("cat2.0"));
-    QCOMPARE(step([&] { deps.Next(); }), QStringList({"reset?", "reset"}));
+    QCOMPARE(step([&] { r.deps.Next(); }), QStringList({"reset?", "reset"}));
     QCOMPARE(model.rowCount(), 3);
 
     // A Refresh that loses a row stored elsewhere.
     m_db->exec(QStringLiteral("DELETE FROM cat WHERE catname = 'cat3.2'"));
-    QCOMPARE(step([&] { cats.Refresh(); }), QStringList({"reset?", "reset"}));
+    QCOMPARE(step([&] { r.cats.Refresh(); }), QStringList({"reset?", "reset"}));
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("new"));
-    QCOMPARE(step([&] { cats.Close(), cats.Open(); }),
+    QCOMPARE(step([&] { r.cats.Close(), r.cats.Open(); }),
              QStringList({"reset?", "reset", "reset?", "reset"}));
     QCOMPARE(model.rowCount(), 2);
 }

@@ -58,10 +58,8 @@ void TestDbLookupComboBox::init() {
                        "(1, 1, 'A', 2), (1, 1, 'B', 3), (1, 1, 'C', NULL), (1, 1, 'D', 99)"));
     m_files = makeFileCursor(QStringLiteral("dt3"));
     m_types = makeTypeCursor(QStringLiteral("dt4"));
-    m_fileSource = std::make_unique<DataSource>();
-    m_fileSource->setDataSet(m_files.get());
-    m_typeSource = std::make_unique<DataSource>();
-    m_typeSource->setDataSet(m_types.get());
+    m_fileSource = sourceOf(*m_files);
+    m_typeSource = sourceOf(*m_types);
 
     m_window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(m_window.get());
@@ -200,7 +198,7 @@ void TestDbLookupComboBox::choiceByKeyboardEditsWithoutStoring() {
     openBoth();
     m_box->setFocus();
     QTest::keyClick(m_box, Qt::Key_Down);
-    QCOMPARE(stateName(*m_files), QStringLiteral("edit"));
+    QCOMPARE(stateName(m_files->State()), QStringLiteral("edit"));
     QCOMPARE(typeKey(), 3);
     QCOMPARE(m_box->currentText(), QStringLiteral("簡報"));
     QCOMPARE(m_types->RecNo(), 2);
@@ -215,9 +213,9 @@ void TestDbLookupComboBox::highlightMovesListAndChoiceSetsKey() {
     QAbstractItemView* list = m_box->view();
     list->setCurrentIndex(list->model()->index(0, 0));
     QCOMPARE(m_types->RecNo(), 0);
-    QCOMPARE(stateName(*m_files), QStringLiteral("browse"));
+    QCOMPARE(stateName(m_files->State()), QStringLiteral("browse"));
     QTest::keyClick(list, Qt::Key_Return);
-    QCOMPARE(stateName(*m_files), QStringLiteral("edit"));
+    QCOMPARE(stateName(m_files->State()), QStringLiteral("edit"));
     QCOMPARE(typeKey(), 1);
     QCOMPARE(m_types->RecNo(), 0);
     QCOMPARE(m_box->currentText(), QStringLiteral("文書檔"));
@@ -232,7 +230,7 @@ void TestDbLookupComboBox::closingWithoutChoicePutsListBack() {
     QCOMPARE(m_types->RecNo(), 2);
     m_box->hidePopup();
     QCOMPARE(m_types->RecNo(), 1);
-    QCOMPARE(stateName(*m_files), QStringLiteral("browse"));
+    QCOMPARE(stateName(m_files->State()), QStringLiteral("browse"));
     QCOMPARE(m_box->currentText(), QStringLiteral("試算表"));
 }
 
@@ -241,13 +239,13 @@ void TestDbLookupComboBox::noChoiceWhenDocumentCannotChange() {
     openBoth();
     m_box->setFocus();
     QTest::keyClick(m_box, Qt::Key_Down);
-    QCOMPARE(stateName(*m_files), QStringLiteral("browse"));
+    QCOMPARE(stateName(m_files->State()), QStringLiteral("browse"));
     QCOMPARE(typeKey(), 2);
     QCOMPARE(m_box->currentText(), QStringLiteral("試算表"));
 
     m_files->Close();
     QTest::keyClick(m_box, Qt::Key_Down);
-    QCOMPARE(stateName(*m_files), QStringLiteral("inactive"));
+    QCOMPARE(stateName(m_files->State()), QStringLiteral("inactive"));
     QCOMPARE(m_box->currentText(), QString());
 }
 
@@ -261,7 +259,7 @@ void TestDbLookupComboBox::locateFailureIsCaught() {
     m_types->FieldByName(QStringLiteral("filetypename"))->setAsString(QStringLiteral("x"));
     m_files->Next();  // the box locates the list cursor on type 3
     QCOMPARE(m_files->RecNo(), 1);
-    QCOMPARE(stateName(*m_types), QStringLiteral("edit"));
+    QCOMPARE(stateName(m_types->State()), QStringLiteral("edit"));
     QCOMPARE(m_types->RecNo(), 1);
     QCOMPARE(m_box->currentText(), QStringLiteral("簡報"));
     QCOMPARE(takeFailures(), QStringList());
@@ -272,7 +270,7 @@ void TestDbLookupComboBox::wheelChangesNothing() {
     QWheelEvent wheel(QPointF(5, 5), m_box->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(m_box, &wheel);
-    QCOMPARE(stateName(*m_files), QStringLiteral("browse"));
+    QCOMPARE(stateName(m_files->State()), QStringLiteral("browse"));
     QCOMPARE(m_box->currentText(), QStringLiteral("試算表"));
 }
 

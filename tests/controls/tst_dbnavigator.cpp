@@ -46,8 +46,7 @@ private:
 void TestDbNavigator::init() {
     m_db = std::make_unique<TestDb>();
     m_cursor = makeTypeCursor();
-    m_source = std::make_unique<DataSource>();
-    m_source->setDataSet(m_cursor.get());
+    m_source = sourceOf(*m_cursor);
     m_window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(m_window.get());
     m_navigator = new DbNavigator(m_window.get());
@@ -58,8 +57,7 @@ void TestDbNavigator::init() {
     m_edit->setDataField(QStringLiteral("filetypename"));
     layout->addWidget(m_navigator);
     layout->addWidget(m_edit);
-    m_confirm = std::make_unique<ConfirmRecorder>();
-    m_confirm->install();
+    m_confirm = std::make_unique<ConfirmRecorder>(true);
     QVERIFY(showActive(*m_window));
     takeFailures();
 }
@@ -132,7 +130,7 @@ void TestDbNavigator::enabling() {
     // A click on any button of a closed or missing cursor does nothing.
     if (!m_cursor->Active()) {
         for (NavigatorButton which : kNavigatorButtons) click(which);
-        QCOMPARE(stateName(*m_cursor), QStringLiteral("inactive"));
+        QCOMPARE(stateName(m_cursor->State()), QStringLiteral("inactive"));
         QVERIFY(m_confirm->asked.isEmpty());
     }
     m_navigator->setDataSource(nullptr);
@@ -202,13 +200,13 @@ void TestDbNavigator::clicksAct() {
     m_db->exec(QStringLiteral("UPDATE filetype SET filetypename = 'B' WHERE filetypename = 'b'"));
     QTest::mouseClick(m_navigator->findChild<QToolButton*>(button), Qt::LeftButton);
     QTEST(m_cursor->RecNo(), "recNo");
-    QTEST(stateName(*m_cursor), "state");
+    QTEST(stateName(m_cursor->State()), "state");
     QTEST(m_edit->text(), "name");
 
     // Cancel finishes what Insert and Edit started.
     if (m_cursor->State() != DataSetState::Browse) {
         click(NavigatorButton::Cancel);
-        QCOMPARE(stateName(*m_cursor), QStringLiteral("browse"));
+        QCOMPARE(stateName(m_cursor->State()), QStringLiteral("browse"));
         QCOMPARE(m_cursor->RecordCount(), 3);
         QCOMPARE(m_cursor->RecNo(), 1);
     }
@@ -241,7 +239,7 @@ void TestDbNavigator::postTakesTypedTextAndLeavesFocus() {
     QCOMPARE(m_navigator->button(NavigatorButton::Post)->isEnabled(), true);
     click(NavigatorButton::Post);
     QCOMPARE(storedTypes(*m_db), QStringList{QStringLiteral("ax")});
-    QCOMPARE(stateName(*m_cursor), QStringLiteral("browse"));
+    QCOMPARE(stateName(m_cursor->State()), QStringLiteral("browse"));
     QCOMPARE(QApplication::focusWidget(), m_edit);
     QVERIFY(m_navigator->button(NavigatorButton::Edit)->isEnabled());
     QVERIFY(!m_navigator->button(NavigatorButton::Post)->isEnabled());
@@ -273,7 +271,7 @@ void TestDbNavigator::refusedPostGoesToTheFailureFunction() {
     click(NavigatorButton::Post);
     ControlsTestApplication::instance()->recordFailures();
     QCOMPARE(seen, QStringList{QStringLiteral("refused")});
-    QCOMPARE(stateName(*m_cursor), QStringLiteral("edit"));
+    QCOMPARE(stateName(m_cursor->State()), QStringLiteral("edit"));
     QCOMPARE(storedTypes(*m_db), QStringList{QStringLiteral("a")});
 }
 

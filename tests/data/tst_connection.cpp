@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "data/dberror.h"
@@ -14,24 +16,32 @@ class TestConnection : public QObject {
     Q_OBJECT
 private slots:
     void connectionString_data() {
-        QTest::addColumn<QString>("folder");
-        QTest::newRow("plain") << QStringLiteral("/opt/paper");
-        QTest::newRow("trailing separator") << QStringLiteral("/opt/paper/");
-        QTest::newRow("spaces") << QStringLiteral("/home/user/My Documents/paper app");
-        QTest::newRow("chinese") << QStringLiteral("/home/使用者/文件 管理");
-        QTest::newRow("semicolon and quote") << QStringLiteral("/tmp/a;b'c\"d");
+        QTest::addColumn<QString>("folder");  // below a temporary folder
+        QTest::newRow("plain") << QStringLiteral("paper");
+        QTest::newRow("trailing separator") << QStringLiteral("paper/");
+        QTest::newRow("spaces") << QStringLiteral("My Documents/paper app");
+        QTest::newRow("chinese") << QStringLiteral("使用者/文件 管理");
+        QTest::newRow("semicolon and quote") << QStringLiteral("a;b'c\"d");
     }
+    // The text names the register in the folder, and a connection given it opens that file.
     void connectionString() {
         QFETCH(QString, folder);
+        QTemporaryDir root;
+        folder = QDir(root.path()).filePath(folder);
         const QString text = Tdm1::connectionStringFor(folder);
         QString expectedFolder = QDir::toNativeSeparators(folder);
         if (!expectedFolder.endsWith(QDir::separator())) expectedFolder += QDir::separator();
-        QCOMPARE(text, QStringLiteral("Provider=SQLite;User ID=Admin;Data Source=") +
-                           expectedFolder + QStringLiteral("paper.mdb"));
+        const QString file = expectedFolder + QStringLiteral("paper.mdb");
+        QCOMPARE(text, QStringLiteral("Provider=SQLite;User ID=Admin;Data Source=") + file);
+
+        QVERIFY(QDir().mkpath(folder));
         Connection con;
         con.setConnectionString(text);
-        QCOMPARE(con.dataSource(), expectedFolder + QStringLiteral("paper.mdb"));
-        QCOMPARE(con.provider(), QStringLiteral("SQLite"));
+        con.setCreateMissingFile(true);
+        con.Open();
+        QVERIFY(con.Connected());
+        QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("paper.mdb")});
     }
 
     void moduleUsesTheProgramFolderAndStaysClosed() {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "cursorkit.h"
 #include "data/datasource.h"
 #include "data/dberror.h"
 #include "data/tablecursor.h"
@@ -457,20 +458,6 @@ struct Cursors {
     }
 };
 
-QString stateText(DataSetState s) {
-    switch (s) {
-        case DataSetState::Inactive:
-            return QStringLiteral("inactive");
-        case DataSetState::Browse:
-            return QStringLiteral("browse");
-        case DataSetState::Edit:
-            return QStringLiteral("edit");
-        case DataSetState::Insert:
-            return QStringLiteral("insert");
-    }
-    return QString();
-}
-
 QString stateText(ModelState s) {
     return s == ModelState::Browse
                ? QStringLiteral("browse")
@@ -487,7 +474,7 @@ QString describe(TableCursor& c) {
     for (int i = 0; i < c.RecordCount(); ++i)
         rows << valueText(c.valueAt(i, key)) + QLatin1Char(':') + valueText(c.valueAt(i, name));
     return QStringLiteral("%1 at %2 bof=%3 eof=%4 [%5]")
-        .arg(stateText(c.State()))
+        .arg(test::stateName(c.State()))
         .arg(c.RecNo())
         .arg(c.Bof())
         .arg(c.Eof())

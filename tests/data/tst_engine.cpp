@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include "cursorkit.h"
 #include "data/dberror.h"
 #include "data/sqliteengine.h"
 #include "testdb.h"
@@ -68,12 +69,7 @@ private slots:
         QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
         SqliteEngine engine;
         engine.setBusyTimeout(100);
-        QString message;
-        try {
-            engine.open(db.path());
-        } catch (const DbError& e) {
-            message = e.message();
-        }
+        const QString message = test::messageOf([&] { engine.open(db.path()); });
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);
         QCOMPARE(

@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include "cursorkit.h"
 #include "data/connection.h"
 #include "data/dberror.h"
 #include "data/pgengine.h"
@@ -20,18 +21,11 @@ void writeIni(const QString& folder, const QByteArray& text) {
     f.write(text);
 }
 
-QString messageOf(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const DbError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
-
 }  // namespace
 
 // Which register the program opens: paper.mdb, or the PostgreSQL database paper.ini names.
+using test::messageOf;
+
 class TestRegister : public QObject {
     Q_OBJECT
 private slots:

@@ -1,6 +1,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include "cursorkit.h"
 #include "data/connection.h"
 #include "data/dberror.h"
 #include "data/tablecursor.h"
@@ -63,12 +64,7 @@ private slots:
 
         dt1.Append();
         dt1.FieldByName("depname")->setAsString("after");
-        QString message;
-        try {
-            dt1.Post();
-        } catch (const DbError& e) {
-            message = e.message();
-        }
+        const QString message = test::messageOf([&] { dt1.Post(); });
         QVERIFY2(message.contains(QStringLiteral("connection to the database server was lost")),
                  qPrintable(message));
         QCOMPARE(dt1.State(), DataSetState::Insert);

@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 
+#include "cursorkit.h"
 #include "data/datasource.h"
 #include "data/dberror.h"
 #include "data/pgengine.h"
@@ -116,13 +117,39 @@ struct Register {
     }
 };
 
-QString messageOf(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const DbError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
+// Runs the cursor operation that a table names: "first", "prior", "next", "last", "insert",
+// "append", "edit", "post", "cancel", "delete", "refresh", "close", "disable" and "enable" (the
+// controls). False for any other name.
+bool runOperation(TableCursor& c, const QString& name) {
+    static const QHash<QString, std::function<void(TableCursor&)>> operations = {
+        {"first", &TableCursor::First},
+        {"prior", &TableCursor::Prior},
+        {"next", &TableCursor::Next},
+        {"last", &TableCursor::Last},
+        {"insert", &TableCursor::Insert},
+        {"append", &TableCursor::Append},
+        {"edit", &TableCursor::Edit},
+        {"post", &TableCursor::Post},
+        {"cancel", &TableCursor::Cancel},
+        {"delete", &TableCursor::Delete},
+        {"refresh", &TableCursor::Refresh},
+        {"close", &TableCursor::Close},
+        {"disable", &TableCursor::DisableControls},
+        {"enable", &TableCursor::EnableControls},
+    };
+    const auto operation = operations.constFind(name);
+    if (operation == operations.cend()) return false;
+    (*operation)(c);
+    return true;
+}
+
+// The three ways to start a row, in a column "start" as runOperation names them; the edit row
+// under the name given.
+void addRowStarts(const char* editRow) {
+    QTest::addColumn<QString>("start");
+    QTest::newRow("insert") << "insert";
+    QTest::newRow("append") << "append";
+    QTest::newRow(editRow) << "edit";
 }
 
 // An engine that refuses every change, as a file opened for reading only would.
@@ -133,6 +160,8 @@ public:
 };
 
 }  // namespace
+
+using test::messageOf;
 
 class TestTableCursor : public QObject {
     Q_OBJECT
@@ -149,7 +178,8 @@ private slots:
         QVERIFY(!r.dt1.Eof());
         QCOMPARE(r.names(r.dt1, "depname"), QStringList({"總務部", "人事部", "資訊部"}));
         QCOMPARE(r.names(r.dt2, "catname"), QStringList({"公文", "財產"}));
-        QCOMPARE(r.names(r.dt3, "filename"), QStringList({"a1", "a2", "mismatch"}).mid(0, 2));
+        // 公文's documents of 總務部: not "mismatch", filed under 公文 with another department.
+        QCOMPARE(r.names(r.dt3, "filename"), QStringList({"a1", "a2"}));
         QCOMPARE(r.s(r.dt3, "Fileno"), QStringLiteral("A-1"));
         QCOMPARE(r.dt3.FieldByName("FILENO")->FieldName(), QStringLiteral("fileno"));
     }
@@ -221,20 +251,10 @@ private slots:
         QFETCH(bool, eof);
         Register r;
         r.openAll();
-        const QStringList steps = how.split(' ');
-        if (steps.at(0) == "last") r.dt1.Last();
-        if (steps.at(1) == "edit") {
-            r.dt1.Edit();
-            r.dt1.FieldByName("depname")->setAsString("x");
-        } else if (steps.at(1) == "append") {
-            r.dt1.Append();
-        } else {
-            r.dt1.Insert();
+        for (const QString& step : how.split(' ')) {
+            QVERIFY2(runOperation(r.dt1, step), qPrintable(step));
+            if (step == "edit") r.dt1.FieldByName("depname")->setAsString("x");
         }
-        if (steps.at(2) == "post")
-            r.dt1.Post();
-        else
-            r.dt1.Cancel();
         QCOMPARE(r.dt1.Bof(), bof);
         QCOMPARE(r.dt1.Eof(), eof);
     }
@@ -305,24 +325,14 @@ private slots:
         QCOMPARE(r.dt3.State(), DataSetState::Browse);
     }
 
-    void untouchedRowsAreDroppedBySettling_data() {
-        QTest::addColumn<QString>("start");
-        QTest::newRow("insert") << "insert";
-        QTest::newRow("append") << "append";
-        QTest::newRow("edit") << "edit";
-    }
+    void untouchedRowsAreDroppedBySettling_data() { addRowStarts("edit"); }
     void untouchedRowsAreDroppedBySettling() {
         QFETCH(QString, start);
         Register r;
         r.openAll();
         bool afterPost = false;
         r.dt3.AfterPost = [&](TableCursor*) { afterPost = true; };
-        if (start == "insert")
-            r.dt3.Insert();
-        else if (start == "append")
-            r.dt3.Append();
-        else
-            r.dt3.Edit();
+        QVERIFY(runOperation(r.dt3, start));
         QVERIFY(!r.dt3.Modified());
         r.dt2.Next();
         QCOMPARE(r.dt3.State(), DataSetState::Browse);
@@ -388,27 +398,20 @@ private slots:
         QVERIFY(r.dt3.Locate("fileno", "A-", LocateOption::PartialKey));
     }
 
-    void newDetailRowTakesTheMastersLinkValues_data() {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("insert") << "insert";
-        QTest::newRow("append") << "append";
-        QTest::newRow("edit on an empty cursor") << "edit";
-    }
+    void newDetailRowTakesTheMastersLinkValues_data() { addRowStarts("edit on an empty cursor"); }
     void newDetailRowTakesTheMastersLinkValues() {
-        QFETCH(QString, how);
+        QFETCH(QString, start);
         Register r;
         r.openAll();
         r.dt1.Next();
-        if (how == "edit") {
+        if (start == "edit") {
             r.dt3.Edit();  // p1 is there: make the category empty first
             r.dt3.Cancel();
             r.dt3.Delete();
             QVERIFY(r.dt3.IsEmpty());
             r.dt3.Edit();
-        } else if (how == "insert") {
-            r.dt3.Insert();
         } else {
-            r.dt3.Append();
+            QVERIFY(runOperation(r.dt3, start));
         }
         QCOMPARE(r.dt3.State(), DataSetState::Insert);
         QCOMPARE(r.s(r.dt3, "depid"), QStringLiteral("2"));
@@ -617,34 +620,18 @@ private slots:
         }
         if (what == "write key") c.Edit();
         const QString got = messageOf([&] {
-            if (what == "first")
-                c.First();
-            else if (what == "prior")
-                c.Prior();
-            else if (what == "next")
-                c.Next();
-            else if (what == "last")
-                c.Last();
-            else if (what == "edit")
-                c.Edit();
-            else if (what == "insert")
-                c.Insert();
-            else if (what == "append")
-                c.Append();
-            else if (what.startsWith("delete"))
+            if (what.startsWith("delete"))
                 c.Delete();
-            else if (what == "refresh")
-                c.Refresh();
             else if (what == "locate")
                 c.Locate("fileid", "1");
-            else if (what == "post")
-                c.Post();
             else if (what == "write")
                 c.FieldByName("fileno")->setAsString("x");
             else if (what == "write key")
                 c.FieldByName("fileid")->setAsString("7");
             else if (what == "field")
                 c.FieldByName("nosuch");
+            else
+                QVERIFY2(runOperation(c, what), qPrintable(what));
         });
         QCOMPARE(got, message);
         QCOMPARE(int(c.State()), stateAfter);
@@ -927,10 +914,7 @@ private slots:
         Field* type = r.dt3.FieldByName("filetypeid");
         Field* filename = r.dt3.FieldByName("filename");
         if (how != "browse") {
-            if (how == "edit")
-                r.dt3.Edit();
-            else
-                r.dt3.Insert();
+            QVERIFY(runOperation(r.dt3, how));
             filename->setAsString(QStringLiteral("改過 b1"));
             type->setAsInteger(42);
             QVERIFY(!r.dt3.currentCell(type));
@@ -1025,32 +1009,10 @@ private slots:
         rows.setDataSource(&r.ds1);
         for (const QString& step : steps.split(' ')) {
             if (step == "refresh") rows.events.clear();  // the moves before are no row events
-            if (step == "next")
-                r.dt1.Next();
-            else if (step == "last")
-                r.dt1.Last();
-            else if (step == "insert")
-                r.dt1.Insert();
-            else if (step == "append")
-                r.dt1.Append();
-            else if (step == "edit")
-                r.dt1.Edit();
-            else if (step == "write")
+            if (step == "write")
                 r.dt1.FieldByName("depname")->setAsString("新");
-            else if (step == "post")
-                r.dt1.Post();
-            else if (step == "cancel")
-                r.dt1.Cancel();
-            else if (step == "delete")
-                r.dt1.Delete();
-            else if (step == "refresh")
-                r.dt1.Refresh();
-            else if (step == "close")
-                r.dt1.Close();
-            else if (step == "disable")
-                r.dt1.DisableControls();
-            else if (step == "enable")
-                r.dt1.EnableControls();
+            else
+                QVERIFY2(runOperation(r.dt1, step), qPrintable(step));
         }
         QTEST(rows.events, "events");
     }

@@ -2,6 +2,7 @@
 
 #include "documents/documenttree.h"
 #include "documents/treeimages.h"
+#include "widgetkit.h"
 
 using namespace paper;
 
@@ -25,20 +26,12 @@ DocumentNodes fixture() {
     return n;
 }
 
-// Every node of the view's model in pre-order.
-QModelIndexList preOrder(const QAbstractItemModel* model, const QModelIndex& parent = {}) {
-    QModelIndexList out;
-    for (int row = 0; row < model->rowCount(parent); ++row) {
-        const QModelIndex index = model->index(row, 0, parent);
-        out << index << preOrder(model, index);
-    }
-    return out;
-}
-
 }  // namespace
 
 // The tree without the window: adding nodes, the model over them, the pre-order search and the
 // node before another.
+using paper::test::preOrder;
+
 class TestDocumentTree : public QObject {
     Q_OBJECT
 private slots:

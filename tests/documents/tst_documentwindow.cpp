@@ -22,6 +22,7 @@
 #include "controls/dbgrid.h"
 #include "controls/dblookupcombobox.h"
 #include "controls/dbmemo.h"
+#include "cursorkit.h"
 #include "data/datasource.h"
 #include "data/tablecursor.h"
 #include "documents/documenttree.h"
@@ -29,6 +30,7 @@
 #include "documents/treeimages.h"
 #include "documents/ufmpaper.h"
 #include "testdb.h"
+#include "widgetkit.h"
 
 using namespace paper;
 
@@ -109,17 +111,6 @@ QString describe(const DocumentTree* tree, const QModelIndex& node, int depth) {
                .arg(tree->selectedIndex(node));
 }
 
-// Types text of any script, one key event per character, as a keyboard with an input method
-// would deliver it.
-void typeText(QWidget* widget, const QString& text) {
-    for (const QChar c : text) {
-        const Qt::Key key = c.unicode() < 0x80 && c.isLetterOrNumber()
-                                ? Qt::Key(c.toUpper().unicode())
-                                : (c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown);
-        QTest::sendKeyEvent(QTest::Click, widget, key, QString(c), Qt::NoModifier);
-    }
-}
-
 void dump(const DocumentTree* tree, const QModelIndex& parent, int depth, QStringList& lines) {
     for (int row = 0; row < tree->model()->rowCount(parent); ++row) {
         const QModelIndex node = tree->model()->index(row, 0, parent);
@@ -128,17 +119,28 @@ void dump(const DocumentTree* tree, const QModelIndex& parent, int depth, QStrin
     }
 }
 
-// Every node of the tree in pre-order, collapsed ones included.
-QModelIndexList preOrder(const QAbstractItemModel* model, const QModelIndex& parent = {}) {
-    QModelIndexList out;
-    for (int row = 0; row < model->rowCount(parent); ++row) {
-        const QModelIndex index = model->index(row, 0, parent);
-        out << index << preOrder(model, index);
-    }
-    return out;
-}
+// A case of the Open button: the node clicked, after a change to the register, and what the
+// window was asked to start or the box the launcher showed.
+struct OpenCase {
+    QStringList clicked;
+    QString sql;                // run before the window opens, with the one value:
+    QString value;              // a path below the fixture's root
+    bool startSucceeds = true;  // what the starter answers
+    bool starts = false;
+    bool defaultApplication = false;
+    QString program;  // below the fixture's root
+    QStringList arguments;
+    QString folder;  // below the fixture's root
+    QString url;     // the file below the fixture's root
+    QString box;     // %R: the fixture's root
+};
 
 }  // namespace
+
+Q_DECLARE_METATYPE(OpenCase)
+
+using test::preOrder;
+using test::typeText;
 
 class TestDocumentWindow : public QObject {
     Q_OBJECT
@@ -201,8 +203,7 @@ private:
         return m_window->findChild<TableCursor*>(QString::fromLatin1(name));
     }
     QString current(const char* cursorName, const char* field) const {
-        TableCursor* c = cursor(cursorName);
-        return c->Active() && c->RecNo() >= 0 ? c->FieldByName(field)->AsString() : QString();
+        return test::currentText(*cursor(cursorName), field);
     }
     QModelIndex node(const QStringList& captions) const;
     int childCount(const QModelIndex& node) const { return tree()->model()->rowCount(node); }
@@ -235,16 +236,11 @@ void TestDocumentWindow::init() {
     m_failures = Application::failureCount();
     m_area = std::make_unique<QMdiArea>();
     m_area->resize(1000, 700);
-    m_area->show();
-    m_area->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_area.get()));
+    QVERIFY(test::showActive(*m_area));
 }
 
 void TestDocumentWindow::makeWindow() {
-    m_window = new Tfmpaper;
-    m_area->addSubWindow(m_window);
-    m_window->show();
-    m_window->create();
+    m_window = test::addChildWindow<Tfmpaper>(m_area.get());
     m_window->launcher().setStarter([this](const LaunchCommand& c) {
         m_started << c;
         return m_startSucceeds;
@@ -262,25 +258,12 @@ void TestDocumentWindow::cleanup() {
 }
 
 QModelIndex TestDocumentWindow::node(const QStringList& captions) const {
-    QModelIndex at;
-    for (const QString& caption : captions) {
-        QModelIndex found;
-        for (int i = 0; i < childCount(at) && !found.isValid(); ++i)
-            if (child(at, i).data().toString() == caption) found = child(at, i);
-        if (!found.isValid()) return {};
-        at = found;
-    }
-    return at;
+    return test::itemAt(tree()->model(), captions);
 }
 
 void TestDocumentWindow::click(const QModelIndex& node) {
     // The user opens the nodes above first; opening positions nothing.
-    for (QModelIndex above = node.parent(); above.isValid(); above = above.parent())
-        tree()->expand(above);
-    tree()->scrollTo(node);
-    const QRect rect = tree()->visualRect(node);
-    QVERIFY(rect.isValid());
-    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, rect.center());
+    test::clickItem(tree(), node);
 }
 
 void TestDocumentWindow::clickEmptySpace() {
@@ -1086,41 +1069,19 @@ void TestDocumentWindow::browseTakesANewFileName() {
 
     QString folder, offered;
     bool answered = false;
-    const auto answer = [&] {
-        QTRY_VERIFY(qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        folder = dialog->directory().absolutePath();
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
-        QVERIFY(name && list);
-        // The folder is read in the background; typing goes in once it is listed.
-        QTRY_VERIFY(list->model()->rowCount(list->rootIndex()) > 0);
-        offered = name->text();
-        dialog->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
-        name->setFocus();
-        QTRY_VERIFY(name->hasFocus());
-        name->selectAll();
-        QTest::keyClicks(name, QStringLiteral("plan 2.odt"));
-        QCOMPARE(name->text(), QStringLiteral("plan 2.odt"));
-        QTest::keyClick(name, Qt::Key_Return);
-        answered = true;
-    };
-    // The dialog runs its own loop: it is read and answered from inside it, with keys; one
-    // that did not take the answer is closed, so that the test goes on.
-    QTimer::singleShot(0, this, [&] {
-        answer();
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
-            dialog->reject();
-    });
-    // A box that the dialog raises over itself (a name it refuses) is closed as well.
-    QTimer strayBoxes;
-    connect(&strayBoxes, &QTimer::timeout, this, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            box->reject();
-    });
-    strayBoxes.start(100);
-    QTest::mouseClick(m_window->findChild<QPushButton*>("Button2"), Qt::LeftButton);
+    test::answerFileDialog(
+        [&] { QTest::mouseClick(m_window->findChild<QPushButton*>("Button2"), Qt::LeftButton); },
+        [&](QFileDialog& dialog) {
+            folder = dialog.directory().absolutePath();
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+            QVERIFY(name && list);
+            // The folder is read in the background; typing goes in once it is listed.
+            QTRY_VERIFY(list->model()->rowCount(list->rootIndex()) > 0);
+            offered = name->text();
+            test::enterFileName(dialog, QStringLiteral("plan 2.odt"));
+            answered = true;
+        });
 
     QVERIFY(answered);
     QCOMPARE(folder, at("/srv/docs"));
@@ -1174,100 +1135,65 @@ void TestDocumentWindow::buttonsKeepTheNewRowOfFrameInsert() {
 // ---------------------------------------------------------------- open
 
 void TestDocumentWindow::open_data() {
-    QTest::addColumn<QStringList>("clicked");
-    QTest::addColumn<QString>("sql");    // run before the window opens, with the one value:
-    QTest::addColumn<QString>("value");  // a path below the fixture's root
-    QTest::addColumn<bool>("startSucceeds");
-    QTest::addColumn<bool>("starts");
-    QTest::addColumn<bool>("defaultApplication");
-    QTest::addColumn<QString>("program");  // below the fixture's root
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("folder");  // below the fixture's root
-    QTest::addColumn<QString>("url");     // the file below the fixture's root
-    QTest::addColumn<QString>("box");     // %R: the fixture's root
+    QTest::addColumn<OpenCase>("openCase");
 
     const QString a1 = QStringLiteral("/srv/docs/a1.odt");
     const QString setOpener =
         QStringLiteral("UPDATE filetype SET exename = ? WHERE filetypeid = 1");
+    // clang-format off
     QTest::newRow("type with opener")
-        << QStringList{"總務部", "公文", "a1"} << ""
-        << "" << true << true << false << "/usr/bin/writer" << QStringList{"a1.odt"} << "/srv/docs/"
-        << ""
-        << "";
-    QTest::newRow("blanks in folder and name") << QStringList{"總務部", "公文", "a2"} << ""
-                                               << "" << true << true << false << "/usr/bin/calc"
-                                               << QStringList{"a 2.ods"} << "/srv/my docs/"
-                                               << ""
-                                               << "";
+        << OpenCase{.clicked = {"總務部", "公文", "a1"}, .starts = true,
+                    .program = "/usr/bin/writer", .arguments = {"a1.odt"},
+                    .folder = "/srv/docs/"};
+    QTest::newRow("blanks in folder and name")
+        << OpenCase{.clicked = {"總務部", "公文", "a2"}, .starts = true,
+                    .program = "/usr/bin/calc", .arguments = {"a 2.ods"},
+                    .folder = "/srv/my docs/"};
     QTest::newRow("no type: default application")
-        << QStringList{"總務部", "財產", "b1"} << ""
-        << "" << true << true << true << "" << QStringList{} << ""
-        << "/srv/docs/b1.txt"
-        << "";
+        << OpenCase{.clicked = {"總務部", "財產", "b1"}, .starts = true,
+                    .defaultApplication = true, .url = "/srv/docs/b1.txt"};
     QTest::newRow("type with empty opener: default application")
-        << QStringList{"人事部", "規章", "p1"} << ""
-        << "" << true << true << true << "" << QStringList{} << ""
-        << "/srv/docs/p1.txt"
-        << "";
+        << OpenCase{.clicked = {"人事部", "規章", "p1"}, .starts = true,
+                    .defaultApplication = true, .url = "/srv/docs/p1.txt"};
     QTest::newRow("type without a row: default application")
-        << QStringList{"人事部", "規章", "p2"} << ""
-        << "" << true << true << true << "" << QStringList{} << ""
-        << "/srv/docs/p2.txt"
-        << "";
-    QTest::newRow("department: nothing")
-        << QStringList{"總務部"} << ""
-        << "" << true << false << false << "" << QStringList{} << ""
-        << ""
-        << "";
+        << OpenCase{.clicked = {"人事部", "規章", "p2"}, .starts = true,
+                    .defaultApplication = true, .url = "/srv/docs/p2.txt"};
+    QTest::newRow("department: nothing") << OpenCase{.clicked = {"總務部"}};
     QTest::newRow("windows path: no such file")
-        << QStringList{"人事部", "規章", "p3"} << ""
-        << "" << true << false << false << "" << QStringList{} << ""
-        << ""
-        << "Cannot find the file 'D:\\docs\\p3.doc'. Make sure the name is correct.";
+        << OpenCase{.clicked = {"人事部", "規章", "p3"},
+                    .box = "Cannot find the file 'D:\\docs\\p3.doc'. Make sure the name is correct."};
     QTest::newRow("opener missing")
-        << QStringList{"總務部", "公文", "a1"} << setOpener << "/usr/bin/gone" << true << false
-        << false << "" << QStringList{} << ""
-        << ""
-        << "Cannot find the program '%R/usr/bin/gone'. Make sure the name is correct.";
+        << OpenCase{.clicked = {"總務部", "公文", "a1"}, .sql = setOpener,
+                    .value = "/usr/bin/gone",
+                    .box = "Cannot find the program '%R/usr/bin/gone'. Make sure the name is correct."};
     QTest::newRow("opener not executable")
-        << QStringList{"總務部", "公文", "a1"} << setOpener << "/srv/docs/b1.txt" << true << false
-        << false << "" << QStringList{} << ""
-        << ""
-        << "Cannot run the program '%R/srv/docs/b1.txt': it is not an executable file.";
+        << OpenCase{.clicked = {"總務部", "公文", "a1"}, .sql = setOpener,
+                    .value = "/srv/docs/b1.txt",
+                    .box = "Cannot run the program '%R/srv/docs/b1.txt': it is not an executable file."};
     QTest::newRow("document file missing")
-        << QStringList{"總務部", "公文", "a1"} << "UPDATE file SET filepath = ? WHERE fileid = 1"
-        << "/srv/docs/gone.odt" << true << false << false << "" << QStringList{} << ""
-        << ""
-        << "Cannot find the file '%R/srv/docs/gone.odt'. Make sure the name is correct.";
+        << OpenCase{.clicked = {"總務部", "公文", "a1"},
+                    .sql = "UPDATE file SET filepath = ? WHERE fileid = 1",
+                    .value = "/srv/docs/gone.odt",
+                    .box = "Cannot find the file '%R/srv/docs/gone.odt'. Make sure the name is correct."};
     QTest::newRow("start fails")
-        << QStringList{"總務部", "公文", "a1"} << ""
-        << "" << false << true << false << "/usr/bin/writer" << QStringList{"a1.odt"}
-        << "/srv/docs/"
-        << ""
-        << "Cannot start the program '%R/usr/bin/writer' for the file '%R/srv/docs/a1.odt'.";
+        << OpenCase{.clicked = {"總務部", "公文", "a1"}, .startSucceeds = false,
+                    .starts = true, .program = "/usr/bin/writer",
+                    .arguments = {"a1.odt"}, .folder = "/srv/docs/",
+                    .box = "Cannot start the program '%R/usr/bin/writer' for the file '%R/srv/docs/a1.odt'."};
     QTest::newRow("no type, the desktop has no application")
-        << QStringList{"總務部", "財產", "b1"} << ""
-        << "" << false << true << true << "" << QStringList{} << ""
-        << "/srv/docs/b1.txt"
-        << "There is no application associated with the file '%R/srv/docs/b1.txt'.";
+        << OpenCase{.clicked = {"總務部", "財產", "b1"}, .startSucceeds = false,
+                    .starts = true, .defaultApplication = true, .url = "/srv/docs/b1.txt",
+                    .box = "There is no application associated with the file '%R/srv/docs/b1.txt'."};
+    // clang-format on
 }
 
 void TestDocumentWindow::open() {
-    QFETCH(QStringList, clicked);
-    QFETCH(QString, sql);
-    QFETCH(QString, value);
-    QFETCH(bool, startSucceeds);
-    QFETCH(bool, starts);
-    QFETCH(bool, defaultApplication);
-    QFETCH(QString, program);
-    QFETCH(QStringList, arguments);
-    QFETCH(QString, folder);
-    QFETCH(QString, url);
-    QFETCH(QString, box);
-    if (!sql.isEmpty()) m_db->exec(sql, {at(value)});
-    m_startSucceeds = startSucceeds;
+    QFETCH(OpenCase, openCase);
+    const OpenCase& c = openCase;
+    if (!c.sql.isEmpty()) m_db->exec(c.sql, {at(c.value)});
+    m_startSucceeds = c.startSucceeds;
     makeWindow();
-    click(node(clicked));
+    click(node(c.clicked));
     TableCursor* dt3 = cursor("dt3");
     const int row = dt3->Active() ? dt3->RecNo() : -1;
     const QString path = current("dt3", "filepath");
@@ -1275,7 +1201,7 @@ void TestDocumentWindow::open() {
     QTest::mouseClick(m_window->findChild<QPushButton*>("Button1"), Qt::LeftButton);
 
     // The launcher says what failed; the window itself shows nothing else and changes nothing.
-    box.replace(QLatin1String("%R"), fixtureRoot().path());
+    const QString box = QString(c.box).replace(QLatin1String("%R"), fixtureRoot().path());
     m_expectedBoxes = box.isEmpty() ? 0 : 1;
     QCOMPARE(ErrorBoxHook::count(), m_expectedBoxes);
     if (!box.isEmpty()) QCOMPARE(ErrorBoxHook::lastText(), box);
@@ -1286,17 +1212,17 @@ void TestDocumentWindow::open() {
     }
     QCOMPARE(tree()->selectedNode(), selected);
 
-    QCOMPARE(m_started.size(), starts ? 1 : 0);
-    if (!starts) return;
-    const LaunchCommand& c = m_started.first();
-    if (defaultApplication) {
-        QCOMPARE(c.kind, LaunchCommand::Kind::DefaultApplication);
-        QCOMPARE(c.url, QUrl::fromLocalFile(at(url)));
+    QCOMPARE(m_started.size(), c.starts ? 1 : 0);
+    if (!c.starts) return;
+    const LaunchCommand& started = m_started.first();
+    if (c.defaultApplication) {
+        QCOMPARE(started.kind, LaunchCommand::Kind::DefaultApplication);
+        QCOMPARE(started.url, QUrl::fromLocalFile(at(c.url)));
     } else {
-        QCOMPARE(c.kind, LaunchCommand::Kind::Program);
-        QCOMPARE(c.program, at(program));
-        QCOMPARE(c.arguments, arguments);
-        QCOMPARE(c.workingDirectory, at(folder));
+        QCOMPARE(started.kind, LaunchCommand::Kind::Program);
+        QCOMPARE(started.program, at(c.program));
+        QCOMPARE(started.arguments, c.arguments);
+        QCOMPARE(started.workingDirectory, at(c.folder));
     }
 }
 

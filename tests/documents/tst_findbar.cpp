@@ -15,12 +15,14 @@
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
 #include "controls/dbmemo.h"
+#include "cursorkit.h"
 #include "data/tablecursor.h"
 #include "documents/documenttree.h"
 #include "documents/findbar.h"
 #include "documents/nametooltip.h"
 #include "documents/ufmpaper.h"
 #include "testdb.h"
+#include "widgetkit.h"
 
 using namespace paper;
 
@@ -48,17 +50,9 @@ void fill(const test::TestDb& db) {
         "(6, 3, 1, 'X-1', 'budget elsewhere', NULL, '/srv/x.odt')");
 }
 
-// Types text of any script, one key event per character.
-void typeText(QWidget* widget, const QString& text) {
-    for (const QChar c : text) {
-        const Qt::Key key = c.unicode() < 0x80 && c.isLetterOrNumber()
-                                ? Qt::Key(c.toUpper().unicode())
-                                : (c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown);
-        QTest::sendKeyEvent(QTest::Click, widget, key, QString(c), Qt::NoModifier);
-    }
-}
-
 }  // namespace
+
+using test::typeText;
 
 class TestFindBar : public QObject {
     Q_OBJECT
@@ -89,8 +83,7 @@ private:
         return m_window->findChild<TableCursor*>(QString::fromLatin1(name));
     }
     QString current(const char* cursorName, const char* field) const {
-        TableCursor* c = cursor(cursorName);
-        return c->Active() && c->RecNo() >= 0 ? c->FieldByName(field)->AsString() : QString();
+        return test::currentText(*cursor(cursorName), field);
     }
     QModelIndex node(const QStringList& captions) const;
     void click(const QModelIndex& node);
@@ -111,16 +104,11 @@ void TestFindBar::init() {
     m_failures = Application::failureCount();
     m_area = std::make_unique<MdiArea>();
     m_area->resize(1000, 700);
-    m_area->show();
-    m_area->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_area.get()));
+    QVERIFY(test::showActive(*m_area));
 }
 
 void TestFindBar::makeWindow() {
-    m_window = new Tfmpaper;
-    m_area->addSubWindow(m_window);
-    m_window->show();
-    m_window->create();
+    m_window = test::addChildWindow<Tfmpaper>(m_area.get());
     m_area->setActiveSubWindow(m_window);
 }
 
@@ -132,26 +120,10 @@ void TestFindBar::cleanup() {
 }
 
 QModelIndex TestFindBar::node(const QStringList& captions) const {
-    const QAbstractItemModel* model = tree()->model();
-    QModelIndex at;
-    for (const QString& caption : captions) {
-        QModelIndex found;
-        for (int i = 0; i < model->rowCount(at) && !found.isValid(); ++i)
-            if (model->index(i, 0, at).data().toString() == caption) found = model->index(i, 0, at);
-        if (!found.isValid()) return {};
-        at = found;
-    }
-    return at;
+    return test::itemAt(tree()->model(), captions);
 }
 
-void TestFindBar::click(const QModelIndex& node) {
-    for (QModelIndex above = node.parent(); above.isValid(); above = above.parent())
-        tree()->expand(above);
-    tree()->scrollTo(node);
-    const QRect rect = tree()->visualRect(node);
-    QVERIFY(rect.isValid());
-    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, rect.center());
-}
+void TestFindBar::click(const QModelIndex& node) { test::clickItem(tree(), node); }
 
 void TestFindBar::find(const QString& words) {
     QWidget* focus = QApplication::focusWidget();

@@ -57,48 +57,52 @@ tp record(const QString& kind, const QVariant& id, const QVariant& parentid) {
     return r;
 }
 
+// A case of matchesKey: a node's record, the key looked for, and whether they match.
+struct MatchCase {
+    tp node;
+    tp key;
+    bool match;
+};
+
 }  // namespace
 
+Q_DECLARE_METATYPE(MatchCase)
+
 void TestNodeRecord::matchesKey_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QVariant>("id");
-    QTest::addColumn<QVariant>("parentid");
-    QTest::addColumn<QString>("keyKind");
-    QTest::addColumn<QVariant>("keyId");
-    QTest::addColumn<QVariant>("keyParentid");
-    QTest::addColumn<bool>("match");
+    QTest::addColumn<MatchCase>("matchCase");
 
     const QVariant none;
-    QTest::newRow("department") << "dep" << QVariant("2") << none << "dep" << QVariant("2") << none
-                                << true;
+    // clang-format off
+    QTest::newRow("department")
+        << MatchCase{.node = record("dep", QVariant("2"), none),
+                     .key = record("dep", QVariant("2"), none), .match = true};
     QTest::newRow("department key vs category, same id")
-        << "cat" << QVariant("2") << QVariant("1") << "dep" << QVariant("2") << none << false;
+        << MatchCase{.node = record("cat", QVariant("2"), QVariant("1")),
+                     .key = record("dep", QVariant("2"), none), .match = false};
     QTest::newRow("category key vs department, same id")
-        << "dep" << QVariant("2") << none << "cat" << QVariant("2") << QVariant("1") << false;
-    QTest::newRow("category") << "cat" << QVariant("5") << QVariant("1") << "cat" << QVariant("5")
-                              << QVariant("1") << true;
+        << MatchCase{.node = record("dep", QVariant("2"), none),
+                     .key = record("cat", QVariant("2"), QVariant("1")), .match = false};
+    QTest::newRow("category")
+        << MatchCase{.node = record("cat", QVariant("5"), QVariant("1")),
+                     .key = record("cat", QVariant("5"), QVariant("1")), .match = true};
     QTest::newRow("category under another department")
-        << "cat" << QVariant("5") << QVariant("2") << "cat" << QVariant("5") << QVariant("1")
-        << false;
+        << MatchCase{.node = record("cat", QVariant("5"), QVariant("2")),
+                     .key = record("cat", QVariant("5"), QVariant("1")), .match = false};
     QTest::newRow("document vs category of same ids")
-        << "cat" << QVariant("5") << QVariant("5") << "file" << QVariant("5") << QVariant("5")
-        << false;
-    QTest::newRow("document") << "file" << QVariant("9") << QVariant("5") << "file" << QVariant("9")
-                              << QVariant("5") << true;
+        << MatchCase{.node = record("cat", QVariant("5"), QVariant("5")),
+                     .key = record("file", QVariant("5"), QVariant("5")), .match = false};
+    QTest::newRow("document")
+        << MatchCase{.node = record("file", QVariant("9"), QVariant("5")),
+                     .key = record("file", QVariant("9"), QVariant("5")), .match = true};
     QTest::newRow("no key (integer 0)")
-        << "dep" << QVariant("0") << none << "" << QVariant(0) << none << false;
+        << MatchCase{.node = record("dep", QVariant("0"), none),
+                     .key = record("", QVariant(0), none), .match = false};
+    // clang-format on
 }
 
 void TestNodeRecord::matchesKey() {
-    QFETCH(QString, kind);
-    QFETCH(QVariant, id);
-    QFETCH(QVariant, parentid);
-    QFETCH(QString, keyKind);
-    QFETCH(QVariant, keyId);
-    QFETCH(QVariant, keyParentid);
-    QFETCH(bool, match);
-    QCOMPARE(paper::matchesKey(record(kind, id, parentid), record(keyKind, keyId, keyParentid)),
-             match);
+    QFETCH(MatchCase, matchCase);
+    QCOMPARE(paper::matchesKey(matchCase.node, matchCase.key), matchCase.match);
 }
 
 QTEST_APPLESS_MAIN(TestNodeRecord)

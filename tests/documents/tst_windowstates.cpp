@@ -8,15 +8,11 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/Main.h"
 #include "app/mdiarea.h"
-#include "app/windowregistry.h"
 #include "appmain.h"
-#include "documents/ufmpaper.h"
-#include "forms/ufmcat.h"
-#include "forms/ufmdep.h"
-#include "forms/ufmfiletype.h"
+#include "programwindows.h"
 #include "testdb.h"
+#include "widgetkit.h"
 
 using namespace paper;
 
@@ -27,6 +23,8 @@ QString text(const QRect& r) {
 }
 
 }  // namespace
+
+using test::only;
 
 class TestWindowStates : public QObject {
     Q_OBJECT
@@ -43,8 +41,7 @@ private slots:
 
 private:
     void press(const char* action);
-    template <typename T>
-    T* window() const;
+    MdiArea* area() const { return m_main->mdiArea(); }
     QRect client() const { return m_main->mdiArea()->viewport()->rect(); }
     QRect restoredGeometry(const ChildWindow* w) const {
         return w->initialGeometry(client().size(), m_main->frameGeometry());
@@ -60,16 +57,8 @@ void TestWindowStates::init() {
     m_db = std::make_unique<test::TestDb>();
     m_db->exec("INSERT INTO dep (depid, depname) VALUES (1, '總務部')");
     m_db->exec("INSERT INTO cat (catid, depid, catname) VALUES (1, 1, '公文')");
-    registerWindowClass<Tfmpaper>();
-    registerWindowClass<Tfmfiletype>();
-    registerWindowClass<Tfmdep>();
-    registerWindowClass<Tfmcat>();
-    m_main = new TfmMain;
-    m_main->setFileTypeWindowClass(&Tfmfiletype::staticMetaObject);
-    m_main->showAtStart();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main));
-    m_main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    m_main = test::showProgramMainWindow();
+    QVERIFY(test::showActive(*m_main));
 }
 
 void TestWindowStates::cleanup() {
@@ -84,18 +73,6 @@ void TestWindowStates::press(const char* action) {
     QVERIFY(a);
     a->trigger();
     QCoreApplication::processEvents();
-}
-
-template <typename T>
-T* TestWindowStates::window() const {
-    T* found = nullptr;
-    for (QMdiSubWindow* w : m_main->mdiArea()->subWindowList()) {
-        if (auto* t = qobject_cast<T*>(w)) {
-            if (found) return nullptr;  // a second one is a fault too
-            found = t;
-        }
-    }
-    return found;
 }
 
 void TestWindowStates::checkMaximized(QMdiSubWindow* w, const char* name) const {
@@ -119,18 +96,18 @@ void TestWindowStates::checkCategoryRestored(Tfmcat* w) const {
 
 void TestWindowStates::departmentCategoryDepartment() {
     press("adep");
-    auto* dep = window<Tfmdep>();
+    auto* dep = only<Tfmdep>(area());
     checkMaximized(dep, "department");
     QCOMPARE(m_main->mdiArea()->activeSubWindow(), dep);
 
     press("acat");
-    auto* cat = window<Tfmcat>();
+    auto* cat = only<Tfmcat>(area());
     QCOMPARE(m_main->mdiArea()->activeSubWindow(), cat);
     checkCategoryRestored(cat);
     checkMaximized(dep, "department behind the category window");
 
     press("adep");
-    QCOMPARE(window<Tfmdep>(), dep);
+    QCOMPARE(only<Tfmdep>(area()), dep);
     QCOMPARE(m_main->mdiArea()->activeSubWindow(), dep);
     checkMaximized(dep, "department again");
     checkCategoryRestored(cat);
@@ -138,22 +115,22 @@ void TestWindowStates::departmentCategoryDepartment() {
 
 void TestWindowStates::documentsDepartmentTypesCategory() {
     press("apaper");
-    auto* paper = window<Tfmpaper>();
+    auto* paper = only<Tfmpaper>(area());
     checkMaximized(paper, "documents");
 
     press("adep");
-    auto* dep = window<Tfmdep>();
+    auto* dep = only<Tfmdep>(area());
     checkMaximized(dep, "department");
     checkMaximized(paper, "documents behind the department window");
 
     press("afiletype");
-    auto* types = window<Tfmfiletype>();
+    auto* types = only<Tfmfiletype>(area());
     checkMaximized(types, "types");
     checkMaximized(dep, "department behind the types window");
     checkMaximized(paper, "documents behind the types window");
 
     press("acat");
-    auto* cat = window<Tfmcat>();
+    auto* cat = only<Tfmcat>(area());
     QCOMPARE(m_main->mdiArea()->activeSubWindow(), cat);
     checkCategoryRestored(cat);
     checkMaximized(types, "types behind the category window");
@@ -169,18 +146,18 @@ void TestWindowStates::documentsDepartmentTypesCategory() {
 
 void TestWindowStates::minimizedCategoryComesBackRestored() {
     press("acat");
-    auto* cat = window<Tfmcat>();
+    auto* cat = only<Tfmcat>(area());
     checkCategoryRestored(cat);
     cat->showMinimized();
     QVERIFY(cat->isMinimized());
 
     press("adep");
-    auto* dep = window<Tfmdep>();
+    auto* dep = only<Tfmdep>(area());
     checkMaximized(dep, "department");
     QVERIFY(cat->isMinimized());
 
     press("acat");
-    QCOMPARE(window<Tfmcat>(), cat);
+    QCOMPARE(only<Tfmcat>(area()), cat);
     QCOMPARE(m_main->mdiArea()->activeSubWindow(), cat);
     checkCategoryRestored(cat);
     checkMaximized(dep, "department behind the category window");

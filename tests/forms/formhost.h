@@ -1,16 +1,18 @@
 #pragma once
 
 // A client area to hold the reference data windows in a test, placed as the activation
-// routines place them, and keyboard helpers that type into whatever has the focus.
+// routines place them.
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QPointer>
 #include <QtTest>
+#include <memory>
 #include <optional>
 
 #include "app/childwindow.h"
-#include "controls/confirm.h"
+#include "testdb.h"
+#include "widgetkit.h"
 
 using namespace paper;
 
@@ -26,9 +28,7 @@ public:
         m_area.setViewMode(QMdiArea::SubWindowView);
         m_area.setFrameShape(QFrame::NoFrame);
         m_area.resize(ClientSize);
-        m_area.show();
-        m_area.activateWindow();
-        if (!QTest::qWaitForWindowActive(&m_area)) qWarning("client area not active");
+        if (!paper::test::showActive(m_area)) qWarning("client area not active");
     }
 
     QMdiArea& area() { return m_area; }
@@ -59,40 +59,14 @@ private:
     QMdiArea m_area;
 };
 
-inline QWidget* focused() { return QApplication::focusWidget(); }
-
-// Types text into the focused widget, one key event per character (CJK included).
-inline void type(const QString& text) {
-    for (const QChar c : text) {
-        QWidget* target = focused();
-        QVERIFY2(target, "nothing has the focus");
-        const Qt::Key key = c.isLetterOrNumber() && c.unicode() < 128
-                                ? Qt::Key(c.toUpper().unicode())
-                                : Qt::Key_unknown;
-        QTest::sendKeyEvent(QTest::Click, target, key, QString(c), Qt::NoModifier);
-    }
+// Makes the register and the client area again, the register without its file. The old ones go
+// first: each register restores the dm1 it found.
+inline void restartWithoutRegisterFile(std::unique_ptr<paper::test::TestDb>& db,
+                                       std::unique_ptr<Host>& host) {
+    host.reset();
+    db.reset();
+    db = std::make_unique<paper::test::TestDb>(false);
+    host = std::make_unique<Host>();
 }
-
-// Presses a key in the focused widget.
-inline void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget* target = focused();
-    QVERIFY2(target, "nothing has the focus");
-    QTest::keyClick(target, key, modifiers);
-}
-
-// Answers the questions of the data-bound controls and records them.
-class Confirmations {
-public:
-    Confirmations() {
-        paper::setConfirmFunction([this](const QString& text) {
-            questions << text;
-            return answer;
-        });
-    }
-    ~Confirmations() { paper::setConfirmFunction(nullptr); }
-
-    bool answer = false;
-    QStringList questions;
-};
 
 }  // namespace formtest

@@ -89,17 +89,8 @@ private slots:
 
     void cancelLeavesEverythingAndAsksAgainAtTheNextOpen() {
         QVERIFY(QFile::copy(fixture("paper/paper.mdb"), m_db->path()));
-        const QByteArray original = digest(m_db->path());
-        const int failures = Application::failureCount();
-
-        AskConfirmHook::setNextAnswer(false);
-        Tfmdep* dep = m_host->open<Tfmdep>();
-        QCOMPARE(AskConfirmHook::questionCount(), 1);
-        QCOMPARE(Application::failureCount(), failures + 1);
-        QVERIFY(!dep->findChild<TableCursor*>(QStringLiteral("dt1"))->Active());
-        QCOMPARE(QDir(m_db->folder()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList({"paper.mdb"}));
-        QCOMPARE(digest(m_db->path()), original);
+        Tfmdep* dep = openFailingAndLeavingTheFile(false);
+        if (QTest::currentTestFailed()) return;
         QVERIFY(Host::close(dep));
 
         AskConfirmHook::setNextAnswer(true);
@@ -129,17 +120,7 @@ private slots:
         // An Access file, but not a register: the import refuses it.
         QVERIFY(QFile::copy(fixture("mdb/jet3_testV1997.mdb"), m_db->path()));
         QFile::setPermissions(m_db->path(), QFile::ReadOwner | QFile::WriteOwner);
-        const QByteArray original = digest(m_db->path());
-        const int failures = Application::failureCount();
-
-        AskConfirmHook::setNextAnswer(true);
-        Tfmdep* dep = m_host->open<Tfmdep>();
-        QCOMPARE(AskConfirmHook::questionCount(), 1);
-        QCOMPARE(Application::failureCount(), failures + 1);
-        QVERIFY(!dep->findChild<TableCursor*>(QStringLiteral("dt1"))->Active());
-        QCOMPARE(QDir(m_db->folder()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList({"paper.mdb"}));
-        QCOMPARE(digest(m_db->path()), original);
+        openFailingAndLeavingTheFile(true);
     }
 
     void neverAsksOverAnotherBox() {
@@ -177,6 +158,24 @@ private slots:
     }
 
 private:
+    // Opens the department window over the Access file, the question answered as given: one
+    // question, the open fails, and the register's folder holds the file alone, unchanged.
+    Tfmdep* openFailingAndLeavingTheFile(bool answer) {
+        const QByteArray original = digest(m_db->path());
+        const int failures = Application::failureCount();
+        AskConfirmHook::setNextAnswer(answer);
+        Tfmdep* dep = m_host->open<Tfmdep>();
+        [&] {
+            QCOMPARE(AskConfirmHook::questionCount(), 1);
+            QCOMPARE(Application::failureCount(), failures + 1);
+            QVERIFY(!dep->findChild<TableCursor*>(QStringLiteral("dt1"))->Active());
+            QCOMPARE(QDir(m_db->folder()).entryList(QDir::Files | QDir::Hidden),
+                     QStringList({"paper.mdb"}));
+            QCOMPARE(digest(m_db->path()), original);
+        }();
+        return dep;
+    }
+
     std::unique_ptr<test::TestDb> m_db;
     std::unique_ptr<Host> m_host;
 };

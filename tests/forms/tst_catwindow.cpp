@@ -14,11 +14,12 @@
 #include "formhost.h"
 #include "forms/ufmcat.h"
 #include "testdb.h"
+#include "widgetkit.h"
 
 using namespace paper;
 using formtest::Host;
-using formtest::press;
-using formtest::type;
+using test::press;
+using test::type;
 
 class TestCatWindow : public QObject {
     Q_OBJECT
@@ -50,7 +51,7 @@ private:
 
     std::unique_ptr<test::TestDb> m_db;
     std::unique_ptr<Host> m_host;
-    std::unique_ptr<formtest::Confirmations> m_confirm;
+    std::unique_ptr<test::ConfirmRecorder> m_confirm;
     DbGrid* m_deps = nullptr;
     DbGrid* m_cats = nullptr;
     TableCursor* m_dt1 = nullptr;
@@ -63,7 +64,7 @@ void TestCatWindow::init() {
     m_db->exec("INSERT INTO dep (depname) VALUES ('總務部'), ('人事部'), ('資訊部')");
     m_db->exec("INSERT INTO cat (depid, catname) VALUES (1, '公文'), (2, '規章'), (1, '財產')");
     m_host = std::make_unique<Host>();
-    m_confirm = std::make_unique<formtest::Confirmations>();
+    m_confirm = std::make_unique<test::ConfirmRecorder>(false);
 }
 
 void TestCatWindow::cleanup() {
@@ -315,7 +316,7 @@ void TestCatWindow::departmentGridTakesNoEdits() {
 
     QCOMPARE(m_dt1->State(), DataSetState::Browse);
     QCOMPARE(shown(m_deps), (QStringList{"總務部", "人事部", "資訊部"}));
-    QVERIFY(m_confirm->questions.isEmpty());
+    QVERIFY(m_confirm->asked.isEmpty());
     clickRow(m_deps, 1);
     QVERIFY(Host::close(w));
     QCOMPARE(
@@ -334,14 +335,10 @@ void TestCatWindow::cursorsThatCannotOpen_data() {
 void TestCatWindow::cursorsThatCannotOpen() {
     QFETCH(bool, fileThere);
     QFETCH(QStringList, departments);
-    m_host.reset();
-    if (fileThere) {
+    if (fileThere)
         m_db->exec("DROP TABLE cat");
-    } else {
-        m_db.reset();  // before the next one: each restores the dm1 it found
-        m_db = std::make_unique<test::TestDb>(false);
-    }
-    m_host = std::make_unique<Host>();
+    else
+        formtest::restartWithoutRegisterFile(m_db, m_host);
     const int failures = Application::failureCount();
 
     Tfmcat* w = open();

@@ -14,11 +14,12 @@
 #include "formhost.h"
 #include "forms/ufmdep.h"
 #include "testdb.h"
+#include "widgetkit.h"
 
 using namespace paper;
 using formtest::Host;
-using formtest::press;
-using formtest::type;
+using test::press;
+using test::type;
 
 class TestDepWindow : public QObject {
     Q_OBJECT
@@ -47,13 +48,13 @@ private:
 
     std::unique_ptr<test::TestDb> m_db;
     std::unique_ptr<Host> m_host;
-    std::unique_ptr<formtest::Confirmations> m_confirm;
+    std::unique_ptr<test::ConfirmRecorder> m_confirm;
 };
 
 void TestDepWindow::init() {
     m_db = std::make_unique<test::TestDb>();
     m_host = std::make_unique<Host>();
-    m_confirm = std::make_unique<formtest::Confirmations>();
+    m_confirm = std::make_unique<test::ConfirmRecorder>(false);
 }
 
 void TestDepWindow::cleanup() {
@@ -251,7 +252,7 @@ void TestDepWindow::ctrlDeleteAsksFirst() {
 
     m_confirm->answer = ok;
     press(Qt::Key_Delete, Qt::ControlModifier);
-    QCOMPARE(m_confirm->questions, QStringList{QStringLiteral("Delete record?")});
+    QCOMPARE(m_confirm->asked, QStringList{QStringLiteral("Delete record?")});
     QCOMPARE(storedNames(), stored);
     QCOMPARE(grid->model()->rowCount(), stored.size());
     QCOMPARE(grid->model()->index(0, 0).data().toString(), stored.at(0));
@@ -260,10 +261,7 @@ void TestDepWindow::ctrlDeleteAsksFirst() {
 }
 
 void TestDepWindow::missingDatabaseGivesAnEmptyUsableWindow() {
-    m_host.reset();
-    m_db.reset();  // before the next one: each restores the dm1 it found
-    m_db = std::make_unique<test::TestDb>(false);
-    m_host = std::make_unique<Host>();
+    formtest::restartWithoutRegisterFile(m_db, m_host);
     const int failures = Application::failureCount();
 
     QPointer<Tfmdep> w = open();
@@ -282,7 +280,7 @@ void TestDepWindow::missingDatabaseGivesAnEmptyUsableWindow() {
     press(Qt::Key_Delete, Qt::ControlModifier);
     QVERIFY(!dt1->Active());
     QCOMPARE(grid->model()->rowCount(), 0);
-    QVERIFY(m_confirm->questions.isEmpty());
+    QVERIFY(m_confirm->asked.isEmpty());
     QVERIFY(Host::close(w));
     QVERIFY(!QFileInfo::exists(m_db->path()));
 }

@@ -26,11 +26,12 @@
 #include "formhost.h"
 #include "forms/ufmfiletype.h"
 #include "testdb.h"
+#include "widgetkit.h"
 
 using namespace paper;
 using formtest::Host;
-using formtest::press;
-using formtest::type;
+using test::press;
+using test::type;
 
 Q_DECLARE_METATYPE(paper::DataSetState)
 
@@ -82,7 +83,7 @@ private:
 
     std::unique_ptr<test::TestDb> m_db;
     std::unique_ptr<Host> m_host;
-    std::unique_ptr<formtest::Confirmations> m_confirm;
+    std::unique_ptr<test::ConfirmRecorder> m_confirm;
     Tfmfiletype* m_window = nullptr;
     DbGrid* m_grid = nullptr;
     DbEdit* m_name = nullptr;
@@ -95,7 +96,7 @@ void TestFileTypeWindow::init() {
     FileDialog::resetHook();
     m_db = std::make_unique<test::TestDb>();
     m_host = std::make_unique<Host>();
-    m_confirm = std::make_unique<formtest::Confirmations>();
+    m_confirm = std::make_unique<test::ConfirmRecorder>(false);
 }
 
 void TestFileTypeWindow::cleanup() {
@@ -471,7 +472,7 @@ void TestFileTypeWindow::navigatorDeleteAsksFirst() {
     auto* navigator = w->findChild<DbNavigator*>(QStringLiteral("DBNavigator1"));
     m_confirm->answer = ok;
     QTest::mouseClick(navigator->button(NavigatorButton::Delete), Qt::LeftButton);
-    QCOMPARE(m_confirm->questions, QStringList{QStringLiteral("Delete record?")});
+    QCOMPARE(m_confirm->asked, QStringList{QStringLiteral("Delete record?")});
     QCOMPARE(m_db->count("filetype"), left);
     QCOMPARE(m_grid->model()->rowCount(), left);
 }
@@ -562,55 +563,35 @@ void TestFileTypeWindow::pickerListsProgramsAndTakesThePathAsChosen() {
     QStringList filters, programs, everything;
     bool answered = false;
     // The dialog runs its own loop: it is read and answered from inside it, with keys.
-    const auto answer = [&] {
-        QTRY_VERIFY(qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        folder = dialog->directory().absolutePath();
-        filters = dialog->nameFilters();
-        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
-        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QVERIFY(list && types && name);
-        fileName = name->text();
-        const auto listed = [list] {
-            QStringList names;
-            const QModelIndex at = list->rootIndex();
-            for (int row = 0; row < list->model()->rowCount(at); ++row)
-                names << list->model()->index(row, 0, at).data().toString();
-            names.sort();
-            return names;
-        };
-        QTRY_COMPARE(listed(), (QStringList{"more", "viewer"}));
-        programs = listed();
-        // "All files", the second entry, lists every file.
-        types->setFocus();
-        QTest::keyClick(types, Qt::Key_Down);
-        QTRY_COMPARE(listed(), (QStringList{"more", "notes.txt", "tool.exe", "viewer"}));
-        everything = listed();
-        // A name typed without an extension is taken as it is.
-        dialog->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
-        name->setFocus();
-        QTRY_VERIFY(name->hasFocus());
-        name->selectAll();
-        QTest::keyClicks(name, QStringLiteral("new-viewer"));
-        QTest::keyClick(name, Qt::Key_Return);
-        answered = true;
-    };
-    QTimer::singleShot(0, this, [&] {
-        answer();
-        // A dialog that did not take the answer is closed, so that the test goes on.
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
-            dialog->reject();
-    });
-    // A box that the dialog raises over itself (a name it refuses) is closed as well.
-    QTimer strayBoxes;
-    connect(&strayBoxes, &QTimer::timeout, this, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            box->reject();
-    });
-    strayBoxes.start(100);
-    clickButton();
+    test::answerFileDialog(
+        [&] { clickButton(); },
+        [&](QFileDialog& dialog) {
+            folder = dialog.directory().absolutePath();
+            filters = dialog.nameFilters();
+            auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+            auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(list && types && name);
+            fileName = name->text();
+            const auto listed = [list] {
+                QStringList names;
+                const QModelIndex at = list->rootIndex();
+                for (int row = 0; row < list->model()->rowCount(at); ++row)
+                    names << list->model()->index(row, 0, at).data().toString();
+                names.sort();
+                return names;
+            };
+            QTRY_COMPARE(listed(), (QStringList{"more", "viewer"}));
+            programs = listed();
+            // "All files", the second entry, lists every file.
+            types->setFocus();
+            QTest::keyClick(types, Qt::Key_Down);
+            QTRY_COMPARE(listed(), (QStringList{"more", "notes.txt", "tool.exe", "viewer"}));
+            everything = listed();
+            // A name typed without an extension is taken as it is.
+            test::enterFileName(dialog, QStringLiteral("new-viewer"));
+            answered = true;
+        });
 
     QVERIFY(answered);
     QCOMPARE(folder, root.path());
@@ -626,10 +607,7 @@ void TestFileTypeWindow::pickerListsProgramsAndTakesThePathAsChosen() {
 }
 
 void TestFileTypeWindow::missingDatabase() {
-    m_host.reset();
-    m_db.reset();  // before the next one: each restores the dm1 it found
-    m_db = std::make_unique<test::TestDb>(false);
-    m_host = std::make_unique<Host>();
+    formtest::restartWithoutRegisterFile(m_db, m_host);
     const int failures = Application::failureCount();
 
     Tfmfiletype* w = open();

@@ -15,6 +15,24 @@ using namespace paper;
 
 Q_DECLARE_METATYPE(paper::DataSetState)
 Q_DECLARE_METATYPE(paper::PickedPath)
+
+namespace {
+
+// A case of putting a picked program's path into the current row: the table and its state, the
+// path, and what the pick answers and leaves in the row.
+struct PickCase {
+    bool emptyTable = false;
+    bool inserting = false;
+    QString path;  // empty: the dialog was cancelled
+    paper::PickedPath result;
+    paper::DataSetState state;  // the cursor's afterwards
+    QString exename;            // the row's fields afterwards
+    QString name;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(PickCase)
 Q_DECLARE_METATYPE(paper::ProgramPicker::System)
 
 namespace {
@@ -233,13 +251,7 @@ void TestFormParts::programPickerStartsAtTheCurrentProgram() {
 }
 
 void TestFormParts::putPickedPath_data() {
-    QTest::addColumn<bool>("emptyTable");
-    QTest::addColumn<bool>("inserting");
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<paper::PickedPath>("result");
-    QTest::addColumn<paper::DataSetState>("state");
-    QTest::addColumn<QString>("exename");  // the field afterwards
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<PickCase>("pickCase");
 
     const QString longest =
         QStringLiteral("/") + QString(250, QLatin1Char('p')) + QStringLiteral(".exe");
@@ -247,71 +259,72 @@ void TestFormParts::putPickedPath_data() {
     const QString tooLong = longest + QLatin1Char('x');
     const QString old = QStringLiteral("/old/word.exe");
 
-    QTest::newRow("browse") << false << false << "/opt/w.exe" << PickedPath::Put
-                            << DataSetState::Edit << "/opt/w.exe"
-                            << "Word";
+    // clang-format off
+    QTest::newRow("browse")
+        << PickCase{.path = "/opt/w.exe", .result = PickedPath::Put, .state = DataSetState::Edit,
+                    .exename = "/opt/w.exe", .name = "Word"};
     QTest::newRow("browse, longest path")
-        << false << false << longest << PickedPath::Put << DataSetState::Edit << longest << "Word";
+        << PickCase{.path = longest, .result = PickedPath::Put, .state = DataSetState::Edit,
+                    .exename = longest, .name = "Word"};
     // Widths count characters: a folder name outside the Basic Multilingual Plane counts once.
     const QString wide = QStringLiteral("/") + QString::fromUcs4(U"\U00020B9F").repeated(125) +
                          QString(125, QLatin1Char('p')) + QStringLiteral(".exe");
     QTest::newRow("browse, longest path in characters")
-        << false << false << wide << PickedPath::Put << DataSetState::Edit << wide << "Word";
+        << PickCase{.path = wide, .result = PickedPath::Put, .state = DataSetState::Edit,
+                    .exename = wide, .name = "Word"};
     QTest::newRow("browse, one character too long")
-        << false << false << wide + QLatin1Char('x') << PickedPath::TooLong << DataSetState::Browse
-        << old << "Word";
-    QTest::newRow("browse, too long") << false << false << tooLong << PickedPath::TooLong
-                                      << DataSetState::Browse << old << "Word";
+        << PickCase{.path = wide + QLatin1Char('x'), .result = PickedPath::TooLong,
+                    .state = DataSetState::Browse, .exename = old, .name = "Word"};
+    QTest::newRow("browse, too long")
+        << PickCase{.path = tooLong, .result = PickedPath::TooLong, .state = DataSetState::Browse,
+                    .exename = old, .name = "Word"};
     QTest::newRow("browse, cancelled")
-        << false << false << "" << PickedPath::Cancelled << DataSetState::Browse << old << "Word";
-    QTest::newRow("insert") << false << true << "/opt/w.exe" << PickedPath::Put
-                            << DataSetState::Insert << "/opt/w.exe"
-                            << "";
+        << PickCase{.path = "", .result = PickedPath::Cancelled, .state = DataSetState::Browse,
+                    .exename = old, .name = "Word"};
+    QTest::newRow("insert")
+        << PickCase{.inserting = true, .path = "/opt/w.exe", .result = PickedPath::Put,
+                    .state = DataSetState::Insert, .exename = "/opt/w.exe", .name = ""};
     QTest::newRow("insert, too long")
-        << false << true << tooLong << PickedPath::TooLong << DataSetState::Insert << ""
-        << "";
+        << PickCase{.inserting = true, .path = tooLong, .result = PickedPath::TooLong,
+                    .state = DataSetState::Insert, .exename = "", .name = ""};
     QTest::newRow("insert, cancelled")
-        << false << true << "" << PickedPath::Cancelled << DataSetState::Insert << ""
-        << "";
-    QTest::newRow("empty table") << true << false << "/opt/w.exe" << PickedPath::Put
-                                 << DataSetState::Insert << "/opt/w.exe"
-                                 << "";
+        << PickCase{.inserting = true, .path = "", .result = PickedPath::Cancelled,
+                    .state = DataSetState::Insert, .exename = "", .name = ""};
+    QTest::newRow("empty table")
+        << PickCase{.emptyTable = true, .path = "/opt/w.exe", .result = PickedPath::Put,
+                    .state = DataSetState::Insert, .exename = "/opt/w.exe", .name = ""};
     QTest::newRow("empty table, too long")
-        << true << false << tooLong << PickedPath::TooLong << DataSetState::Browse << ""
-        << "";
+        << PickCase{.emptyTable = true, .path = tooLong, .result = PickedPath::TooLong,
+                    .state = DataSetState::Browse, .exename = "", .name = ""};
+    // clang-format on
 }
 
 void TestFormParts::putPickedPath() {
-    QFETCH(bool, emptyTable);
-    QFETCH(bool, inserting);
-    QFETCH(QString, path);
-    QFETCH(paper::PickedPath, result);
-    QFETCH(paper::DataSetState, state);
-    QFETCH(QString, exename);
-    QFETCH(QString, name);
+    QFETCH(PickCase, pickCase);
+    const PickCase& c = pickCase;
 
     TypeTable t;
-    if (!emptyTable)
+    if (!c.emptyTable)
         t.db.exec("INSERT INTO filetype (filetypename, exename) VALUES ('Word', '/old/word.exe')");
     t.dt1.Open();
-    if (inserting) t.dt1.Insert();
+    if (c.inserting) t.dt1.Insert();
 
-    QCOMPARE(paper::putPickedPath(*t.exename, path), result);
-    QCOMPARE(t.dt1.State(), state);
-    QCOMPARE(t.exename->AsString(), exename);
-    QCOMPARE(t.name->AsString(), name);
+    QCOMPARE(paper::putPickedPath(*t.exename, c.path), c.result);
+    QCOMPARE(t.dt1.State(), c.state);
+    QCOMPARE(t.exename->AsString(), c.exename);
+    QCOMPARE(t.name->AsString(), c.name);
     // Nothing is stored by the pick itself.
-    QCOMPARE(t.db.count("filetype"), emptyTable ? 0 : 1);
-    if (!emptyTable)
+    QCOMPARE(t.db.count("filetype"), c.emptyTable ? 0 : 1);
+    if (!c.emptyTable)
         QCOMPARE(t.db.value("SELECT exename FROM filetype").toString(),
                  QStringLiteral("/old/word.exe"));
 
     // A path that was put is stored whole when the row is posted.
-    if (result == PickedPath::Put) {
+    if (c.result == PickedPath::Put) {
         t.dt1.Post();
         QCOMPARE(
             t.db.value("SELECT exename FROM filetype ORDER BY filetypeid DESC LIMIT 1").toString(),
-            path);
+            c.path);
     }
 }
 

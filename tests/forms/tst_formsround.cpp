@@ -6,25 +6,23 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/Main.h"
 #include "app/commandbars.h"
 #include "app/filedialog.h"
 #include "app/mdiarea.h"
-#include "app/windowregistry.h"
 #include "appmain.h"
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
 #include "data/tablecursor.h"
 #include "formhost.h"
 #include "forms/formlook.h"
-#include "forms/ufmcat.h"
-#include "forms/ufmdep.h"
-#include "forms/ufmfiletype.h"
+#include "programwindows.h"
 #include "testdb.h"
+#include "widgetkit.h"
 
 using namespace paper;
-using formtest::press;
-using formtest::type;
+using test::press;
+using test::type;
+using test::windowsOf;
 
 class TestFormsRound : public QObject {
     Q_OBJECT
@@ -40,28 +38,20 @@ private slots:
 
 private:
     void run(const char* action);
-    template <typename T>
-    QList<T*> open() const;
+    MdiArea* area() const { return m_main->mdiArea(); }
     QStringList shown(DbGrid* grid) const;
 
     std::unique_ptr<test::TestDb> m_db;
-    std::unique_ptr<formtest::Confirmations> m_confirm;
+    std::unique_ptr<test::ConfirmRecorder> m_confirm;
     TfmMain* m_main = nullptr;
 };
 
 void TestFormsRound::init() {
     FileDialog::resetHook();
     m_db = std::make_unique<test::TestDb>();
-    m_confirm = std::make_unique<formtest::Confirmations>();
-    registerWindowClass<Tfmfiletype>();
-    registerWindowClass<Tfmdep>();
-    registerWindowClass<Tfmcat>();
-    m_main = new TfmMain;
-    m_main->setFileTypeWindowClass(&Tfmfiletype::staticMetaObject);
-    m_main->showAtStart();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main));
-    m_main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    m_confirm = std::make_unique<test::ConfirmRecorder>(false);
+    m_main = test::showProgramMainWindow();
+    QVERIFY(test::showActive(*m_main));
 }
 
 void TestFormsRound::cleanup() {
@@ -80,14 +70,6 @@ void TestFormsRound::run(const char* action) {
     a->trigger();
 }
 
-template <typename T>
-QList<T*> TestFormsRound::open() const {
-    QList<T*> result;
-    for (QMdiSubWindow* w : m_main->mdiArea()->subWindowList())
-        if (auto* t = qobject_cast<T*>(w)) result << t;
-    return result;
-}
-
 QStringList TestFormsRound::shown(DbGrid* grid) const {
     QStringList names;
     for (int row = 0; row < grid->model()->rowCount(); ++row)
@@ -98,8 +80,8 @@ QStringList TestFormsRound::shown(DbGrid* grid) const {
 void TestFormsRound::departments() {
     m_db->exec("INSERT INTO dep (depname) VALUES ('總務部')");
     run("adep");
-    QCOMPARE(open<Tfmdep>().size(), 1);
-    Tfmdep* w = open<Tfmdep>().at(0);
+    QCOMPARE(windowsOf<Tfmdep>(area()).size(), 1);
+    Tfmdep* w = windowsOf<Tfmdep>(area()).at(0);
     QVERIFY(w->isMaximized());
     QCOMPARE(m_main->mdiArea()->activeSubWindow(), w);
     auto* grid = w->findChild<DbGrid*>(QStringLiteral("DBGrid1"));
@@ -115,16 +97,16 @@ void TestFormsRound::departments() {
 
     // The command again brings back the same window.
     run("adep");
-    QCOMPARE(open<Tfmdep>(), QList<Tfmdep*>{w});
+    QCOMPARE(windowsOf<Tfmdep>(area()), QList<Tfmdep*>{w});
 
     QPointer<Tfmdep> guard(w);
     m_main->actionManager()->command(QStringLiteral("WindowClose1"))->execute();
     QTRY_VERIFY(guard.isNull());
-    QVERIFY(open<Tfmdep>().isEmpty());
+    QVERIFY(windowsOf<Tfmdep>(area()).isEmpty());
 
     run("adep");
-    QCOMPARE(open<Tfmdep>().size(), 1);
-    grid = open<Tfmdep>().at(0)->findChild<DbGrid*>(QStringLiteral("DBGrid1"));
+    QCOMPARE(windowsOf<Tfmdep>(area()).size(), 1);
+    grid = windowsOf<Tfmdep>(area()).at(0)->findChild<DbGrid*>(QStringLiteral("DBGrid1"));
     QStringList names = shown(grid);
     names.sort();
     QCOMPARE(names, (QStringList{"研發部", "總務部"}));
@@ -134,8 +116,8 @@ void TestFormsRound::categories() {
     m_db->exec("INSERT INTO dep (depname) VALUES ('總務部'), ('人事部')");
     m_db->exec("INSERT INTO cat (depid, catname) VALUES (1, '公文')");
     run("acat");
-    QCOMPARE(open<Tfmcat>().size(), 1);
-    Tfmcat* w = open<Tfmcat>().at(0);
+    QCOMPARE(windowsOf<Tfmcat>(area()).size(), 1);
+    Tfmcat* w = windowsOf<Tfmcat>(area()).at(0);
     QVERIFY(!w->isMaximized());
     const QSize client = m_main->mdiArea()->viewport()->size();
     QCOMPARE(w->geometry(), paper::centredRect(QSize(642, 507), QRect(QPoint(0, 0), client)));
@@ -156,7 +138,7 @@ void TestFormsRound::categories() {
     w->close();
     QTRY_VERIFY(guard.isNull());
     run("acat");
-    w = open<Tfmcat>().at(0);
+    w = windowsOf<Tfmcat>(area()).at(0);
     deps = w->findChild<DbGrid*>(QStringLiteral("DBGrid1"));
     cats = w->findChild<DbGrid*>(QStringLiteral("DBGrid2"));
     QCOMPARE(shown(cats), QStringList{"公文"});
@@ -167,8 +149,8 @@ void TestFormsRound::categories() {
 
 void TestFormsRound::fileTypes() {
     run("afiletype");
-    QCOMPARE(open<Tfmfiletype>().size(), 1);
-    Tfmfiletype* w = open<Tfmfiletype>().at(0);
+    QCOMPARE(windowsOf<Tfmfiletype>(area()).size(), 1);
+    Tfmfiletype* w = windowsOf<Tfmfiletype>(area()).at(0);
     QVERIFY(w->isMaximized());
     auto* name = w->findChild<DbEdit*>(QStringLiteral("DBEdit1"));
     auto* path = w->findChild<DbEdit*>(QStringLiteral("DBEdit2"));
@@ -193,7 +175,7 @@ void TestFormsRound::fileTypes() {
     w->close();
     QTRY_VERIFY(guard.isNull());
     run("afiletype");
-    w = open<Tfmfiletype>().at(0);
+    w = windowsOf<Tfmfiletype>(area()).at(0);
     QCOMPARE(w->findChild<DbEdit*>(QStringLiteral("DBEdit1"))->text(), QStringLiteral("Word"));
     QCOMPARE(w->findChild<DbEdit*>(QStringLiteral("DBEdit2"))->text(),
              QStringLiteral("/opt/office/word.exe"));
@@ -207,7 +189,7 @@ void TestFormsRound::programEndDropsUnstoredRows() {
     type(QStringLiteral("行政部"));
     press(Qt::Key_Return);
     run("afiletype");
-    Tfmfiletype* types = open<Tfmfiletype>().at(0);
+    Tfmfiletype* types = windowsOf<Tfmfiletype>(area()).at(0);
     FileDialog::setNextFileName(QStringLiteral("/opt/new.exe"));
     QTest::mouseClick(types->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
     QCOMPARE(types->findChild<TableCursor*>(QStringLiteral("dt1"))->State(), DataSetState::Edit);

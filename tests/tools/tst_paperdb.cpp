@@ -6,24 +6,10 @@
 #include <QtTest>
 
 #include "data/dbschema.h"
+#include "paperdbrun.h"
 #include "testdb.h"
 
 namespace {
-
-struct Result {
-    int code;
-    QString out;
-    QString err;
-};
-
-Result run(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(PAPERDB_PATH), args);
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 QByteArray checksum(const QString& path) {
     QFile f(path);
@@ -153,8 +139,8 @@ private slots:
     void initMakesAMatchingFileAndRefusesAnExistingOne() {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("新 資料.mdb"));
-        QCOMPARE(run({"init", file, "--demo"}).code, 0);
-        QCOMPARE(run({"check", file}).code, 0);
+        QCOMPARE(paper::test::runPaperdb({"init", file, "--demo"}).code, 0);
+        QCOMPARE(paper::test::runPaperdb({"check", file}).code, 0);
 
         paper::test::TestDb probe(false);
         QFile::copy(file, probe.path());
@@ -165,7 +151,7 @@ private slots:
             0);
 
         const QByteArray before = checksum(file);
-        const Result again = run({"init", file});
+        const paper::test::ToolRun again = paper::test::runPaperdb({"init", file});
         QCOMPARE(again.code, 1);
         QCOMPARE(again.err.count(QLatin1Char('\n')), 1);
         QCOMPARE(checksum(file), before);
@@ -179,7 +165,7 @@ private slots:
         db.exec(
             QStringLiteral("CREATE TABLE cat (catid INTEGER PRIMARY KEY AUTOINCREMENT, depid "
                            "VARCHAR(20), catname VARCHAR(50))"));
-        const Result r = run({"check", db.path()});
+        const paper::test::ToolRun r = paper::test::runPaperdb({"check", db.path()});
         QCOMPARE(r.code, 1);
         const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines, QStringList({"missing column dep.depname",
@@ -202,14 +188,14 @@ private slots:
     void helpAndVersion() {
         QFETCH(QStringList, args);
         QFETCH(QString, firstLine);
-        const Result r = run(args);
+        const paper::test::ToolRun r = paper::test::runPaperdb(args);
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out.section(QLatin1Char('\n'), 0, 0), firstLine);
         QCOMPARE(r.err, QString());
     }
 
     void helpListsEveryCommandAndTheManPageToo() {
-        const Result r = run({"--help"});
+        const paper::test::ToolRun r = paper::test::runPaperdb({"--help"});
         const QString commands =
             r.out.section(QStringLiteral("Commands:\n"), 1).section(QStringLiteral("\n\n"), 0, 0);
         QStringList names;
@@ -224,7 +210,7 @@ private slots:
         for (const QString& name : names) {
             QVERIFY2(page.contains(QStringLiteral(".B paperdb ") + name + QLatin1Char('\n')),
                      qPrintable(name));
-            QCOMPARE(run({name, "--help"}).code, 0);
+            QCOMPARE(paper::test::runPaperdb({name, "--help"}).code, 0);
         }
         // groff, where it is installed, reads the page without a warning.
         const QString groff = QStandardPaths::findExecutable(QStringLiteral("groff"));
@@ -256,7 +242,7 @@ private slots:
     void wrongUseGivesOneLineAndTheUsage() {
         QFETCH(QStringList, args);
         QFETCH(QString, error);
-        const Result r = run(args);
+        const paper::test::ToolRun r = paper::test::runPaperdb(args);
         QCOMPARE(r.code, 2);
         QCOMPARE(r.out, QString());
         const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -281,7 +267,7 @@ private slots:
     }
     void failuresGiveOneLine() {
         QFETCH(QStringList, args);
-        const Result r = run(args);
+        const paper::test::ToolRun r = paper::test::runPaperdb(args);
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
         QVERIFY(r.err.startsWith(QLatin1String("paperdb: ")));
@@ -305,7 +291,7 @@ private slots:
         if (awkward)
             addAwkwardRows(db);
         else
-            QCOMPARE(run({"init", db.path(), "--demo"}).code, 0);
+            QCOMPARE(paper::test::runPaperdb({"init", db.path(), "--demo"}).code, 0);
         // Older files than now, so that even a write of the same bytes would show in the time.
         {
             QFile f(db.path());
@@ -321,7 +307,7 @@ private slots:
         QStringList args{command, db.path()};
         if (command == QLatin1String("export")) args << out.filePath(QStringLiteral("csv"));
         if (command == QLatin1String("backup")) args << out.filePath(QStringLiteral("copy.mdb"));
-        const Result r = run(args);
+        const paper::test::ToolRun r = paper::test::runPaperdb(args);
         QVERIFY2(r.code == 0 || (command == QLatin1String("missing") && r.code == 1),
                  qPrintable(r.err));
         QCOMPARE(r.err, QString());
@@ -336,7 +322,7 @@ private slots:
         paper::test::TestDb db;
         addAwkwardRows(db);
         db.insert(QStringLiteral("INSERT INTO dep (depname) VALUES ('人事部')"));
-        const Result r = run({"stats", db.path()});
+        const paper::test::ToolRun r = paper::test::runPaperdb({"stats", db.path()});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QStringLiteral("rows per table\n"
                                        "  dep        2\n"
@@ -355,7 +341,7 @@ private slots:
         addAwkwardRows(db);
         QTemporaryDir out;
         const QString folder = out.filePath(QStringLiteral("匯出 資料"));
-        const Result r = run({"export", db.path(), folder});
+        const paper::test::ToolRun r = paper::test::runPaperdb({"export", db.path(), folder});
         QCOMPARE(r.code, 0);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
                  QStringList({"cat.csv", "dep.csv", "file.csv", "filetype.csv"}));
@@ -406,7 +392,7 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(100000, 'x'));
         old.close();
-        QCOMPARE(run({"export", db.path(), out.path()}).code, 0);
+        QCOMPARE(paper::test::runPaperdb({"export", db.path(), out.path()}).code, 0);
         QCOMPARE(readTable(old.fileName()).size(), 1);
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
     }
@@ -433,7 +419,8 @@ private slots:
         db.insert(insert, {dep, cat, "W-2", "另一槽", QStringLiteral("E:\\x.doc")});
         db.insert(insert, {dep, cat, "U-3", "網路", QStringLiteral("\\\\server\\share\\y.doc")});
 
-        const Result mapped = run({"missing", db.path(), "--base", files.path()});
+        const paper::test::ToolRun mapped =
+            paper::test::runPaperdb({"missing", db.path(), "--base", files.path()});
         QCOMPARE(mapped.code, 1);
         const QStringList lines = mapped.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines, QStringList({
@@ -445,7 +432,7 @@ private slots:
                         }));
 
         // Without --base a Windows path is not found on this machine.
-        const Result plain = run({"missing", db.path()});
+        const paper::test::ToolRun plain = paper::test::runPaperdb({"missing", db.path()});
         QCOMPARE(plain.code, 1);
         QVERIFY(plain.out.contains(QStringLiteral("\tD:\\公文\\a.doc\n")));
         QVERIFY(plain.out.endsWith(QStringLiteral("5 of 6 documents missing\n")));
@@ -457,7 +444,8 @@ private slots:
         QVERIFY(touch(base.filePath(QStringLiteral("server/share/y.doc"))));
         db.exec(QStringLiteral(
             "DELETE FROM file WHERE filepath IS NULL OR filepath LIKE '/nonexistent/%'"));
-        const Result none = run({"missing", db.path(), "--base", files.path()});
+        const paper::test::ToolRun none =
+            paper::test::runPaperdb({"missing", db.path(), "--base", files.path()});
         QCOMPARE(none.code, 0);
         QCOMPARE(none.out, QStringLiteral("0 of 4 documents missing\n"));
     }
@@ -471,7 +459,7 @@ private slots:
         QVERIFY(existing.open(QIODevice::WriteOnly));
         existing.write("keep me");
         existing.close();
-        const Result r = run({"backup", db.path(), target});
+        const paper::test::ToolRun r = paper::test::runPaperdb({"backup", db.path(), target});
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
         QCOMPARE(checksum(target), QCryptographicHash::hash("keep me", QCryptographicHash::Sha256));
@@ -500,7 +488,7 @@ private slots:
         QVector<int> copied;
         for (int i = 0; i < 3; ++i) {
             const QString target = out.filePath(QStringLiteral("copy%1.mdb").arg(i));
-            const Result r = run({"backup", db.path(), target});
+            const paper::test::ToolRun r = paper::test::runPaperdb({"backup", db.path(), target});
             QVERIFY2(r.code == 0, qPrintable(r.err));
             QCOMPARE(r.err, QString());
             paper::test::TestDb copy(false);

@@ -10,6 +10,7 @@
 #include "data/dberror.h"
 #include "data/dbschema.h"
 #include "data/sqliteengine.h"
+#include "paperdbrun.h"
 #include "testdb.h"
 
 using paper::Row;
@@ -27,21 +28,6 @@ void write(const QString& path, const QByteArray& data) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(data);
-}
-
-struct Result {
-    int code;
-    QString out;
-    QString err;
-};
-
-Result paperdb(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(PAPERDB_PATH), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
 }
 
 // One field of mdb-export's CSV: its text and whether it was quoted (an unquoted empty field
@@ -127,7 +113,7 @@ private slots:
         const QByteArray before = sha256(source);
         const QString target = dir.filePath("新 paper.mdb");
 
-        const Result r = paperdb({"import", source, target});
+        const paper::test::ToolRun r = paper::test::runPaperdb({"import", source, target});
         QCOMPARE(r.err, QString());
         QCOMPARE(r.code, 0);
         QCOMPARE(sha256(source), before);
@@ -235,7 +221,9 @@ private slots:
         }
         write(dir.filePath("paper.mdb"), data);
         const QString target = dir.filePath("new.mdb");
-        QCOMPARE(paperdb({"import", dir.filePath("paper.mdb"), target, "--quiet"}).code, 0);
+        QCOMPARE(
+            paper::test::runPaperdb({"import", dir.filePath("paper.mdb"), target, "--quiet"}).code,
+            0);
 
         paper::SqliteEngine engine;
         engine.open(target);
@@ -251,12 +239,13 @@ private slots:
 
     void quietPrintsNothingAndProgressStaysOffAPipe() {
         QTemporaryDir dir;
-        const Result quiet =
-            paperdb({"import", "--quiet", fixture("paper/paper.mdb"), dir.filePath("a.mdb")});
+        const paper::test::ToolRun quiet = paper::test::runPaperdb(
+            {"import", "--quiet", fixture("paper/paper.mdb"), dir.filePath("a.mdb")});
         QCOMPARE(quiet.code, 0);
         QCOMPARE(quiet.out, QString());
         QCOMPARE(quiet.err, QString());
-        const Result loud = paperdb({"import", fixture("paper/paper.mdb"), dir.filePath("b.mdb")});
+        const paper::test::ToolRun loud =
+            paper::test::runPaperdb({"import", fixture("paper/paper.mdb"), dir.filePath("b.mdb")});
         QCOMPARE(loud.code, 0);
         QCOMPARE(loud.err, QString());
         QVERIFY(!loud.out.contains(QLatin1Char('\r')));
@@ -311,7 +300,8 @@ private slots:
         if (targetExists) write(target, "mine");
         const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
 
-        const Result r = paperdb(QStringList({"import", from, target}) + options);
+        const paper::test::ToolRun r =
+            paper::test::runPaperdb(QStringList({"import", from, target}) + options);
         QCOMPARE(r.code, 1);
         QCOMPARE(r.out, QString());
         QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
@@ -331,7 +321,7 @@ private slots:
     }
     void badArguments() {
         QFETCH(QStringList, args);
-        const Result r = paperdb(args);
+        const paper::test::ToolRun r = paper::test::runPaperdb(args);
         // One line saying what is wrong, then the command's usage.
         QCOMPARE(r.code, 2);
         const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);

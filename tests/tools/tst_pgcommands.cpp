@@ -5,6 +5,7 @@
 #include "data/pgengine.h"
 #include "data/pgschema.h"
 #include "data/registercopy.h"
+#include "paperdbrun.h"
 #include "testdb.h"
 
 using namespace paper;
@@ -13,28 +14,14 @@ using namespace paper;
 class TestPgCommands : public QObject {
     Q_OBJECT
 
-    struct Result {
-        int code;
-        QString out;
-        QString err;
-    };
-    static Result run(const QStringList& args) {
-        QProcess p;
-        p.start(QStringLiteral(PAPERDB_PATH), args);
-        p.waitForFinished(120000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
-
 private slots:
     void init() { PAPER_REQUIRE_POSTGRES(); }
 
     void initMakesTheSchemaAndRefusesADatabaseWithAnyTable() {
         test::TestDb db(test::Backend::Postgres, false);
-        const Result made = run({"init", db.location()});
+        const test::ToolRun made = test::runPaperdb({"init", db.location()});
         QCOMPARE(made.code, 0);
-        QCOMPARE(run({"check", db.location()}).code, 0);
+        QCOMPARE(test::runPaperdb({"check", db.location()}).code, 0);
         // Identity keys, widths counted in characters, the link indexes.
         const QVector<QVector<QVariant>> columns = db.rows(
             "SELECT column_name, data_type, character_maximum_length, is_identity "
@@ -56,14 +43,14 @@ private slots:
                      .toInt(),
                  2);
 
-        const Result again = run({"init", db.location()});
+        const test::ToolRun again = test::runPaperdb({"init", db.location()});
         QCOMPARE(again.code, 1);
         QVERIFY(again.err.contains("left as it is"));
 
         // One table of the four is enough to refuse, and nothing is added.
         test::TestDb other(test::Backend::Postgres, false);
         other.exec("CREATE TABLE cat (x integer)");
-        QCOMPARE(run({"init", other.location()}).code, 1);
+        QCOMPARE(test::runPaperdb({"init", other.location()}).code, 1);
         QCOMPARE(other.value("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'").toInt(),
                  1);
     }
@@ -73,7 +60,7 @@ private slots:
         db.exec("DROP TABLE filetype");
         db.exec("ALTER TABLE dep DROP COLUMN depname");
         db.exec("ALTER TABLE cat ALTER COLUMN depid TYPE varchar(20)");
-        const Result r = run({"check", db.location()});
+        const test::ToolRun r = test::runPaperdb({"check", db.location()});
         QCOMPARE(r.code, 1);
         QCOMPARE(r.out.split('\n', Qt::SkipEmptyParts),
                  QStringList({"missing column dep.depname",
@@ -101,12 +88,12 @@ private slots:
         QTemporaryDir dir;
         const QString back = dir.filePath("back.mdb");
 
-        const Result there = run({"copy", source.path(), middle.location()});
+        const test::ToolRun there = test::runPaperdb({"copy", source.path(), middle.location()});
         QCOMPARE(there.code, 0);
         QCOMPARE(there.out.split('\n', Qt::SkipEmptyParts),
                  QStringList({"dep: 3 rows copied", "cat: 2 rows copied", "file: 2 rows copied",
                               "filetype: 1 row copied"}));
-        const Result home = run({"copy", middle.location(), back});
+        const test::ToolRun home = test::runPaperdb({"copy", middle.location(), back});
         QCOMPARE(home.code, 0);
         QCOMPARE(home.out.count('\n'), 4);
 
@@ -131,7 +118,7 @@ private slots:
 
         test::TestDb full(test::Backend::Postgres);
         full.exec("INSERT INTO dep (depname) VALUES ('kept')");
-        const Result refused = run({"copy", source.path(), full.location()});
+        const test::ToolRun refused = test::runPaperdb({"copy", source.path(), full.location()});
         QCOMPARE(refused.code, 1);
         QVERIFY(refused.err.contains("holds rows already"));
         QCOMPARE(full.count("dep"), 1);
@@ -139,7 +126,7 @@ private slots:
         // The server refuses the category rows: the departments copied before go too.
         test::TestDb target(test::Backend::Postgres);
         target.refuse("cat", "INSERT", "no categories here");
-        const Result failed = run({"copy", source.path(), target.location()});
+        const test::ToolRun failed = test::runPaperdb({"copy", source.path(), target.location()});
         QCOMPARE(failed.code, 1);
         QVERIFY(failed.err.contains("no categories here"));
         QCOMPARE(target.count("dep"), 0);
@@ -148,7 +135,7 @@ private slots:
         test::TestDb bare(test::Backend::Postgres, false);
         QTemporaryDir dir;
         const QString file = dir.filePath("never.mdb");
-        QCOMPARE(run({"copy", bare.location(), file}).code, 1);
+        QCOMPARE(test::runPaperdb({"copy", bare.location(), file}).code, 1);
         QVERIFY(!QFile::exists(file));
     }
 
@@ -156,7 +143,7 @@ private slots:
         const QString url = QStringLiteral("postgresql://office:Wh1sper@%1/db").arg("localhost");
         for (const QStringList& args : {QStringList{"init", url}, QStringList{"check", url},
                                         QStringList{"copy", url, "/tmp/never-made.mdb"}}) {
-            const Result r = run(args);
+            const test::ToolRun r = test::runPaperdb(args);
             QCOMPARE(r.code, 1);
             QVERIFY2(r.err.contains("~/.pgpass"), qPrintable(r.err));
             QVERIFY(!r.err.contains("Wh1sper"));

@@ -1,0 +1,28 @@
+#pragma once
+
+// The program's main window for the tests that open its child windows from the navigation
+// commands: the four window classes known by name and the opener program window's class given,
+// as the program's entry does, and the window shown as at start. Link the test with
+// paper_documents and paper_forms.
+
+#include "app/Main.h"
+#include "app/windowregistry.h"
+#include "documents/ufmpaper.h"
+#include "forms/ufmcat.h"
+#include "forms/ufmdep.h"
+#include "forms/ufmfiletype.h"
+
+namespace paper::test {
+
+inline TfmMain* showProgramMainWindow() {
+    registerWindowClass<Tfmpaper>();
+    registerWindowClass<Tfmfiletype>();
+    registerWindowClass<Tfmdep>();
+    registerWindowClass<Tfmcat>();
+    auto* main = new TfmMain;
+    main->setFileTypeWindowClass(&Tfmfiletype::staticMetaObject);
+    main->showAtStart();
+    return main;
+}
+
+}  // namespace paper::test
