@@ -31,27 +31,22 @@ const char* getLength(const char* at, quint32& n) {
 
 }  // namespace
 
-RowStore::~RowStore() { std::free(m_data); }
-
 RowStore::RowStore(RowStore&& other) noexcept
     : m_columns(other.m_columns),
       m_rowStart(std::move(other.m_rowStart)),
-      m_data(std::exchange(other.m_data, nullptr)),
+      m_memory(std::move(other.m_memory)),
       m_size(std::exchange(other.m_size, 0)),
-      m_capacity(std::exchange(other.m_capacity, 0)),
       m_putColumn(std::exchange(other.m_putColumn, 0)) {
     other.m_rowStart.clear();
 }
 
 RowStore& RowStore::operator=(RowStore&& other) noexcept {
     if (this == &other) return *this;
-    std::free(m_data);
     m_columns = other.m_columns;
     m_rowStart = std::move(other.m_rowStart);
     other.m_rowStart.clear();
-    m_data = std::exchange(other.m_data, nullptr);
+    m_memory = std::move(other.m_memory);
     m_size = std::exchange(other.m_size, 0);
-    m_capacity = std::exchange(other.m_capacity, 0);
     m_putColumn = std::exchange(other.m_putColumn, 0);
     return *this;
 }
@@ -63,20 +58,14 @@ void RowStore::clear(int columns) {
     m_putColumn = 0;
 }
 
-void RowStore::reserveBytes(qsizetype bytes) {
-    if (size_t(bytes) <= m_capacity) return;
-    // realloc moves a large block by remapping its pages, without copying them.
-    char* data = static_cast<char*>(std::realloc(m_data, size_t(bytes)));
-    if (!data) throw std::bad_alloc();
-    m_data = data;
-    m_capacity = size_t(bytes);
-}
+void RowStore::reserveBytes(qsizetype bytes) { m_memory.reserve(size_t(bytes)); }
 
 char* RowStore::grow(size_t bytes) {
-    if (m_size + bytes > m_capacity)
-        reserveBytes(qsizetype(std::max(m_size + bytes, m_capacity + m_capacity / 2 + 4096)));
-    char* at = m_data + m_size;
+    if (m_size + bytes > m_memory.capacity())
+        m_memory.reserve(std::max(m_size + bytes, m_memory.capacity() / 2 * 3 + 4096));
+    char* at = data() + m_size;
     m_size += bytes;
+    m_memory.use(m_size);
     return at;
 }
 
@@ -90,7 +79,7 @@ int RowStore::beginRow() {
 
 void RowStore::setType(Stored type) {
     const int column = m_putColumn++;
-    auto& b = reinterpret_cast<unsigned char&>(m_data[m_rowStart.back() + size_t(column / 2)]);
+    auto& b = reinterpret_cast<unsigned char&>(data()[m_rowStart.back() + size_t(column / 2)]);
     b |= (column & 1) ? (type << 4) : type;
 }
 
@@ -126,7 +115,7 @@ RowStore::Cell RowStore::cell(int row, int column) const {
 }
 
 void RowStore::cells(int row, const int* columns, int count, Cell* out) const {
-    const char* start = m_data + m_rowStart[size_t(row)];
+    const char* start = data() + m_rowStart[size_t(row)];
     const char* at = start + headerBytes();
     int wanted = 0;
     for (int i = 0; wanted < count; ++i) {
@@ -203,13 +192,6 @@ Row RowStore::row(int row) const {
     Row values(m_columns);
     for (int c = 0; c < m_columns; ++c) values[c] = value(row, c);
     return values;
-}
-
-qint64 RowStore::integer(int row, int column) const {
-    const Cell c = cell(row, column);
-    if (c.type == Cell::Integer) return c.integer;
-    if (c.type == Cell::Real) return qint64(c.real);
-    return 0;
 }
 
 void RowStore::putVariant(const QVariant& v) {

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "data/largememory.h"
+
 namespace paper {
 
 using Row = QVector<QVariant>;
@@ -36,7 +38,6 @@ public:
     };
 
     explicit RowStore(int columns = 0) : m_columns(columns) {}
-    ~RowStore();
     RowStore(const RowStore&) = delete;
     RowStore& operator=(const RowStore&) = delete;
     RowStore(RowStore&& other) noexcept;
@@ -51,7 +52,7 @@ public:
     void reserveBytes(qsizetype bytes);
     // Bytes the rows take.
     qsizetype byteCount() const { return qsizetype(m_size); }
-    qsizetype capacityBytes() const { return qsizetype(m_capacity); }
+    qsizetype capacityBytes() const { return qsizetype(m_memory.capacity()); }
 
     Cell cell(int row, int column) const;
     // The cells of several columns of a row, given in ascending order, in one walk of the row.
@@ -65,9 +66,14 @@ public:
         return QByteArrayView(c.data, qsizetype(c.length));
     }
     // The integer of an Integer cell (a Real is truncated); 0 otherwise.
-    qint64 integer(int row, int column) const;
+    qint64 integer(int row, int column) const { return integerOf(cell(row, column)); }
+    static qint64 integerOf(const Cell& c) {
+        if (c.type == Cell::Integer) return c.integer;
+        if (c.type == Cell::Real) return qint64(c.real);
+        return 0;
+    }
     // Hints that a row is read soon; reads nothing.
-    void prefetchRow(int row) const { __builtin_prefetch(m_data + m_rowStart[size_t(row)]); }
+    void prefetchRow(int row) const { __builtin_prefetch(data() + m_rowStart[size_t(row)]); }
 
     // Appending a row: begin, then one put per column in order.
     int beginRow();
@@ -91,19 +97,19 @@ private:
     int headerBytes() const { return (m_columns + 1) / 2; }
     Stored typeOf(int row, int column) const {
         const unsigned char b =
-            static_cast<unsigned char>(m_data[m_rowStart[size_t(row)] + size_t(column / 2)]);
+            static_cast<unsigned char>(data()[m_rowStart[size_t(row)] + size_t(column / 2)]);
         return Stored((column & 1) ? b >> 4 : b & 0x0f);
     }
+    char* data() const { return m_memory.data(); }
     char* grow(size_t bytes);
     void setType(Stored type);
     void putBytes(Cell::Type type, const char* data, int bytes);
     void putVariant(const QVariant& value);
 
     int m_columns;
-    std::vector<size_t> m_rowStart;
-    char* m_data = nullptr;
+    LargeArray<size_t> m_rowStart;
+    LargeMemory m_memory;
     size_t m_size = 0;
-    size_t m_capacity = 0;
     int m_putColumn = 0;
 };
 

@@ -67,12 +67,12 @@ private:
 };
 
 struct TableCursor::Data {
-    RowStore store;            // every row read or stored since, in no particular order
-    std::vector<int> order;    // rows of the store in index order
-    qsizetype lo = 0, hi = 0;  // the rows shown: order[lo, hi)
-    int cur = -1;              // the current row among those shown
-    int insertPos = -1;        // where a new row is shown while inserting
-    int beforeInsert = -1;     // the row to return to when an insert is cancelled
+    RowStore store;  // every row read or stored since, in no particular order
+    std::vector<int, LargeAllocator<int>> order;  // rows of the store in index order
+    qsizetype lo = 0, hi = 0;                     // the rows shown: order[lo, hi)
+    int cur = -1;                                 // the current row among those shown
+    int insertPos = -1;                           // where a new row is shown while inserting
+    int beforeInsert = -1;  // the row to return to when an insert is cancelled
     bool bofBeforeInsert = true, eofBeforeInsert = true;
     Row buffer;                    // values of the row being edited or inserted
     std::vector<bool> changed;     // fields written since the edit or insert began
@@ -336,28 +336,64 @@ void TableCursor::sortRows() {
                          [this](int a, int b) { return compareIndex(a, b) < 0; });
         return;
     }
-    struct Key {
-        qint64 k[2];
-        int row;
-        bool operator<(const Key& o) const {
-            return k[0] < o.k[0] || (k[0] == o.k[0] && k[1] < o.k[1]);
+    // One walk over the rows reads both keys of each, their ranges, and whether they are in
+    // order already (a table read in key order is).
+    const size_t rows = d->order.size();
+    const int keyColumns[2] = {d->indexColumns[0],
+                               d->indexColumns.size() > 1 ? d->indexColumns[1] : -1};
+    const int keyCount = keyColumns[1] < 0 ? 1 : 2;
+    constexpr qint64 nullKey = std::numeric_limits<qint64>::min();  // NULL sorts first
+    std::vector<qint64, LargeAllocator<qint64>> k0(rows), k1(rows, 0);
+    qint64 min0 = std::numeric_limits<qint64>::max(), max0 = nullKey, min1 = 0, max1 = 0;
+    bool sorted = true;
+    for (size_t i = 0; i < rows; ++i) {
+        RowStore::Cell cells[2];
+        d->store.cells(d->order[i], keyColumns, keyCount, cells);
+        const qint64 a =
+            cells[0].type == RowStore::Cell::Null ? nullKey : RowStore::integerOf(cells[0]);
+        const qint64 b = keyCount < 2                            ? 0
+                         : cells[1].type == RowStore::Cell::Null ? nullKey
+                                                                 : RowStore::integerOf(cells[1]);
+        k0[i] = a;
+        k1[i] = b;
+        if (i == 0) {
+            min1 = max1 = b;
+        } else {
+            sorted = sorted && (k0[i - 1] < a || (k0[i - 1] == a && k1[i - 1] <= b));
+            min1 = std::min(min1, b);
+            max1 = std::max(max1, b);
         }
-    };
-    const auto keyPart = [this](int row, int column) {
-        return d->store.isNull(row, column) ? std::numeric_limits<qint64>::min()
-                                            : d->store.integer(row, column);
-    };
-    std::vector<Key> keys(d->order.size());
-    for (size_t i = 0; i < d->order.size(); ++i) {
-        const int row = d->order[i];
-        Key& key = keys[i];
-        key.k[0] = keyPart(row, d->indexColumns[0]);
-        key.k[1] = d->indexColumns.size() > 1 ? keyPart(row, d->indexColumns[1]) : 0;
-        key.row = row;
+        min0 = std::min(min0, a);
+        max0 = std::max(max0, a);
     }
-    if (std::is_sorted(keys.begin(), keys.end())) return;
-    std::stable_sort(keys.begin(), keys.end());
-    for (size_t i = 0; i < keys.size(); ++i) d->order[i] = keys[i].row;
+    if (sorted) return;
+
+    // Keys of a narrow range (department and category numbers) are counted into buckets: two
+    // linear passes, stable.
+    const quint64 range0 = quint64(max0) - quint64(min0) + 1;
+    const quint64 range1 = quint64(max1) - quint64(min1) + 1;
+    const quint64 bucketLimit = std::max<quint64>(quint64(1) << 16, quint64(rows) * 2);
+    if (range0 <= bucketLimit && range1 <= bucketLimit && range0 * range1 <= bucketLimit) {
+        const auto bucket = [&](size_t i) {
+            return size_t((quint64(k0[i]) - quint64(min0)) * range1 +
+                          (quint64(k1[i]) - quint64(min1)));
+        };
+        std::vector<int> start(size_t(range0 * range1) + 1, 0);
+        for (size_t i = 0; i < rows; ++i) ++start[bucket(i) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        std::vector<int, LargeAllocator<int>> ordered(rows);
+        for (size_t i = 0; i < rows; ++i) ordered[size_t(start[bucket(i)]++)] = d->order[i];
+        d->order.swap(ordered);
+        return;
+    }
+    std::vector<int> places(rows);
+    std::iota(places.begin(), places.end(), 0);
+    std::stable_sort(places.begin(), places.end(), [&](int a, int b) {
+        return k0[size_t(a)] < k0[size_t(b)] ||
+               (k0[size_t(a)] == k0[size_t(b)] && k1[size_t(a)] < k1[size_t(b)]);
+    });
+    const auto before = d->order;
+    for (size_t i = 0; i < rows; ++i) d->order[i] = before[size_t(places[i])];
 }
 
 int TableCursor::compareToLink(int row) const {
@@ -954,7 +990,7 @@ void TableCursor::Refresh() {
     where.reserve(fresh.rowCount());
     for (int i = 0; i < fresh.rowCount(); ++i) where.insert(fresh.integer(i, d->keyColumn), i);
     const qint64 currentKey = d->cur >= 0 ? keyOf(d->lo + d->cur) : 0;
-    std::vector<int> kept;
+    std::vector<int, LargeAllocator<int>> kept;
     kept.reserve(d->order.size());
     for (int row : d->order) {
         const auto it = where.constFind(d->store.integer(row, d->keyColumn));

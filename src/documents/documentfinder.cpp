@@ -28,11 +28,9 @@ DocumentFinder::DocumentFinder(DocumentTree* tree, FindBar* bar, std::function<v
 
 void DocumentFinder::beginDocuments(const TableCursor* dt3) {
     const int documents = m_search.documentCount();
-    m_search.clear();
+    restart();
     // The register is most likely the size it was.
     m_search.reserve(documents + documents / 16, 0);
-    m_stale = true;
-    m_matches.clear();
     if (m_dt3 != dt3 || m_fields.empty()) {
         m_dt3 = dt3;
         m_fields.clear();
@@ -41,9 +39,14 @@ void DocumentFinder::beginDocuments(const TableCursor* dt3) {
     }
 }
 
-void DocumentFinder::addDocument(int node) {
-    // One text at a time: the cursor may give the bytes of the next one in the same place.
-    for (const Field* field : m_fields) m_search.addText(m_dt3->fieldUtf8(field));
+void DocumentFinder::restart() {
+    m_search.clear();
+    m_stale = true;
+    m_matches.clear();
+}
+
+void DocumentFinder::add(int node, const QByteArrayView* texts) {
+    for (size_t i = 0; i < m_fields.size(); ++i) m_search.addText(texts[i]);
     m_search.addDocument(node);
 }
 
@@ -60,6 +63,8 @@ const std::vector<int>& DocumentFinder::matches() {
 
 void DocumentFinder::recompute() {
     m_matches = m_bar ? m_search.find(m_bar->text()) : std::vector<int>();
+    // Documents are taken in the order in which they are stored; nodes number the tree's order.
+    std::sort(m_matches.begin(), m_matches.end());
     m_stale = false;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "documents/documentsearch.h"
+#include "documents/treecursors.h"
 
 namespace paper {
 
@@ -18,17 +19,19 @@ class TableCursor;
 // built from the cursors, the matches are the document nodes whose texts hold every word, and
 // going to a match selects its node and does what a click on the tree does. The matches are
 // recomputed after every rebuild.
-class DocumentFinder : public QObject {
+class DocumentFinder : public QObject, public DocumentTexts {
     Q_OBJECT
 public:
     // click is what a click on the tree does (the window's tvClick).
     DocumentFinder(DocumentTree* tree, FindBar* bar, std::function<void()> click,
                    QObject* parent = nullptr);
 
-    // A rebuild begins: every document is forgotten. The texts are read from dt3.
+    // A rebuild begins: every document is forgotten. The texts are those of dt3's fields.
     void beginDocuments(const TableCursor* dt3);
-    // Takes the texts of the document on which dt3 stands, for its node.
-    void addDocument(int node);
+    // What the rebuild gives: number, name, path and remark of each document.
+    std::vector<const Field*> textFields() const override { return m_fields; }
+    void restart() override;
+    void add(int node, const QByteArrayView* texts) override;
     // The rebuild is over: the matches are found again for the words in the bar.
     void documentsRebuilt();
 

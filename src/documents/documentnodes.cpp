@@ -72,7 +72,7 @@ QString DocumentNodes::kindText(NodeKind kind) {
 
 void DocumentNodes::reserve(int nodes, qsizetype nameBytes) {
     m_nodes.reserve(size_t(nodes));
-    if (size_t(nameBytes) > m_names.size()) m_names.resize(size_t(nameBytes));
+    m_names.reserve(size_t(nameBytes));
 }
 
 int DocumentNodes::addNode(NodeKind kind, qint64 id, QByteArrayView nameUtf8, int parent,
@@ -88,7 +88,7 @@ int DocumentNodes::addNode(NodeKind kind, qint64 id, QByteArrayView nameUtf8, in
     node.parent = parent;
     node.row = siblings++;
     node.childCount = 0;
-    node.nameOffset = quint32(m_namesSize);
+    node.nameOffset = quint32(m_names.size());
     node.nameLength = quint32(nameUtf8.size());
     node.kind = kind;
     node.image = qint8(image);
@@ -116,7 +116,7 @@ int DocumentNodes::addChildren(NodeKind kind, int parent, int count) {
 void DocumentNodes::fillNode(int node, qint64 id, QByteArrayView nameUtf8, int image) {
     Node& n = m_nodes[size_t(node)];
     n.id = id;
-    n.nameOffset = quint32(m_namesSize);
+    n.nameOffset = quint32(m_names.size());
     n.nameLength = quint32(nameUtf8.size());
     n.image = qint8(image);
     n.selectedImage = qint8(image);
@@ -125,7 +125,7 @@ void DocumentNodes::fillNode(int node, qint64 id, QByteArrayView nameUtf8, int i
 
 void DocumentNodes::clear() {
     m_nodes.clear();
-    m_namesSize = 0;
+    m_names.clear();
     m_topLevelCount = 0;
     m_childrenIndexed = false;
 }
@@ -136,11 +136,7 @@ void DocumentNodes::setImages(int node, int image, int selectedImage) {
 }
 
 void DocumentNodes::appendName(QByteArrayView bytes) {
-    const size_t at = m_namesSize;
-    const size_t n = size_t(bytes.size());
-    if (at + n > m_names.size()) m_names.resize(std::max(at + n, m_names.size() * 2 + 4096));
-    copyName(m_names.data() + at, bytes.data(), n);
-    m_namesSize = at + n;
+    copyName(m_names.extend(size_t(bytes.size())), bytes.data(), size_t(bytes.size()));
 }
 
 QString DocumentNodes::name(int node) const {

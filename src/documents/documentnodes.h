@@ -4,6 +4,7 @@
 #include <QString>
 #include <vector>
 
+#include "data/largememory.h"
 #include "documents/noderecord.h"
 
 namespace paper {
@@ -37,7 +38,7 @@ public:
     int count() const { return int(m_nodes.size()); }
     bool isEmpty() const { return m_nodes.empty(); }
     // Bytes taken by the names.
-    qsizetype nameBytes() const { return qsizetype(m_namesSize); }
+    qsizetype nameBytes() const { return qsizetype(m_names.size()); }
     bool contains(int node) const { return node >= 0 && node < count(); }
 
     NodeKind kind(int node) const { return m_nodes[size_t(node)].kind; }
@@ -84,9 +85,8 @@ private:
     void indexChildren() const;
     void appendName(QByteArrayView bytes);
 
-    std::vector<Node> m_nodes;
-    std::vector<char> m_names;  // UTF-8; only the first m_namesSize bytes are used
-    size_t m_namesSize = 0;
+    LargeArray<Node> m_nodes;
+    LargeArray<char> m_names;  // UTF-8
     int m_topLevelCount = 0;
     // Children grouped by parent, top-level nodes first; made when first asked for.
     mutable std::vector<int> m_children;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "data/largememory.h"
+
 namespace paper {
 
 // Finding documents by their texts (number, name, path, remark) among the documents of the
@@ -16,6 +18,8 @@ namespace paper {
 // matches when every word occurs in one of its texts, in any order.
 class DocumentSearch {
 public:
+    DocumentSearch() { m_rawStart.push_back(0); }
+
     // Drops every document.
     void clear();
     void reserve(int documents, qsizetype bytes);
@@ -42,10 +46,10 @@ public:
 private:
     void foldAll() const;
 
-    std::vector<int> m_nodes;
+    LargeArray<int> m_nodes;
     // The texts of document i in m_raw[m_rawStart[i], m_rawStart[i + 1]), each ended by '\0'.
-    std::string m_raw;
-    std::vector<quint32> m_rawStart{0};
+    LargeArray<char> m_raw;
+    LargeArray<quint32> m_rawStart;
     // The same folded, made on demand.
     mutable std::string m_folded;
     mutable std::vector<quint32> m_foldedStart;

@@ -328,7 +328,7 @@ void Tfmpaper::LoadTree(const QModelIndex& node) {
                               old.nameBytes() + old.nameBytes() / 16);
         m_finder->beginDocuments(dt3);
         m_treeCursors->openForRebuild();
-        m_treeCursors->build(built.nodes(), [this](int node) { m_finder->addDocument(node); });
+        m_treeCursors->build(built.nodes(), m_finder);
         built.show();
     }
     if (!variantEquals(savedKey.id, QVariant(0))) {

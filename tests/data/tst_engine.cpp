@@ -168,6 +168,30 @@ private slots:
         QCOMPARE(cells[1].integer, qint64(-7));
     }
 
+    // A store that grows from a few bytes to many megabytes moves from the heap to mapped
+    // memory and is remapped several times on the way: every value must come through.
+    void rowStoreGrowsPastTheHeap() {
+        const auto text = [](int row, int round) {
+            return QString("第 %1 列 %2 ").arg(row).arg(round).repeated(6);
+        };
+        RowStore rows(2);
+        const int count = 30000;
+        for (int round = 0; round < 2; ++round) {
+            rows.clear(2);
+            for (int i = 0; i < count; ++i)
+                rows.appendRow({QVariant(qint64(i) * 7), text(i, round)});
+            QVERIFY(rows.capacityBytes() > qsizetype(largememory::kMappedFrom) * 4);
+            for (int i : {0, 1, 4095, 4096, count / 2, count - 1}) {
+                QCOMPARE(rows.integer(i, 0), qint64(i) * 7);
+                QCOMPARE(rows.value(i, 1).toString(), text(i, round));
+            }
+        }
+        RowStore moved = std::move(rows);
+        QCOMPARE(rows.rowCount(), 0);
+        QCOMPARE(moved.rowCount(), count);
+        QCOMPARE(moved.value(count - 1, 1).toString(), text(count - 1, 1));
+    }
+
     void readingAgainKeepsTheMemory() {
         test::TestDb db;
         SqliteEngine engine;

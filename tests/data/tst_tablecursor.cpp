@@ -876,6 +876,49 @@ private slots:
 
     // The reads that make no QVariant give what AsString and AsInteger give, from the stored
     // row and from the edit buffer alike.
+    // The rows a cursor shows follow its index: NULL first, equal keys in the order read. Keys
+    // of a narrow range and of a wide one take different ways to that order.
+    void indexOrder_data() {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("keys");  // (depid, catid) of rows 1, 2, ... in the order read
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("narrow, equal keys keep their order")
+            << "depid;catid"
+            << "(2, 1), (1, 3), (1, 1), (2, 1), (1, 3)" << QStringList{"3", "2", "5", "1", "4"};
+        QTest::newRow("in order already") << "depid;catid"
+                                          << "(1, 1), (1, 2), (2, 1)" << QStringList{"1", "2", "3"};
+        QTest::newRow("NULL first") << "depid;catid"
+                                    << "(1, 1), (NULL, 2), (1, NULL), (NULL, NULL), (NULL, 1)"
+                                    << QStringList{"4", "5", "2", "3", "1"};
+        QTest::newRow("negative") << "depid;catid"
+                                  << "(0, 5), (-3, 9), (-3, -9), (0, -1)"
+                                  << QStringList{"3", "2", "4", "1"};
+        QTest::newRow("wide range")
+            << "depid;catid"
+            << "(2000000000, 1), (-2000000000, 7), (5, 2000000000), (5, -2000000000), "
+               "(2000000000, 0), (5, -2000000000)"
+            << QStringList{"2", "4", "6", "3", "5", "1"};
+        QTest::newRow("one column, equal keys keep their order")
+            << "catid"
+            << "(9, 2), (1, 1), (8, 2), (7, NULL), (6, 1)" << QStringList{"4", "2", "5", "1", "3"};
+    }
+    void indexOrder() {
+        QFETCH(QString, index);
+        QFETCH(QString, keys);
+        test::TestDb db;
+        db.exec(QStringLiteral("INSERT INTO file (depid, catid) VALUES %1").arg(keys));
+        TableCursor dt3;
+        dt3.setTableName("file");
+        dt3.addField("depid", ColumnKind::Integer);
+        dt3.addField("catid", ColumnKind::Integer);
+        dt3.addField("fileid", ColumnKind::AutoKey);
+        dt3.setIndexFieldNames(index);
+        dt3.Open();
+        QStringList order;
+        for (dt3.First(); !dt3.Eof(); dt3.Next()) order << dt3.FieldByName("fileid")->AsString();
+        QTEST(order, "order");
+    }
+
     void readsWithoutVariant_data() {
         QTest::addColumn<QString>("filetypeid");  // SQL literal stored in file 3's filetypeid
         QTest::addColumn<QString>("how");         // browse, edit or insert

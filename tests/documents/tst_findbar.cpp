@@ -68,6 +68,8 @@ private slots:
     void closingGivesFocusBack_data();
     void closingGivesFocusBack();
     void recomputedAfterPostThatAddsAMatch();
+    void matchesInTheTreesOrder_data();
+    void matchesInTheTreesOrder();
     void droppedFile_data();
     void droppedFile();
     void magnifierOpensTheBar();
@@ -318,6 +320,40 @@ void TestFindBar::recomputedAfterPostThatAddsAMatch() {
     QTest::keyClick(findEdit(), Qt::Key_Return);
     verifyOn({"人事部", "規章", "rules"}, "P-1");
     QCOMPARE(count(), QStringLiteral("第 4 筆，共 4 筆"));
+}
+
+void TestFindBar::matchesInTheTreesOrder_data() {
+    QTest::addColumn<QString>("fileno");  // as SQL
+    // A document stored after the others but shown among the first: the matches still go in
+    // the tree's order.
+    QTest::newRow("stored last, shown third") << "'A-3'";
+    // Bytes where text belongs: the tree is built by reading the cursor row by row.
+    QTest::newRow("number stored as bytes") << "X'412D33'";
+}
+
+void TestFindBar::matchesInTheTreesOrder() {
+    QFETCH(QString, fileno);
+    m_db->exec(QStringLiteral("INSERT INTO file (fileid, depid, catid, fileno, filename, filepath) "
+                              "VALUES (7, 1, 1, %1, 'late budget', '/srv/a3.odt')")
+                   .arg(fileno));
+    makeWindow();
+    tree()->setFocus();
+    find(QStringLiteral("budget"));
+    QCOMPARE(count(), QStringLiteral("第 1 筆，共 4 筆"));
+    verifyOn({"總務部", "公文", "budget plan"}, "A-1");
+    const struct {
+        QStringList path;
+        QString fileno;
+    } steps[] = {
+        {{"總務部", "公文", "minutes"}, "A-2"},
+        {{"總務部", "公文", "late budget"}, "A-3"},
+        {{"人事部", "規章", "rules"}, "P-1"},
+        {{"總務部", "公文", "budget plan"}, "A-1"},
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(findEdit(), Qt::Key_Return);
+        verifyOn(step.path, step.fileno);
+    }
 }
 
 void TestFindBar::droppedFile_data() {
