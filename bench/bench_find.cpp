@@ -31,7 +31,6 @@ void benchFind(const QString& dbPath, QTextStream& out, double bareReadMs) {
     auto window = std::make_unique<Tfmpaper>();
     window->create();
     auto* finder = window->findChild<DocumentFinder*>(QStringLiteral("finder"));
-    const DocumentSearch& search = finder->search();
 
     // "no-001" is in the numbers NO-001000 to NO-001999: 1% of 100,000 documents.
     const QString onePercent = QStringLiteral("no-001");
@@ -40,26 +39,27 @@ void benchFind(const QString& dbPath, QTextStream& out, double bareReadMs) {
     size_t found = 0, foundTwo = 0;
     double first = 1e300, word = 1e300, none = 1e300, two = 1e300;
     for (int run = 0; run < kRuns; ++run) {
-        // A rebuild takes the texts afresh; the first search folds them.
+        // After a rebuild the first search takes the texts afresh and folds them.
         window->LoadTree(QModelIndex());
         QElapsedTimer timer;
         timer.start();
+        const DocumentSearch& search = finder->search();
         found = search.find(onePercent).size();
         first = std::min(first, elapsedMs(timer));
 
         timer.restart();
-        found = search.find(onePercent).size();
+        found = finder->search().find(onePercent).size();
         word = std::min(word, elapsedMs(timer));
         timer.restart();
-        const size_t foundNone = search.find(nowhere).size();
+        const size_t foundNone = finder->search().find(nowhere).size();
         none = std::min(none, elapsedMs(timer));
         timer.restart();
-        foundTwo = search.find(twoWords).size();
+        foundTwo = finder->search().find(twoWords).size();
         two = std::min(two, elapsedMs(timer));
         if (foundNone != 0) out << "  (found a word that is nowhere)\n";
     }
-    out << "find: " << search.documentCount() << " documents; \"" << onePercent << "\" in " << found
-        << ", \"" << twoWords << "\" in " << foundTwo << "\n";
+    out << "find: " << finder->search().documentCount() << " documents; \"" << onePercent
+        << "\" in " << found << ", \"" << twoWords << "\" in " << foundTwo << "\n";
     printFigure(out, QStringLiteral("find: first search after a rebuild"), first, bareReadMs);
     printFigure(out, QStringLiteral("find: a word in 1% of documents"), word, bareReadMs);
     printFigure(out, QStringLiteral("find: a word in no document"), none, bareReadMs);

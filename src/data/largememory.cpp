@@ -13,19 +13,76 @@ namespace paper {
 
 namespace largememory {
 
+namespace {
+
+constexpr size_t kPage = size_t(4) << 10;
+constexpr size_t kHugePage = size_t(2) << 20;
+// From this size on, a block is mapped in huge pages: filling one takes a fault per two
+// megabytes. Smaller blocks would waste too much of their last huge page.
+constexpr size_t kHugeFrom = size_t(4) << 20;
+
+size_t roundUp(size_t bytes, size_t unit) { return (bytes + unit - 1) / unit * unit; }
+
+}  // namespace
+
+size_t mappedSize(size_t bytes) {
+    return bytes >= kHugeFrom ? roundUp(bytes, kHugePage) : roundUp(bytes, kPage);
+}
+
+bool inHugePages(size_t bytes) { return bytes >= kHugeFrom; }
+
 #if PAPER_MAPPED_MEMORY
 
+namespace {
+
+// Address space of bytes (a multiple of the huge page) that starts on a huge page, so that
+// all of it can be given huge pages.
+char* mapAligned(size_t bytes) {
+    void* any = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (any == MAP_FAILED) throw std::bad_alloc();
+    char* start = static_cast<char*>(any);
+    char* aligned = reinterpret_cast<char*>(roundUp(reinterpret_cast<size_t>(start), kHugePage));
+    if (aligned > start) munmap(start, size_t(aligned - start));
+    munmap(aligned + bytes, size_t(start + kHugePage - aligned));
+    return aligned;
+}
+
+// A system without huge pages keeps the small ones, which only costs time.
+void preferHugePages(char* data, size_t bytes) { madvise(data, bytes, MADV_HUGEPAGE); }
+
+}  // namespace
+
 void* map(size_t bytes, bool resident) {
-    void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const size_t size = mappedSize(bytes);
+    if (inHugePages(size)) {
+        char* data = mapAligned(size);
+        preferHugePages(data, size);
+        return data;
+    }
+    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (data == MAP_FAILED) throw std::bad_alloc();
-    if (resident) makeResident(data, bytes);
+    if (resident) makeResident(data, size);
     return data;
 }
 
-void unmap(void* data, size_t bytes) { munmap(data, bytes); }
+void unmap(void* data, size_t bytes) { munmap(data, mappedSize(bytes)); }
 
 void* remap(void* data, size_t oldBytes, size_t newBytes) {
-    void* moved = mremap(data, oldBytes, newBytes, MREMAP_MAYMOVE);
+    const size_t oldSize = mappedSize(oldBytes), newSize = mappedSize(newBytes);
+    if (inHugePages(newSize)) {
+        // The pages move to an aligned place, which the move takes over.
+        char* target = mapAligned(newSize);
+        void* moved = mremap(data, oldSize, newSize, MREMAP_MAYMOVE | MREMAP_FIXED,
+                             static_cast<void*>(target));
+        if (moved == MAP_FAILED) {
+            munmap(target, newSize);
+            throw std::bad_alloc();
+        }
+        preferHugePages(target, newSize);
+        return target;
+    }
+    void* moved = mremap(data, oldSize, newSize, MREMAP_MAYMOVE);
     if (moved == MAP_FAILED) throw std::bad_alloc();
     return moved;
 }
@@ -64,7 +121,6 @@ namespace {
 
 // Pages are made resident this many bytes ahead of the writing.
 constexpr size_t kResidentStep = size_t(4) << 20;
-constexpr size_t kPage = 4096;
 
 }  // namespace
 
@@ -103,7 +159,7 @@ void LargeMemory::reserve(size_t bytes) {
         m_capacity = m_resident = bytes;
         return;
     }
-    const size_t capacity = (bytes + kPage - 1) / kPage * kPage;
+    const size_t capacity = largememory::mappedSize(bytes);
     if (m_mapped) {
         m_data = static_cast<char*>(largememory::remap(m_data, m_capacity, capacity));
     } else {
@@ -117,6 +173,8 @@ void LargeMemory::reserve(size_t bytes) {
         m_mapped = true;
     }
     m_capacity = capacity;
+    // Huge pages are cheap to fault in as they are written.
+    if (largememory::inHugePages(capacity)) m_resident = capacity;
 }
 
 void LargeMemory::makeResident(size_t bytes) {
@@ -126,7 +184,7 @@ void LargeMemory::makeResident(size_t bytes) {
     }
     const size_t upTo = std::min(m_capacity, std::max(bytes, m_resident + kResidentStep));
     // From the page in which the resident part ends.
-    const size_t from = m_resident / kPage * kPage;
+    const size_t from = m_resident / 4096 * 4096;
     largememory::makeResident(m_data + from, upTo - from);
     m_resident = upTo;
 }

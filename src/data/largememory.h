@@ -10,15 +10,19 @@
 
 namespace paper {
 
-// Memory for buffers that may hold a whole table. Large blocks are mapped from the system and
-// made resident a few megabytes at a time in one call each, instead of taking a page fault for
-// every four kilobytes as they are first written (on a virtual machine each fault is costly).
+// Memory for buffers that may hold a whole table. Filling fresh memory page by page takes a
+// fault every four kilobytes, which on a virtual machine costs more than the copying itself:
+// blocks of megabytes are mapped in huge pages where the system has them (a fault per two
+// megabytes), smaller mapped blocks are made resident a few megabytes at a time in one call.
 // Small blocks come from the heap.
 namespace largememory {
 
 // From this size on, a block is mapped rather than taken from the heap.
 constexpr size_t kMappedFrom = size_t(256) << 10;
 
+// The size in which a block of bytes is mapped, and whether it takes huge pages.
+size_t mappedSize(size_t bytes);
+bool inHugePages(size_t bytes);
 // A mapped block of bytes, resident unless said otherwise; throws std::bad_alloc.
 void* map(size_t bytes, bool resident = true);
 void unmap(void* data, size_t bytes);

@@ -69,10 +69,13 @@ private:
 struct TableCursor::Data {
     RowStore store;  // every row read or stored since, in no particular order
     std::vector<int, LargeAllocator<int>> order;  // rows of the store in index order
-    qsizetype lo = 0, hi = 0;                     // the rows shown: order[lo, hi)
-    int cur = -1;                                 // the current row among those shown
-    int insertPos = -1;                           // where a new row is shown while inserting
-    int beforeInsert = -1;  // the row to return to when an insert is cancelled
+    // Room for sorting, kept from one open to the next like the store.
+    std::vector<qint64, LargeAllocator<qint64>> sortKeys[2];
+    std::vector<int, LargeAllocator<int>> sortedOrder;
+    qsizetype lo = 0, hi = 0;  // the rows shown: order[lo, hi)
+    int cur = -1;              // the current row among those shown
+    int insertPos = -1;        // where a new row is shown while inserting
+    int beforeInsert = -1;     // the row to return to when an insert is cancelled
     bool bofBeforeInsert = true, eofBeforeInsert = true;
     Row buffer;                    // values of the row being edited or inserted
     std::vector<bool> changed;     // fields written since the edit or insert began
@@ -343,10 +346,15 @@ void TableCursor::sortRows() {
                                d->indexColumns.size() > 1 ? d->indexColumns[1] : -1};
     const int keyCount = keyColumns[1] < 0 ? 1 : 2;
     constexpr qint64 nullKey = std::numeric_limits<qint64>::min();  // NULL sorts first
-    std::vector<qint64, LargeAllocator<qint64>> k0(rows), k1(rows, 0);
+    auto& k0 = d->sortKeys[0];
+    auto& k1 = d->sortKeys[1];
+    k0.resize(rows);
+    k1.resize(rows);
     qint64 min0 = std::numeric_limits<qint64>::max(), max0 = nullKey, min1 = 0, max1 = 0;
     bool sorted = true;
     for (size_t i = 0; i < rows; ++i) {
+        // Rows lie hundreds of bytes apart: the next ones are asked for ahead of time.
+        if (i + 8 < rows) d->store.prefetchRow(d->order[i + 8]);
         RowStore::Cell cells[2];
         d->store.cells(d->order[i], keyColumns, keyCount, cells);
         const qint64 a =
@@ -381,7 +389,8 @@ void TableCursor::sortRows() {
         std::vector<int> start(size_t(range0 * range1) + 1, 0);
         for (size_t i = 0; i < rows; ++i) ++start[bucket(i) + 1];
         std::partial_sum(start.begin(), start.end(), start.begin());
-        std::vector<int, LargeAllocator<int>> ordered(rows);
+        auto& ordered = d->sortedOrder;
+        ordered.resize(rows);
         for (size_t i = 0; i < rows; ++i) ordered[size_t(start[bucket(i)]++)] = d->order[i];
         d->order.swap(ordered);
         return;
@@ -522,6 +531,7 @@ void TableCursor::visitRows(
                       columns.cbegin());
     std::vector<RowStore::Cell> read(columns.size()), given(fields.size());
     for (int row = 0; row < d->store.rowCount(); ++row) {
+        if (row + 8 < d->store.rowCount()) d->store.prefetchRow(row + 8);
         if (place[size_t(row)] < 0) continue;
         d->store.cells(row, columns.data(), int(columns.size()), read.data());
         for (size_t f = 0; f < fields.size(); ++f) given[f] = read[size_t(slot[f])];

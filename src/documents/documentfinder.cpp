@@ -1,18 +1,22 @@
 #include "documents/documentfinder.h"
 
+#include <QHash>
 #include <QItemSelectionModel>
 #include <algorithm>
 
 #include "app/application.h"
+#include "data/field.h"
 #include "data/tablecursor.h"
+#include "documents/documentmodel.h"
+#include "documents/documentnodes.h"
 #include "documents/documenttree.h"
 #include "documents/findbar.h"
 
 namespace paper {
 
-DocumentFinder::DocumentFinder(DocumentTree* tree, FindBar* bar, std::function<void()> click,
-                               QObject* parent)
-    : QObject(parent), m_tree(tree), m_bar(bar), m_click(std::move(click)) {
+DocumentFinder::DocumentFinder(DocumentTree* tree, const TableCursor* dt3, FindBar* bar,
+                               std::function<void()> click, QObject* parent)
+    : QObject(parent), m_tree(tree), m_bar(bar), m_click(std::move(click)), m_dt3(dt3) {
     setObjectName(QStringLiteral("finder"));
     connect(bar, &FindBar::searchChanged, this,
             [this](const QString& text) { Application::guarded([&] { searchFor(text); }); });
@@ -26,34 +30,67 @@ DocumentFinder::DocumentFinder(DocumentTree* tree, FindBar* bar, std::function<v
     });
 }
 
-void DocumentFinder::beginDocuments(const TableCursor* dt3) {
-    const int documents = m_search.documentCount();
-    restart();
-    // The register is most likely the size it was.
-    m_search.reserve(documents + documents / 16, 0);
-    if (m_dt3 != dt3 || m_fields.empty()) {
-        m_dt3 = dt3;
-        m_fields.clear();
-        for (const char* name : {"fileno", "filename", "filepath", "filememo"})
-            m_fields.push_back(dt3->FieldByName(QString::fromLatin1(name)));
-    }
-}
-
-void DocumentFinder::restart() {
-    m_search.clear();
+void DocumentFinder::documentsChanging() {
+    m_indexed = false;
     m_stale = true;
     m_matches.clear();
 }
 
-void DocumentFinder::add(int node, const QByteArrayView* texts) {
-    for (size_t i = 0; i < m_fields.size(); ++i) m_search.addText(texts[i]);
-    m_search.addDocument(node);
+void DocumentFinder::documentsRebuilt() {
+    documentsChanging();
+    if (!m_bar || m_bar->isHidden()) return;
+    recompute();
+    showCount();
 }
 
-void DocumentFinder::documentsRebuilt() {
-    if (!m_bar || m_bar->isHidden()) return;
-    if (m_stale) recompute();
-    showCount();
+void DocumentFinder::index() {
+    if (m_indexed || !m_tree || !m_dt3) return;
+    const DocumentNodes& nodes = m_tree->nodeModel()->nodes();
+    const int documents = m_search.documentCount();
+    m_search.clear();
+    m_search.reserve(documents + documents / 16, 0);
+    QHash<qint64, int> nodeOfDocument;
+    nodeOfDocument.reserve(nodes.count());
+    for (int node = 0; node < nodes.count(); ++node)
+        if (nodes.kind(node) == NodeKind::File) nodeOfDocument.insert(nodes.id(node), node);
+
+    // The rows of dt3 while it is open (it holds every document, whichever category it
+    // follows); a read of the document table of its own while dt3 is closed (a department is
+    // selected). Either may be newer than the tree: rows are matched to nodes by their key.
+    TableCursor own;
+    const TableCursor* rows = m_dt3;
+    if (!m_dt3->Active()) {
+        own.setConnection(m_dt3->connection());
+        own.setTableName(m_dt3->TableName());
+        for (const char* name : {"fileid", "fileno", "filename", "filepath", "filememo"}) {
+            const Field* field = m_dt3->FieldByName(QString::fromLatin1(name));
+            own.addField(field->FieldName(), field->Kind(), field->Size());
+        }
+        own.Open();
+        rows = &own;
+    }
+    std::vector<const Field*> fields;
+    for (const char* name : {"fileid", "fileno", "filename", "filepath", "filememo"})
+        fields.push_back(rows->FieldByName(QString::fromLatin1(name)));
+    rows->visitRows(fields, [&](int, const RowStore::Cell* cells) {
+        const auto node = nodeOfDocument.constFind(RowStore::integerOf(cells[0]));
+        if (cells[0].type != RowStore::Cell::Integer || node == nodeOfDocument.cend()) return;
+        for (int i = 1; i < 5; ++i) {
+            const RowStore::Cell& cell = cells[i];
+            if (cell.type == RowStore::Cell::Text || cell.type == RowStore::Cell::Null) {
+                m_search.addText(RowStore::bytes(cell));
+                continue;
+            }
+            // A value stored as something else is searched as the field shows it.
+            const QVariant value = cell.type == RowStore::Cell::Integer ? QVariant(cell.integer)
+                                   : cell.type == RowStore::Cell::Real
+                                       ? QVariant(cell.real)
+                                       : QVariant(QByteArray(RowStore::bytes(cell).toByteArray()));
+            m_search.addText(Field::textOf(value).toUtf8());
+        }
+        m_search.addDocument(*node);
+    });
+    m_indexed = true;
 }
 
 const std::vector<int>& DocumentFinder::matches() {
@@ -62,6 +99,7 @@ const std::vector<int>& DocumentFinder::matches() {
 }
 
 void DocumentFinder::recompute() {
+    if (m_bar && !DocumentSearch::words(m_bar->text()).isEmpty()) index();
     m_matches = m_bar ? m_search.find(m_bar->text()) : std::vector<int>();
     // Documents are taken in the order in which they are stored; nodes number the tree's order.
     std::sort(m_matches.begin(), m_matches.end());

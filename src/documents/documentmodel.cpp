@@ -13,6 +13,13 @@ void DocumentModel::reset(DocumentNodes nodes) {
     endResetModel();
 }
 
+DocumentNodes& DocumentModel::beginRebuild() {
+    beginResetModel();
+    m_nodes.clear();
+    m_editedCaptions.clear();
+    return m_nodes;
+}
+
 QModelIndex DocumentModel::indexOf(int node) const {
     if (!m_nodes.contains(node)) return {};
     return createIndex(m_nodes.row(node), 0, quintptr(node));

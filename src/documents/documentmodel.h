@@ -19,6 +19,10 @@ public:
     // Puts nodes in place of the current ones (the old ones go with their arrays).
     void reset(DocumentNodes nodes);
     void clear() { reset({}); }
+    // Builds the nodes again in the memory of the current ones: between begin and end the
+    // model is being reset, and views ask it nothing.
+    DocumentNodes& beginRebuild();
+    void endRebuild() { endResetModel(); }
 
     QModelIndex indexOf(int node) const;
     // The node of an index of this model, or DocumentNodes::None.

@@ -54,15 +54,14 @@ void TreeCursors::openForRebuild() {
     m_dt3->Open();
 }
 
-void TreeCursors::build(DocumentNodes& nodes, DocumentTexts* texts) {
-    if (buildFromRows(nodes, texts)) return;
+void TreeCursors::build(DocumentNodes& nodes) {
+    if (buildFromRows(nodes)) return;
     // Values that the fields would convert, or fail to read: the walk does as they do.
     nodes.clear();
-    if (texts) texts->restart();
-    walk(nodes, texts);
+    walk(nodes);
 }
 
-bool TreeCursors::buildFromRows(DocumentNodes& nodes, DocumentTexts* texts) {
+bool TreeCursors::buildFromRows(DocumentNodes& nodes) {
     const Field* depid = m_dt1->FieldByName(QStringLiteral("depid"));
     const Field* depname = m_dt1->FieldByName(QStringLiteral("depname"));
     const Field* catid = m_dt2->FieldByName(QStringLiteral("catid"));
@@ -98,43 +97,31 @@ bool TreeCursors::buildFromRows(DocumentNodes& nodes, DocumentTexts* texts) {
     for (const Run& run : runs)
         for (int i = 0; i < run.count; ++i) nodeOfRow[size_t(run.firstRow + i)] = run.firstNode + i;
 
-    std::vector<const Field*> fields = {m_dt3->FieldByName(QStringLiteral("fileid")),
-                                        m_dt3->FieldByName(QStringLiteral("filename")),
-                                        m_dt3->FieldByName(QStringLiteral("filetypeid"))};
-    constexpr size_t kFirstText = 3;
-    if (texts)
-        for (const Field* field : texts->textFields()) fields.push_back(field);
-    std::vector<QByteArrayView> textBytes(fields.size() - kFirstText);
-
     using C = RowStore::Cell;
     const auto integer = [](const C& c) { return c.type == C::Integer || c.type == C::Null; };
-    const auto text = [](const C& c) { return c.type == C::Text || c.type == C::Null; };
     bool plain = true;
-    m_dt3->visitRows(fields, [&](int row, const C* cells) {
-        const int node = nodeOfRow[size_t(row)];
-        if (node == DocumentNodes::None || !plain) return;
-        if (!integer(cells[0]) || !text(cells[1]) || !integer(cells[2])) {
-            plain = false;
-            return;
-        }
-        for (size_t i = kFirstText; i < fields.size(); ++i) {
-            if (!text(cells[i])) {
-                plain = false;
-                return;
-            }
-            textBytes[i - kFirstText] = RowStore::bytes(cells[i]);
-        }
-        nodes.fillNode(node, cells[0].integer, RowStore::bytes(cells[1]),
-                       imageForType(int(cells[2].integer)));
-        if (texts) texts->add(node, textBytes.data());
-    });
+    m_dt3->visitRows({m_dt3->FieldByName(QStringLiteral("fileid")),
+                      m_dt3->FieldByName(QStringLiteral("filename")),
+                      m_dt3->FieldByName(QStringLiteral("filetypeid"))},
+                     [&](int row, const C* cells) {
+                         const int node = nodeOfRow[size_t(row)];
+                         if (node == DocumentNodes::None || !plain) return;
+                         if (!integer(cells[0]) ||
+                             (cells[1].type != C::Text && cells[1].type != C::Null) ||
+                             !integer(cells[2])) {
+                             plain = false;
+                             return;
+                         }
+                         nodes.fillNode(node, cells[0].integer, RowStore::bytes(cells[1]),
+                                        imageForType(int(cells[2].integer)));
+                     });
     if (!plain) return false;
     // Where the walk of the last category's documents leaves the cursor.
     m_dt3->Last();
     return true;
 }
 
-void TreeCursors::walk(DocumentNodes& nodes, DocumentTexts* texts) {
+void TreeCursors::walk(DocumentNodes& nodes) {
     const Field* depid = m_dt1->FieldByName(QStringLiteral("depid"));
     const Field* depname = m_dt1->FieldByName(QStringLiteral("depname"));
     const Field* catid = m_dt2->FieldByName(QStringLiteral("catid"));
@@ -142,11 +129,6 @@ void TreeCursors::walk(DocumentNodes& nodes, DocumentTexts* texts) {
     const Field* fileid = m_dt3->FieldByName(QStringLiteral("fileid"));
     const Field* filename = m_dt3->FieldByName(QStringLiteral("filename"));
     const Field* filetypeid = m_dt3->FieldByName(QStringLiteral("filetypeid"));
-    const std::vector<const Field*> textFields =
-        texts ? texts->textFields() : std::vector<const Field*>();
-    // The cursor may give the bytes of the next text in the same place: each is copied.
-    std::vector<QByteArray> copies(textFields.size());
-    std::vector<QByteArrayView> textBytes(textFields.size());
 
     m_dt1->First();
     while (!m_dt1->Eof()) {
@@ -163,13 +145,6 @@ void TreeCursors::walk(DocumentNodes& nodes, DocumentTexts* texts) {
                 // A type that cannot be read fails the walk with this node already added.
                 const int image = imageForType(int(filetypeid->AsInt64()));
                 nodes.setImages(file, image, image);
-                if (texts) {
-                    for (size_t i = 0; i < textFields.size(); ++i) {
-                        copies[i] = m_dt3->fieldUtf8(textFields[i]).toByteArray();
-                        textBytes[i] = copies[i];
-                    }
-                    texts->add(file, textBytes.data());
-                }
                 m_dt3->Next();
             }
             m_dt2->Next();

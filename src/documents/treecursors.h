@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 #include <optional>
-#include <vector>
 
 namespace paper {
 
@@ -26,19 +24,6 @@ struct NodePosition {
     static std::optional<NodePosition> of(const DocumentNodes& nodes, int node);
 };
 
-// Takes texts of every document while the tree is built, such as those the find bar searches.
-class DocumentTexts {
-public:
-    virtual ~DocumentTexts() = default;
-    // The document fields whose texts add gets, in this order.
-    virtual std::vector<const Field*> textFields() const = 0;
-    // The build starts over: every document added so far is dropped.
-    virtual void restart() = 0;
-    // The texts of a document, as UTF-8, one per text field; its node is node. Documents come
-    // in no particular order; the bytes are valid only during the call.
-    virtual void add(int node, const QByteArrayView* texts) = 0;
-};
-
 // The walk of the document window's department, category and document cursors (dt1, dt2 as
 // detail of dt1, dt3 as detail of dt2): building the tree from them, and positioning them on
 // the rows that a node stands for.
@@ -50,9 +35,8 @@ public:
     void openForRebuild();
     // Adds a node for every department, its categories and their documents, in the cursors'
     // order, with the document images by type, to nodes; the walk leaves each cursor past its
-    // last row. A failure on the way leaves the nodes added so far in nodes. texts, when given,
-    // gets the texts of every document that has a node.
-    void build(DocumentNodes& nodes, DocumentTexts* texts = nullptr);
+    // last row. A failure on the way leaves the nodes added so far in nodes.
+    void build(DocumentNodes& nodes);
     // Moves the cursors onto the rows of the node; a department closes dt3. Locates that find
     // nothing leave their cursor where it was.
     void position(const NodePosition& node);
@@ -61,11 +45,11 @@ public:
     static int imageForType(int filetypeid);
 
 private:
-    // Builds from one front-to-back read of the stored document rows; false, with nothing
-    // added to texts, when a value is not what the fields would show without converting it.
-    bool buildFromRows(DocumentNodes& nodes, DocumentTexts* texts);
+    // Builds from one front-to-back read of the stored document rows; false when a value is
+    // not what the fields would show without converting it.
+    bool buildFromRows(DocumentNodes& nodes);
     // The same, every document read through the cursor as it moves.
-    void walk(DocumentNodes& nodes, DocumentTexts* texts);
+    void walk(DocumentNodes& nodes);
 
     TableCursor* m_dt1;
     TableCursor* m_dt2;

@@ -23,6 +23,7 @@
 #include "data/tablecursor.h"
 #include "data/textwidth.h"
 #include "documents/documentfinder.h"
+#include "documents/documentmodel.h"
 #include "documents/documenttree.h"
 #include "documents/treeimages.h"
 
@@ -69,24 +70,21 @@ private:
     bool m_was;
 };
 
-// The nodes of a rebuild, built apart from the tree and put in place of the old ones in one
-// go; also when the rebuild fails half-way, so that the nodes made so far are shown.
-class NewNodes {
+// The tree's nodes built again in the memory of the old ones; also when the rebuild fails
+// half-way the tree shows the nodes made so far.
+class NodesRebuilt {
 public:
-    explicit NewNodes(DocumentTree* tree) : m_tree(tree) {}
-    ~NewNodes() { show(); }
-    NewNodes(const NewNodes&) = delete;
-    NewNodes& operator=(const NewNodes&) = delete;
+    explicit NodesRebuilt(DocumentTree* tree)
+        : m_model(tree->nodeModel()), m_nodes(m_model->beginRebuild()) {}
+    ~NodesRebuilt() { m_model->endRebuild(); }
+    NodesRebuilt(const NodesRebuilt&) = delete;
+    NodesRebuilt& operator=(const NodesRebuilt&) = delete;
 
     DocumentNodes& nodes() { return m_nodes; }
-    void show() {
-        if (!m_tree) return;
-        std::exchange(m_tree, nullptr)->setNodes(std::exchange(m_nodes, {}));
-    }
 
 private:
-    DocumentTree* m_tree;
-    DocumentNodes m_nodes;
+    DocumentModel* m_model;
+    DocumentNodes& m_nodes;
 };
 
 const QString& windowFontFamily() {
@@ -320,16 +318,10 @@ void Tfmpaper::LoadTree(const QModelIndex& node) {
     UpdatesSuspended quiet(tv);
     ControlsSuspended suspended(dt3);
     {
-        // The old nodes stay until the new ones take their place: nothing reads them meanwhile.
-        NewNodes built(tv);
-        // The new tree is most likely the size of the old one.
-        const DocumentNodes& old = tv->nodeModel()->nodes();
-        built.nodes().reserve(old.count() + old.count() / 16,
-                              old.nameBytes() + old.nameBytes() / 16);
-        m_finder->beginDocuments(dt3);
+        NodesRebuilt built(tv);
+        m_finder->documentsChanging();
         m_treeCursors->openForRebuild();
-        m_treeCursors->build(built.nodes(), m_finder);
-        built.show();
+        m_treeCursors->build(built.nodes());
     }
     if (!variantEquals(savedKey.id, QVariant(0))) {
         const QModelIndex found = tv->findNode(savedKey, tv->nodeModel()->index(0, 0));

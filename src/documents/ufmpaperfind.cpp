@@ -19,7 +19,7 @@ void Tfmpaper::buildFind(QBoxLayout* clientLayout) {
     m_findBar = new FindBar(m_client);
     clientLayout->addWidget(m_findBar);
     m_finder = new DocumentFinder(
-        tv, m_findBar, [this] { tvClick(); }, this);
+        tv, dt3, m_findBar, [this] { tvClick(); }, this);
 
     const auto key = [this](const char* name, const QKeySequence& keys, auto handler) {
         auto* action = new QAction(this);

@@ -122,17 +122,17 @@ void dump(const DocumentTree* tree, const QModelIndex& parent, int depth, QStrin
 // A case of the Open button: the node clicked, after a change to the register, and what the
 // window was asked to start or the box the launcher showed.
 struct OpenCase {
-    QStringList clicked;
-    QString sql;                // run before the window opens, with the one value:
-    QString value;              // a path below the fixture's root
+    QStringList clicked = {};
+    QString sql = {};           // run before the window opens, with the one value:
+    QString value = {};         // a path below the fixture's root
     bool startSucceeds = true;  // what the starter answers
     bool starts = false;
     bool defaultApplication = false;
-    QString program;  // below the fixture's root
-    QStringList arguments;
-    QString folder;  // below the fixture's root
-    QString url;     // the file below the fixture's root
-    QString box;     // %R: the fixture's root
+    QString program = {};  // below the fixture's root
+    QStringList arguments = {};
+    QString folder = {};  // below the fixture's root
+    QString url = {};     // the file below the fixture's root
+    QString box = {};     // %R: the fixture's root
 };
 
 }  // namespace

@@ -68,6 +68,7 @@ private slots:
     void closingGivesFocusBack_data();
     void closingGivesFocusBack();
     void recomputedAfterPostThatAddsAMatch();
+    void openedOnADepartment();
     void matchesInTheTreesOrder_data();
     void matchesInTheTreesOrder();
     void droppedFile_data();
@@ -320,6 +321,19 @@ void TestFindBar::recomputedAfterPostThatAddsAMatch() {
     QTest::keyClick(findEdit(), Qt::Key_Return);
     verifyOn({"人事部", "規章", "rules"}, "P-1");
     QCOMPARE(count(), QStringLiteral("第 4 筆，共 4 筆"));
+}
+
+// A department closes the document cursor: the texts are read for the bar all the same.
+void TestFindBar::openedOnADepartment() {
+    makeWindow();
+    click(node({"人事部"}));
+    QVERIFY(!cursor("dt3")->Active());
+    // The first match after the department.
+    find(QStringLiteral("budget"));
+    QCOMPARE(count(), QStringLiteral("第 3 筆，共 3 筆"));
+    verifyOn({"人事部", "規章", "rules"}, "P-1");
+    QTest::keyClick(findEdit(), Qt::Key_Return);
+    verifyOn({"總務部", "公文", "budget plan"}, "A-1");
 }
 
 void TestFindBar::matchesInTheTreesOrder_data() {
