@@ -4,10 +4,11 @@
 // the first run in a fresh process (the benchmark starts itself for it).
 //
 //   paperbench [--departments N] [--categories N] [--documents N] [--runs N] [--fresh N]
-//              [--clock wall|cpu] [--access FILE.mdb.gz] [--keep DIR]
+//              [--clock wall|cpu] [--access FILE.mdb.gz] [--keep DIR [--reuse yes]]
 //
 // --keep DIR makes the register in DIR and leaves it there (for profiling one figure with
-// --measure bare|cursor|window --database DIR/paper.mdb).
+// --measure bare|cursor|window --database DIR/paper.mdb); --reuse yes measures the register
+// an earlier run left there instead of making it again.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,9 +18,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QWidget>
 #include <algorithm>
 #include <functional>
+#include <memory>
 
+#include "app/fonts.h"
 #include "bench_documents.h"
 #include "bench_find.h"
 #include "bench_import.h"
@@ -47,6 +51,7 @@ struct Options {
     bool processorTime = false;
     QString access = QStringLiteral(PAPER_ACCESS_SAMPLE);  // the register for the import figure
     QString keep;  // a folder where the register is made and kept
+    bool reuse = false;
 };
 
 Options parse(const QStringList& args) {
@@ -72,6 +77,8 @@ Options parse(const QStringList& args) {
             o.database = value;
         else if (key == QLatin1String("--keep"))
             o.keep = value;
+        else if (key == QLatin1String("--reuse"))
+            o.reuse = value == QLatin1String("yes");
         else if (key == QLatin1String("--clock"))
             o.processorTime = value == QLatin1String("cpu");
     }
@@ -148,6 +155,8 @@ int measureOnce(const Options& o) {
         module.con1->Open();
         out << "cursor " << openCursor() << "\n";
     } else if (o.measure == QLatin1String("window")) {
+        // The first document window a user opens: the program's main window is up already.
+        const std::unique_ptr<QWidget> main(showMainWindow());
         const WindowFigures w =
             measureWindow(Tdm1::connectionStringFor(QFileInfo(o.database).absolutePath()), 1, 20);
         out << "window " << w.open << "\nclick " << w.click << "\npost " << w.post << "\npeakopen "
@@ -181,6 +190,8 @@ int main(int argc, char* argv[]) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const Options o = parse(app.arguments());
+    // The program's fonts.
+    installFontFallbacks();
     Timer::useProcessorTime(o.processorTime);
     if (!o.measure.isEmpty()) return measureOnce(o);
 
@@ -189,16 +200,19 @@ int main(int argc, char* argv[]) {
     const QString folder = o.keep.isEmpty() ? temporary.path() : o.keep;
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(QStringLiteral("paper.mdb"));
-    QFile::remove(path);
-    schema::createDatabase(path);
-    fill(path, o.size);
+    // --reuse with --keep measures the register made there by an earlier run.
+    if (!o.reuse || !QFileInfo::exists(path)) {
+        QFile::remove(path);
+        schema::createDatabase(path);
+        fill(path, o.size);
+    }
     out << "register: " << o.size.departments << " departments, " << o.size.categories
         << " categories, " << o.size.documents << " documents; load average " << loadAverage()
         << "\n";
 
     // Warm: the best of the runs in this process.
     BareRead bareRead(path);
-    const double bare = best(o.runs, [&] { return bareRead.run(); });
+    double bare = best(o.runs, [&] { return bareRead.run(); });
     if (bareRead.rowsRead() != o.size.documents)
         out << "  (the bare read saw " << bareRead.rowsRead() << " rows)\n";
 
@@ -214,6 +228,9 @@ int main(int argc, char* argv[]) {
     const int nodes = o.size.departments + o.size.categories + o.size.documents;
     if (window.nodes != nodes) out << "  (the tree holds " << window.nodes << " nodes)\n";
     dm1 = nullptr;
+    // The bare read again after the others: a machine that was slower at the start (the
+    // register just written) does not flatter the ratios.
+    bare = std::min(bare, best(o.runs, [&] { return bareRead.run(); }));
     const QString warmLoad = loadAverage();
 
     // First runs: each the best of several fresh processes.

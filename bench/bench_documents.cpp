@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/Main.h"
 #include "data/tablecursor.h"
 #include "data/udm1.h"
 #include "documents/documenttree.h"
@@ -72,6 +73,14 @@ double postOne(Tfmpaper& window, int run) {
 }
 
 }  // namespace
+
+QWidget* showMainWindow() {
+    auto* main = new TfmMain();
+    FirstPaint paint(main);
+    main->showAtStart();
+    paint.wait();
+    return main;
+}
 
 WindowFigures measureWindow(const QString& connectionString, int runs, int posts) {
     Tdm1* previous = dm1;

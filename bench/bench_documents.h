@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace paper {
 class TableCursor;
 }
@@ -25,6 +27,10 @@ struct WindowFigures {
 // window), clicks a category and posts a document in each, keeping the best of each figure; then
 // posts posts more documents in the last window and notes the peak resident size. Needs a
 // QApplication.
+// Shows the program's main window as the program does at start, and waits for its first
+// paint: the user opens a document window from it. The caller owns the window.
+QWidget* showMainWindow();
+
 WindowFigures measureWindow(const QString& connectionString, int runs, int posts);
 
 }  // namespace paper::bench

@@ -16,6 +16,7 @@
 #include "data/accessreader.h"
 #include "data/dberror.h"
 #include "data/dbschema.h"
+#include "data/sqlitebind.h"
 #include "data/sqliteengine.h"
 
 namespace paper {
@@ -158,40 +159,8 @@ QByteArray isoText(const QDateTime& when) {
 // Binds without a copy: `keep` holds the bytes until the statement has run.
 void bindValue(Target& target, sqlite3_stmt* stmt, int index, const QVariant& value,
                QByteArray& keep) {
-    int rc = SQLITE_OK;
-    if (!value.isValid()) {
-        rc = sqlite3_bind_null(stmt, index);
-    } else {
-        switch (value.typeId()) {
-            case QMetaType::LongLong:
-            case QMetaType::Int:
-            case QMetaType::Bool:
-                rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
-                break;
-            case QMetaType::Double:
-                rc = sqlite3_bind_double(stmt, index, value.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                keep = value.toByteArray();
-                rc = sqlite3_bind_blob(stmt, index, keep.constData(), int(keep.size()),
-                                       SQLITE_STATIC);
-                break;
-            }
-            case QMetaType::QDateTime: {
-                keep = isoText(value.toDateTime());
-                rc = sqlite3_bind_text(stmt, index, keep.constData(), int(keep.size()),
-                                       SQLITE_STATIC);
-                break;
-            }
-            default: {
-                keep = value.toString().toUtf8();
-                rc = sqlite3_bind_text(stmt, index, keep.constData(), int(keep.size()),
-                                       SQLITE_STATIC);
-                break;
-            }
-        }
-    }
-    if (rc != SQLITE_OK) target.fail();
+    if (paper::bindValue(stmt, index, value, keep, BoundBytes::Kept, isoText) != SQLITE_OK)
+        target.fail();
 }
 
 // Links and widths seen while copying, to list what looks wrong.

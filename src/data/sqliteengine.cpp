@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include "data/dberror.h"
+#include "data/sqlitebind.h"
 
 namespace paper {
 
@@ -189,41 +190,9 @@ QVariant SqliteEngine::columnValue(sqlite3_stmt* stmt, int index) {
 }
 
 void SqliteEngine::bind(sqlite3_stmt* stmt, int index, const QVariant& value) {
-    int rc = SQLITE_OK;
-    if (!value.isValid() || value.isNull()) {
-        rc = sqlite3_bind_null(stmt, index);
-    } else {
-        switch (value.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::LongLong:
-            case QMetaType::UInt:
-            case QMetaType::Bool:
-                rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
-                break;
-            case QMetaType::Double:
-                rc = sqlite3_bind_double(stmt, index, value.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray data = value.toByteArray();
-                rc = sqlite3_bind_blob(stmt, index, data.constData(), int(data.size()),
-                                       SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::QDateTime: {
-                const QByteArray text = value.toDateTime().toString(Qt::ISODate).toUtf8();
-                rc = sqlite3_bind_text(stmt, index, text.constData(), int(text.size()),
-                                       SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const QByteArray text = value.toString().toUtf8();
-                rc = sqlite3_bind_text(stmt, index, text.constData(), int(text.size()),
-                                       SQLITE_TRANSIENT);
-                break;
-            }
-        }
-    }
-    if (rc != SQLITE_OK) fail();
+    QByteArray bytes;
+    const auto isoDate = [](const QDateTime& when) { return when.toString(Qt::ISODate).toUtf8(); };
+    if (bindValue(stmt, index, value, bytes, BoundBytes::Copied, isoDate) != SQLITE_OK) fail();
 }
 
 RowStore SqliteEngine::readAll(const QString& table, const QStringList& columns) {

@@ -386,7 +386,7 @@ void TableCursor::sortRows() {
             return size_t((quint64(k0[i]) - quint64(min0)) * range1 +
                           (quint64(k1[i]) - quint64(min1)));
         };
-        std::vector<int> start(size_t(range0 * range1) + 1, 0);
+        std::vector<int, LargeAllocator<int>> start(size_t(range0 * range1) + 1, 0);
         for (size_t i = 0; i < rows; ++i) ++start[bucket(i) + 1];
         std::partial_sum(start.begin(), start.end(), start.begin());
         auto& ordered = d->sortedOrder;
@@ -395,7 +395,7 @@ void TableCursor::sortRows() {
         d->order.swap(ordered);
         return;
     }
-    std::vector<int> places(rows);
+    std::vector<int, LargeAllocator<int>> places(rows);
     std::iota(places.begin(), places.end(), 0);
     std::stable_sort(places.begin(), places.end(), [&](int a, int b) {
         return k0[size_t(a)] < k0[size_t(b)] ||
@@ -519,7 +519,7 @@ void TableCursor::visitRows(
     const std::function<void(int index, const RowStore::Cell* cells)>& visit) const {
     if (!Active() || fields.empty()) return;
     // The row store also keeps rows that were deleted: only the rows in the order are held.
-    std::vector<int> place(size_t(d->store.rowCount()), -1);
+    std::vector<int, LargeAllocator<int>> place(size_t(d->store.rowCount()), -1);
     for (size_t i = 0; i < d->order.size(); ++i) place[size_t(d->order[i])] = int(i);
     // Columns ascending, each read once a row.
     std::vector<int> columns, slot(fields.size());

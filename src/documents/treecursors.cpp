@@ -61,39 +61,43 @@ void TreeCursors::build(DocumentNodes& nodes) {
     walk(nodes);
 }
 
-bool TreeCursors::buildFromRows(DocumentNodes& nodes) {
+void TreeCursors::walkCategories(DocumentNodes& nodes,
+                                 const std::function<void(int category)>& eachCategory) {
     const Field* depid = m_dt1->FieldByName(QStringLiteral("depid"));
     const Field* depname = m_dt1->FieldByName(QStringLiteral("depname"));
     const Field* catid = m_dt2->FieldByName(QStringLiteral("catid"));
     const Field* catname = m_dt2->FieldByName(QStringLiteral("catname"));
-
-    // Departments and categories are walked through their cursors, and dt3 follows each
-    // category: the documents of a category are the rows it shows, a run of its index order.
-    // Their nodes take their places at once and are filled from one front-to-back read of
-    // the document rows, in the order in which they lie in memory.
-    struct Run {
-        int firstNode;
-        int firstRow;
-        int count;
-    };
-    std::vector<Run> runs;
     m_dt1->First();
     while (!m_dt1->Eof()) {
         const int dep = nodes.addNode(NodeKind::Dep, depid->AsInt64(), m_dt1->fieldUtf8(depname),
                                       DocumentNodes::None, TreeImages::Folder);
         m_dt2->First();
         while (!m_dt2->Eof()) {
-            const int cat = nodes.addNode(NodeKind::Cat, catid->AsInt64(),
-                                          m_dt2->fieldUtf8(catname), dep, TreeImages::Folder);
-            if (const int documents = m_dt3->RecordCount(); documents > 0)
-                runs.push_back({nodes.addChildren(NodeKind::File, cat, documents),
-                                m_dt3->firstShownRow(), documents});
+            eachCategory(nodes.addNode(NodeKind::Cat, catid->AsInt64(), m_dt2->fieldUtf8(catname),
+                                       dep, TreeImages::Folder));
             m_dt2->Next();
         }
         m_dt1->Next();
     }
+}
 
-    std::vector<int> nodeOfRow(size_t(m_dt3->heldRows()), DocumentNodes::None);
+bool TreeCursors::buildFromRows(DocumentNodes& nodes) {
+    // The documents of a category are the rows dt3 shows when it follows the category, a run
+    // of its index order. Their nodes take their places at once and are filled from one
+    // front-to-back read of the document rows, in the order in which they lie in memory.
+    struct Run {
+        int firstNode;
+        int firstRow;
+        int count;
+    };
+    std::vector<Run> runs;
+    walkCategories(nodes, [&](int category) {
+        if (const int documents = m_dt3->RecordCount(); documents > 0)
+            runs.push_back({nodes.addChildren(NodeKind::File, category, documents),
+                            m_dt3->firstShownRow(), documents});
+    });
+
+    std::vector<int, LargeAllocator<int>> nodeOfRow(size_t(m_dt3->heldRows()), DocumentNodes::None);
     for (const Run& run : runs)
         for (int i = 0; i < run.count; ++i) nodeOfRow[size_t(run.firstRow + i)] = run.firstNode + i;
 
@@ -122,35 +126,20 @@ bool TreeCursors::buildFromRows(DocumentNodes& nodes) {
 }
 
 void TreeCursors::walk(DocumentNodes& nodes) {
-    const Field* depid = m_dt1->FieldByName(QStringLiteral("depid"));
-    const Field* depname = m_dt1->FieldByName(QStringLiteral("depname"));
-    const Field* catid = m_dt2->FieldByName(QStringLiteral("catid"));
-    const Field* catname = m_dt2->FieldByName(QStringLiteral("catname"));
     const Field* fileid = m_dt3->FieldByName(QStringLiteral("fileid"));
     const Field* filename = m_dt3->FieldByName(QStringLiteral("filename"));
     const Field* filetypeid = m_dt3->FieldByName(QStringLiteral("filetypeid"));
-
-    m_dt1->First();
-    while (!m_dt1->Eof()) {
-        const int dep = nodes.addNode(NodeKind::Dep, depid->AsInt64(), m_dt1->fieldUtf8(depname),
-                                      DocumentNodes::None, TreeImages::Folder);
-        m_dt2->First();
-        while (!m_dt2->Eof()) {
-            const int cat = nodes.addNode(NodeKind::Cat, catid->AsInt64(),
-                                          m_dt2->fieldUtf8(catname), dep, TreeImages::Folder);
-            m_dt3->First();
-            while (!m_dt3->Eof()) {
-                const int file = nodes.addNode(NodeKind::File, fileid->AsInt64(),
-                                               m_dt3->fieldUtf8(filename), cat);
-                // A type that cannot be read fails the walk with this node already added.
-                const int image = imageForType(int(filetypeid->AsInt64()));
-                nodes.setImages(file, image, image);
-                m_dt3->Next();
-            }
-            m_dt2->Next();
+    walkCategories(nodes, [&](int category) {
+        m_dt3->First();
+        while (!m_dt3->Eof()) {
+            const int file = nodes.addNode(NodeKind::File, fileid->AsInt64(),
+                                           m_dt3->fieldUtf8(filename), category);
+            // A type that cannot be read fails the walk with this node already added.
+            const int image = imageForType(int(filetypeid->AsInt64()));
+            nodes.setImages(file, image, image);
+            m_dt3->Next();
         }
-        m_dt1->Next();
-    }
+    });
 }
 
 void TreeCursors::position(const NodePosition& node) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 namespace paper {
@@ -45,6 +46,10 @@ public:
     static int imageForType(int filetypeid);
 
 private:
+    // Adds a node for every department and, under it, every category, as the cursors give
+    // them; eachCategory is called with each category node while dt2 stands on its row.
+    void walkCategories(DocumentNodes& nodes,
+                        const std::function<void(int category)>& eachCategory);
     // Builds from one front-to-back read of the stored document rows; false when a value is
     // not what the fields would show without converting it.
     bool buildFromRows(DocumentNodes& nodes);
