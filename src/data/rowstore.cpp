@@ -10,16 +10,7 @@ namespace paper {
 
 namespace {
 
-// Lengths are kept in as few bytes as they need, seven bits a byte.
-char* putLength(char* at, quint32 n) {
-    while (n >= 0x80) {
-        *at++ = char((n & 0x7f) | 0x80);
-        n >>= 7;
-    }
-    *at++ = char(n);
-    return at;
-}
-
+// A length as putBytes writes it: seven bits a byte, the high bit set while more follow.
 const char* getLength(const char* at, quint32& n) {
     n = 0;
     for (int shift = 0;; shift += 7) {
@@ -59,54 +50,6 @@ void RowStore::clear(int columns) {
 }
 
 void RowStore::reserveBytes(qsizetype bytes) { m_memory.reserve(size_t(bytes)); }
-
-char* RowStore::grow(size_t bytes) {
-    if (m_size + bytes > m_memory.capacity())
-        m_memory.reserve(std::max(m_size + bytes, m_memory.capacity() / 2 * 3 + 4096));
-    char* at = data() + m_size;
-    m_size += bytes;
-    m_memory.use(m_size);
-    return at;
-}
-
-int RowStore::beginRow() {
-    const int row = rowCount();
-    m_rowStart.push_back(m_size);
-    std::memset(grow(size_t(headerBytes())), 0, size_t(headerBytes()));
-    m_putColumn = 0;
-    return row;
-}
-
-void RowStore::setType(Stored type) {
-    const int column = m_putColumn++;
-    auto& b = reinterpret_cast<unsigned char&>(data()[m_rowStart.back() + size_t(column / 2)]);
-    b |= (column & 1) ? (type << 4) : type;
-}
-
-void RowStore::putInteger(qint64 v) {
-    if (v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max()) {
-        setType(SInt32);
-        const qint32 n = qint32(v);
-        std::memcpy(grow(sizeof n), &n, sizeof n);
-    } else {
-        setType(SInt64);
-        std::memcpy(grow(sizeof v), &v, sizeof v);
-    }
-}
-
-void RowStore::putReal(double v) {
-    setType(SReal);
-    std::memcpy(grow(sizeof v), &v, sizeof v);
-}
-
-void RowStore::putBytes(Cell::Type type, const char* data, int bytes) {
-    setType(type == Cell::Text ? SText : SBlob);
-    char lengthBytes[5];
-    const size_t lengthSize = size_t(putLength(lengthBytes, quint32(bytes)) - lengthBytes);
-    char* at = grow(lengthSize + size_t(bytes));
-    std::memcpy(at, lengthBytes, lengthSize);
-    if (bytes > 0) std::memcpy(at + lengthSize, data, size_t(bytes));
-}
 
 RowStore::Cell RowStore::cell(int row, int column) const {
     Cell c;

@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QVariant>
 #include <QVector>
+#include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -103,7 +105,7 @@ private:
     char* data() const { return m_memory.data(); }
     char* grow(size_t bytes);
     void setType(Stored type);
-    void putBytes(Cell::Type type, const char* data, int bytes);
+    void putBytes(Cell::Type type, const char* bytes, int size);
     void putVariant(const QVariant& value);
 
     int m_columns;
@@ -112,5 +114,60 @@ private:
     size_t m_size = 0;
     int m_putColumn = 0;
 };
+
+// Filling is the inner loop of every read: inline.
+
+inline char* RowStore::grow(size_t bytes) {
+    if (m_size + bytes > m_memory.capacity())
+        m_memory.reserve(std::max(m_size + bytes, m_memory.capacity() / 2 * 3 + 4096));
+    char* at = data() + m_size;
+    m_size += bytes;
+    m_memory.use(m_size);
+    return at;
+}
+
+inline int RowStore::beginRow() {
+    const int row = rowCount();
+    m_rowStart.push_back(m_size);
+    std::memset(grow(size_t(headerBytes())), 0, size_t(headerBytes()));
+    m_putColumn = 0;
+    return row;
+}
+
+inline void RowStore::setType(Stored type) {
+    const int column = m_putColumn++;
+    auto& b = reinterpret_cast<unsigned char&>(data()[m_rowStart.back() + size_t(column / 2)]);
+    b |= (column & 1) ? (type << 4) : type;
+}
+
+inline void RowStore::putInteger(qint64 v) {
+    if (v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max()) {
+        setType(SInt32);
+        const qint32 n = qint32(v);
+        std::memcpy(grow(sizeof n), &n, sizeof n);
+    } else {
+        setType(SInt64);
+        std::memcpy(grow(sizeof v), &v, sizeof v);
+    }
+}
+
+inline void RowStore::putReal(double v) {
+    setType(SReal);
+    std::memcpy(grow(sizeof v), &v, sizeof v);
+}
+
+inline void RowStore::putBytes(Cell::Type type, const char* bytes, int size) {
+    setType(type == Cell::Text ? SText : SBlob);
+    // The length in as few bytes as it needs, seven bits a byte.
+    char length[5];
+    size_t lengthSize = 0;
+    for (quint32 n = quint32(size);; n >>= 7) {
+        length[lengthSize++] = char(n >= 0x80 ? (n & 0x7f) | 0x80 : n);
+        if (n < 0x80) break;
+    }
+    char* at = grow(lengthSize + size_t(size));
+    std::memcpy(at, length, lengthSize);
+    if (size > 0) std::memcpy(at + lengthSize, bytes, size_t(size));
+}
 
 }  // namespace paper
