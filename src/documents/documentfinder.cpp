@@ -1,8 +1,9 @@
 #include "documents/documentfinder.h"
 
-#include <QHash>
 #include <QItemSelectionModel>
 #include <algorithm>
+#include <climits>
+#include <utility>
 
 #include "app/application.h"
 #include "data/field.h"
@@ -49,10 +50,29 @@ void DocumentFinder::index() {
     const int documents = m_search.documentCount();
     m_search.clear();
     m_search.reserve(documents + documents / 16, 0);
-    QHash<qint64, int> nodeOfDocument;
-    nodeOfDocument.reserve(nodes.count());
+    // Document keys are mostly dense: a table from key to node, or a sorted list where they
+    // are spread too thinly for one.
+    std::vector<std::pair<qint64, int>> keyed;
+    keyed.reserve(size_t(nodes.count()));
     for (int node = 0; node < nodes.count(); ++node)
-        if (nodes.kind(node) == NodeKind::File) nodeOfDocument.insert(nodes.id(node), node);
+        if (nodes.kind(node) == NodeKind::File) keyed.emplace_back(nodes.id(node), node);
+    const auto [lowest, highest] = std::minmax_element(keyed.cbegin(), keyed.cend());
+    const qint64 low = keyed.empty() ? 0 : lowest->first;
+    const qint64 high = keyed.empty() ? -1 : highest->first;
+    const bool dense =
+        !keyed.empty() && quint64(high) - quint64(low) < quint64(keyed.size()) * 4 + 1024;
+    std::vector<int, LargeAllocator<int>> table;
+    if (dense) {
+        table.assign(size_t(high - low) + 1, DocumentNodes::None);
+        for (const auto& [key, node] : keyed) table[size_t(key - low)] = node;
+    } else {
+        std::sort(keyed.begin(), keyed.end());
+    }
+    const auto nodeOf = [&](qint64 key) {
+        if (dense) return key < low || key > high ? DocumentNodes::None : table[size_t(key - low)];
+        const auto at = std::lower_bound(keyed.cbegin(), keyed.cend(), std::pair(key, INT_MIN));
+        return at != keyed.cend() && at->first == key ? at->second : DocumentNodes::None;
+    };
 
     // The rows of dt3 while it is open (it holds every document, whichever category it
     // follows); a read of the document table of its own while dt3 is closed (a department is
@@ -73,8 +93,9 @@ void DocumentFinder::index() {
     for (const char* name : {"fileid", "fileno", "filename", "filepath", "filememo"})
         fields.push_back(rows->FieldByName(QString::fromLatin1(name)));
     rows->visitRows(fields, [&](int, const RowStore::Cell* cells) {
-        const auto node = nodeOfDocument.constFind(RowStore::integerOf(cells[0]));
-        if (cells[0].type != RowStore::Cell::Integer || node == nodeOfDocument.cend()) return;
+        const int node = cells[0].type == RowStore::Cell::Integer ? nodeOf(cells[0].integer)
+                                                                  : DocumentNodes::None;
+        if (node == DocumentNodes::None) return;
         for (int i = 1; i < 5; ++i) {
             const RowStore::Cell& cell = cells[i];
             if (cell.type == RowStore::Cell::Text || cell.type == RowStore::Cell::Null) {
@@ -88,7 +109,7 @@ void DocumentFinder::index() {
                                        : QVariant(QByteArray(RowStore::bytes(cell).toByteArray()));
             m_search.addText(Field::textOf(value).toUtf8());
         }
-        m_search.addDocument(*node);
+        m_search.addDocument(node);
     });
     m_indexed = true;
 }

@@ -338,17 +338,22 @@ void TestFindBar::openedOnADepartment() {
 
 void TestFindBar::matchesInTheTreesOrder_data() {
     QTest::addColumn<QString>("fileno");  // as SQL
+    QTest::addColumn<qint64>("fileid");
     // A document stored after the others but shown among the first: the matches still go in
     // the tree's order.
-    QTest::newRow("stored last, shown third") << "'A-3'";
+    QTest::newRow("stored last, shown third") << "'A-3'" << qint64(7);
+    // Keys too far apart for a table from key to node.
+    QTest::newRow("key far from the others") << "'A-3'" << qint64(5000000);
     // Bytes where text belongs: the tree is built by reading the cursor row by row.
-    QTest::newRow("number stored as bytes") << "X'412D33'";
+    QTest::newRow("number stored as bytes") << "X'412D33'" << qint64(7);
 }
 
 void TestFindBar::matchesInTheTreesOrder() {
     QFETCH(QString, fileno);
+    QFETCH(qint64, fileid);
     m_db->exec(QStringLiteral("INSERT INTO file (fileid, depid, catid, fileno, filename, filepath) "
-                              "VALUES (7, 1, 1, %1, 'late budget', '/srv/a3.odt')")
+                              "VALUES (%1, 1, 1, %2, 'late budget', '/srv/a3.odt')")
+                   .arg(fileid)
                    .arg(fileno));
     makeWindow();
     tree()->setFocus();
