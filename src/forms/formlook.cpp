@@ -34,4 +34,13 @@ QRect centredRect(const QSize& size, const QRect& area) {
     return QRect(QPoint(left, top), size);
 }
 
+DbGrid* makeGrid(const QString& name, QWidget* parent, DataSource* source,
+                 const QList<DbGridColumn>& columns) {
+    auto* grid = new DbGrid(parent);
+    grid->setObjectName(name);
+    grid->setDataSource(source);
+    grid->setColumns(columns);
+    return grid;
+}
+
 }  // namespace paper

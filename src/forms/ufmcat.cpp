@@ -55,19 +55,15 @@ Tfmcat::Tfmcat(QWidget* parent) : ChildWindow(parent) {
     m_panel2 = makePanel(QStringLiteral("Panel2"), client);
     m_panel2->setFixedWidth(289);
     row->addWidget(m_panel2);
-    m_dbGrid1 = new DbGrid(m_panel2);
-    m_dbGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    m_dbGrid1->setDataSource(m_dataSource1);
+    m_dbGrid1 = makeGrid(QStringLiteral("DBGrid1"), m_panel2, m_dataSource1,
+                         {DbGridColumn{QStringLiteral("depname"), 95}});
     m_dbGrid1->setReadOnly(true);
-    m_dbGrid1->setColumns({DbGridColumn{QStringLiteral("depname"), 95}});
     m_panel2->layout()->addWidget(m_dbGrid1);
 
     m_panel3 = makePanel(QStringLiteral("Panel3"), client);
     row->addWidget(m_panel3, 1);
-    m_dbGrid2 = new DbGrid(m_panel3);
-    m_dbGrid2->setObjectName(QStringLiteral("DBGrid2"));
-    m_dbGrid2->setDataSource(m_dataSource2);
-    m_dbGrid2->setColumns({DbGridColumn{QStringLiteral("catname"), 230}});
+    m_dbGrid2 = makeGrid(QStringLiteral("DBGrid2"), m_panel3, m_dataSource2,
+                         {DbGridColumn{QStringLiteral("catname"), 230}});
     m_panel3->layout()->addWidget(m_dbGrid2);
 
     setWidget(client);

@@ -31,10 +31,8 @@ Tfmdep::Tfmdep(QWidget* parent) : ChildWindow(parent) {
     m_panel2 = makePanel(QStringLiteral("Panel2"), client);
     clientLayout->addWidget(m_panel2);
 
-    m_dbGrid1 = new DbGrid(m_panel2);
-    m_dbGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    m_dbGrid1->setDataSource(m_dataSource1);
-    m_dbGrid1->setColumns({DbGridColumn{QStringLiteral("depname"), 269}});
+    m_dbGrid1 = makeGrid(QStringLiteral("DBGrid1"), m_panel2, m_dataSource1,
+                         {DbGridColumn{QStringLiteral("depname"), 269}});
     m_panel2->layout()->addWidget(m_dbGrid1);
 
     setWidget(client);

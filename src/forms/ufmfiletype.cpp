@@ -49,10 +49,8 @@ Tfmfiletype::Tfmfiletype(QWidget* parent) : ChildWindow(parent) {
     clientLayout->addWidget(m_panel2);
     auto* row = static_cast<QHBoxLayout*>(m_panel2->layout());
 
-    m_dbGrid1 = new DbGrid(m_panel2);
-    m_dbGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    m_dbGrid1->setDataSource(m_dataSource1);
-    m_dbGrid1->setColumns({DbGridColumn{QStringLiteral("filetypename"), 109}});
+    m_dbGrid1 = makeGrid(QStringLiteral("DBGrid1"), m_panel2, m_dataSource1,
+                         {DbGridColumn{QStringLiteral("filetypename"), 109}});
     m_dbGrid1->setFixedWidth(201);
     row->addWidget(m_dbGrid1);
 
