@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -122,6 +124,54 @@ namespace {
 // Pages are made resident this many bytes ahead of the writing.
 constexpr size_t kResidentStep = size_t(4) << 20;
 
+// Mapped blocks given back, kept for the next ones asked for: a window opened again, or a
+// cursor opened anew, fills memory that is resident already instead of faulting in fresh
+// pages. Bounded, so that what a closed window leaves stays modest.
+class SpareBlocks {
+public:
+    // Never destroyed: a block may come back while the program ends.
+    static SpareBlocks& instance() {
+        static auto* spares = new SpareBlocks;
+        return *spares;
+    }
+
+    // The smallest kept block of at least bytes, or none.
+    std::pair<char*, size_t> take(size_t bytes) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        auto best = m_blocks.end();
+        for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it)
+            if (it->size >= bytes && (best == m_blocks.end() || it->size < best->size)) best = it;
+        if (best == m_blocks.end()) return {nullptr, 0};
+        const Block block = *best;
+        m_blocks.erase(best);
+        m_total -= block.size;
+        return {block.data, block.size};
+    }
+
+    void give(char* data, size_t size) {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_blocks.size() < kMostBlocks && m_total + size <= kMostBytes) {
+                m_blocks.push_back({data, size});
+                m_total += size;
+                return;
+            }
+        }
+        largememory::unmap(data, size);
+    }
+
+private:
+    static constexpr size_t kMostBlocks = 8;
+    static constexpr size_t kMostBytes = size_t(128) << 20;
+    struct Block {
+        char* data;
+        size_t size;
+    };
+    std::mutex m_mutex;
+    std::vector<Block> m_blocks;
+    size_t m_total = 0;
+};
+
 }  // namespace
 
 LargeMemory::~LargeMemory() { release(); }
@@ -144,7 +194,7 @@ LargeMemory& LargeMemory::operator=(LargeMemory&& other) noexcept {
 
 void LargeMemory::release() {
     if (m_mapped)
-        largememory::unmap(m_data, m_capacity);
+        SpareBlocks::instance().give(m_data, m_capacity);
     else
         std::free(m_data);
     m_data = nullptr;
@@ -159,12 +209,18 @@ void LargeMemory::reserve(size_t bytes) {
         m_capacity = m_resident = bytes;
         return;
     }
-    const size_t capacity = largememory::mappedSize(bytes);
+    size_t capacity = largememory::mappedSize(bytes);
     if (m_mapped) {
         m_data = static_cast<char*>(largememory::remap(m_data, m_capacity, capacity));
     } else {
         // Leaving the heap: what the block holds is copied once.
-        auto* data = static_cast<char*>(largememory::map(capacity, false));
+        auto [data, size] = SpareBlocks::instance().take(capacity);
+        if (data) {
+            capacity = size;
+            m_resident = 0;
+        } else {
+            data = static_cast<char*>(largememory::map(capacity, false));
+        }
         if (m_data) {
             std::memcpy(data, m_data, m_capacity);
             std::free(m_data);

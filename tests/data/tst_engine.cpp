@@ -186,10 +186,20 @@ private slots:
                 QCOMPARE(rows.value(i, 1).toString(), text(i, round));
             }
         }
-        RowStore moved = std::move(rows);
-        QCOMPARE(rows.rowCount(), 0);
-        QCOMPARE(moved.rowCount(), count);
-        QCOMPARE(moved.value(count - 1, 1).toString(), text(count - 1, 1));
+        {
+            RowStore moved = std::move(rows);
+            QCOMPARE(rows.rowCount(), 0);
+            QCOMPARE(moved.rowCount(), count);
+            QCOMPARE(moved.value(count - 1, 1).toString(), text(count - 1, 1));
+        }
+        // A new store may get the memory the last one gave back, with its old bytes.
+        RowStore next(2);
+        for (int i = 0; i < count; ++i)
+            next.appendRow({i % 3 ? QVariant(qint64(-i)) : QVariant(), text(i, 2)});
+        for (int i : {0, 1, 2, count / 2, count - 1}) {
+            QCOMPARE(next.isNull(i, 0), i % 3 == 0);
+            QCOMPARE(next.value(i, 1).toString(), text(i, 2));
+        }
     }
 
     void readingAgainKeepsTheMemory() {
