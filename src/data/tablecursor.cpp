@@ -378,10 +378,10 @@ void TableCursor::sortRows() {
 
     // Keys of a narrow range (department and category numbers) are counted into buckets: two
     // linear passes, stable.
-    const quint64 range0 = quint64(max0) - quint64(min0) + 1;
-    const quint64 range1 = quint64(max1) - quint64(min1) + 1;
     const quint64 bucketLimit = std::max<quint64>(quint64(1) << 16, quint64(rows) * 2);
-    if (range0 <= bucketLimit && range1 <= bucketLimit && range0 * range1 <= bucketLimit) {
+    const quint64 span0 = quint64(max0) - quint64(min0), span1 = quint64(max1) - quint64(min1);
+    const quint64 range0 = span0 + 1, range1 = span1 + 1;
+    if (span0 < bucketLimit && span1 < bucketLimit && range0 <= bucketLimit / range1) {
         const auto bucket = [&](size_t i) {
             return size_t((quint64(k0[i]) - quint64(min0)) * range1 +
                           (quint64(k1[i]) - quint64(min1)));
