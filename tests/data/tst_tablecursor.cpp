@@ -898,6 +898,9 @@ private slots:
             << "(2000000000, 1), (-2000000000, 7), (5, 2000000000), (5, -2000000000), "
                "(2000000000, 0), (5, -2000000000)"
             << QStringList{"2", "4", "6", "3", "5", "1"};
+        QTest::newRow("NULL to the largest integer")
+            << "depid;catid"
+            << "(9223372036854775807, 1), (NULL, 1), (-5, 2)" << QStringList{"2", "3", "1"};
         QTest::newRow("one column, equal keys keep their order")
             << "catid"
             << "(9, 2), (1, 1), (8, 2), (7, NULL), (6, 1)" << QStringList{"4", "2", "5", "1", "3"};
@@ -906,6 +909,8 @@ private slots:
         QFETCH(QString, index);
         QFETCH(QString, keys);
         test::TestDb db;
+        if (keys.contains("9223372036854775807") && db.backend() == test::Backend::Postgres)
+            QSKIP("SQLite only: a PostgreSQL integer column holds 32 bits");
         db.exec(QStringLiteral("INSERT INTO file (depid, catid) VALUES %1").arg(keys));
         TableCursor dt3;
         dt3.setTableName("file");
