@@ -93,6 +93,9 @@ void SqliteEngine::open(const QString& path) {
     m_db = db;
     sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
     sqlite3_extended_result_codes(m_db, 0);
+    // Tables are read whole, front to back, once per open: a large page cache only holds pages
+    // that are not read again. A small one keeps the tree's upper pages for the writes.
+    sqlite3_exec(m_db, "PRAGMA cache_size = -512", nullptr, nullptr, nullptr);
     try {
         // Reading the schema is what tells a database file from any other file.
         Statement check(*this, QStringLiteral("SELECT count(*) FROM sqlite_master"));
