@@ -34,7 +34,7 @@ void makeResident(void* data, size_t bytes);
 
 }  // namespace largememory
 
-// For std::vector and std::basic_string: large arrays are mapped and resident at once.
+// For std::vector: large arrays are mapped and resident at once.
 template <class T>
 struct LargeAllocator {
     using value_type = T;
@@ -62,7 +62,8 @@ struct LargeAllocator {
 };
 
 // One block that grows and keeps its contents, made resident as it is filled: room for
-// growth costs address space only.
+// growth costs address space only. A mapped block given back is kept, up to a bound, for the
+// next one asked for, so that a cursor or window opened again fills resident memory.
 class LargeMemory {
 public:
     LargeMemory() = default;
