@@ -47,9 +47,8 @@ void DocumentFinder::documentsRebuilt() {
 void DocumentFinder::index() {
     if (m_indexed || !m_tree || !m_dt3) return;
     const DocumentNodes& nodes = m_tree->nodeModel()->nodes();
-    const int documents = m_search.documentCount();
+    // Clearing keeps the memory of the texts taken last time.
     m_search.clear();
-    m_search.reserve(documents + documents / 16, 0);
     // Document keys are mostly dense: a table from key to node, or a sorted list where they
     // are spread too thinly for one.
     std::vector<std::pair<qint64, int>> keyed;

@@ -70,11 +70,6 @@ QString DocumentNodes::kindText(NodeKind kind) {
     return {};
 }
 
-void DocumentNodes::reserve(int nodes, qsizetype nameBytes) {
-    m_nodes.reserve(size_t(nodes));
-    m_names.reserve(size_t(nameBytes));
-}
-
 int DocumentNodes::addNode(NodeKind kind, qint64 id, QByteArrayView nameUtf8, int parent,
                            int image) {
     if (parent != None) {

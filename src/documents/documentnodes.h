@@ -20,8 +20,6 @@ class DocumentNodes {
 public:
     static constexpr int None = -1;
 
-    void reserve(int nodes, qsizetype nameBytes);
-
     // Adds a node as the last child of parent (None: a top-level node). Nodes are added in
     // pre-order, so parent must be the last node added or one of its ancestors; otherwise
     // nothing is added and None is returned. The image is shown both selected and not.
@@ -37,8 +35,6 @@ public:
 
     int count() const { return int(m_nodes.size()); }
     bool isEmpty() const { return m_nodes.empty(); }
-    // Bytes taken by the names.
-    qsizetype nameBytes() const { return qsizetype(m_names.size()); }
     bool contains(int node) const { return node >= 0 && node < count(); }
 
     NodeKind kind(int node) const { return m_nodes[size_t(node)].kind; }

@@ -130,12 +130,6 @@ void DocumentSearch::clear() {
     m_foldedValid = false;
 }
 
-void DocumentSearch::reserve(int documents, qsizetype bytes) {
-    m_nodes.reserve(size_t(documents));
-    m_rawStart.reserve(size_t(documents) + 1);
-    m_raw.reserve(size_t(bytes));
-}
-
 void DocumentSearch::addText(QByteArrayView text) {
     m_raw.append(text.data(), size_t(text.size()));
     m_raw.push_back('\0');

@@ -20,9 +20,8 @@ class DocumentSearch {
 public:
     DocumentSearch() { m_rawStart.push_back(0); }
 
-    // Drops every document.
+    // Drops every document, keeping the memory for the next ones.
     void clear();
-    void reserve(int documents, qsizetype bytes);
     // Adds a text, as UTF-8, to the document that the next addDocument ends.
     void addText(QByteArrayView text);
     // Ends a document, known to the caller as node, with the texts added since the last one.
