@@ -155,8 +155,7 @@ int measureOnce(const Options& o) {
         module.con1->Open();
         out << "cursor " << openCursor() << "\n";
     } else if (o.measure == QLatin1String("window")) {
-        // The first document window a user opens: the program's main window is up already.
-        const std::unique_ptr<QWidget> main(showMainWindow());
+        // The first document window a user opens, from the program's main window.
         const WindowFigures w =
             measureWindow(Tdm1::connectionStringFor(QFileInfo(o.database).absolutePath()), 1, 20);
         out << "window " << w.open << "\nclick " << w.click << "\npost " << w.post << "\npeakopen "

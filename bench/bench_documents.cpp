@@ -3,10 +3,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPointer>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "app/Main.h"
+#include "app/activation.h"
+#include "app/windowregistry.h"
 #include "data/tablecursor.h"
 #include "data/udm1.h"
 #include "documents/documenttree.h"
@@ -19,11 +23,13 @@ namespace paper::bench {
 
 namespace {
 
-// Notes when a widget is painted for the first time.
+// Notes the first paint of a widget that which accepts, wherever it is made.
 class FirstPaint : public QObject {
 public:
-    explicit FirstPaint(QWidget* widget) { widget->installEventFilter(this); }
-    bool painted() const { return m_painted; }
+    explicit FirstPaint(std::function<bool(const QWidget*)> which) : m_which(std::move(which)) {
+        qApp->installEventFilter(this);
+    }
+    ~FirstPaint() override { qApp->removeEventFilter(this); }
     // Runs the event loop until the paint has happened (or a few seconds have passed).
     void wait() {
         QElapsedTimer limit;
@@ -33,14 +39,20 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) m_painted = true;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!m_painted && event->type() == QEvent::Paint && watched->isWidgetType())
+            m_painted = m_which(static_cast<const QWidget*>(watched));
         return false;
     }
 
 private:
+    std::function<bool(const QWidget*)> m_which;
     bool m_painted = false;
 };
+
+bool isTreeViewport(const QWidget* widget) {
+    return qobject_cast<const DocumentTree*>(widget->parentWidget()) != nullptr;
+}
 
 // A category node in the middle of the tree (the tree keeps departments collapsed).
 QModelIndex middleCategory(DocumentTree* tree, int offset) {
@@ -76,8 +88,11 @@ double postOne(Tfmpaper& window, int run) {
 
 QWidget* showMainWindow() {
     auto* main = new TfmMain();
-    FirstPaint paint(main);
+    FirstPaint paint([main](const QWidget* widget) { return widget == main; });
     main->showAtStart();
+    // The size of a usual screen; a screen without a display is 800 x 600.
+    main->showNormal();
+    main->setGeometry(0, 0, 1280, 860);
     paint.wait();
     return main;
 }
@@ -87,24 +102,25 @@ WindowFigures measureWindow(const QString& connectionString, int runs, int posts
     Tdm1 module;
     module.con1->setConnectionString(connectionString);
     dm1 = &module;
+    if (!WindowRegistry::find(Tfmpaper::staticMetaObject)) registerWindowClass<Tfmpaper>();
+    // The window opens in the main window's client area, as the navigation bar opens it.
+    const std::unique_ptr<QWidget> main(fmMain ? nullptr : showMainWindow());
 
     WindowFigures figures;
-    std::unique_ptr<Tfmpaper> window;
+    QPointer<Tfmpaper> window;
     for (int run = 0; run < runs; ++run) {
-        window.reset();
+        delete window;
         QApplication::processEvents();
 
-        // As the activation routine does it: made, placed, shown, created; then painted.
+        FirstPaint paint(isTreeViewport);
         Timer timer;
-        window = std::make_unique<Tfmpaper>();
-        window->resize(1024, 700);
-        auto* tv = window->findChild<DocumentTree*>(QStringLiteral("tv"));
-        FirstPaint paint(tv->viewport());
-        window->show();
-        window->create();
+        ShowFormByName(QStringLiteral("tfmpaper"));
         paint.wait();
         figures.open = std::min(figures.open, timer.ms());
         figures.peakAfterOpenKb = std::max(figures.peakAfterOpenKb, peakResidentKb());
+        window = fmMain->findChild<Tfmpaper*>();
+        if (!window) break;
+        auto* tv = window->findChild<DocumentTree*>(QStringLiteral("tv"));
         figures.nodes = tv->nodeModel()->nodes().count();
 
         // A click on a category: LocateNode moves the department and category cursors.
@@ -125,7 +141,7 @@ WindowFigures measureWindow(const QString& connectionString, int runs, int posts
         for (int i = 0; i < posts; ++i) postOne(*window, runs + i);
         figures.peakAfterPostsKb = peakResidentKb();
     }
-    window.reset();
+    delete window;
     dm1 = previous;
     return figures;
 }

@@ -23,14 +23,15 @@ struct WindowFigures {
     int nodes = 0;  // nodes in the first tree
 };
 
-// Opens the document window over the register that connectionString names runs times (each a new
-// window), clicks a category and posts a document in each, keeping the best of each figure; then
-// posts posts more documents in the last window and notes the peak resident size. Needs a
-// QApplication.
-// Shows the program's main window as the program does at start, and waits for its first
-// paint: the user opens a document window from it. The caller owns the window.
+// Shows the program's main window as the program does at start, at the size of a usual
+// screen, and waits for its first paint. The caller owns the window.
 QWidget* showMainWindow();
 
+// Opens the document window over the register that connectionString names runs times (each a new
+// window), in the main window's client area as the program does (the main window is shown
+// first when there is none), clicks a category and posts a document in each, keeping the best
+// of each figure; then posts posts more documents in the last window and notes the peak
+// resident size. Needs a QApplication.
 WindowFigures measureWindow(const QString& connectionString, int runs, int posts);
 
 }  // namespace paper::bench

@@ -1,8 +1,11 @@
 #include "data/largememory.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -89,6 +92,8 @@ void* remap(void* data, size_t oldBytes, size_t newBytes) {
     return moved;
 }
 
+void discard(void* data, size_t bytes) { madvise(data, bytes, MADV_DONTNEED); }
+
 void makeResident(void* data, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
     // A kernel without it leaves the pages to be faulted in one by one, which only costs time.
@@ -114,6 +119,8 @@ void* remap(void* data, size_t, size_t newBytes) {
 }
 
 void makeResident(void*, size_t) {}
+
+void discard(void*, size_t) {}
 
 #endif
 
@@ -172,19 +179,83 @@ private:
     size_t m_total = 0;
 };
 
+// Makes the pages of fresh huge-page blocks resident on another core, a little ahead of the
+// writing: the writer (a table being read) then finds its pages there. A fresh page costs more
+// than its writing, most of all on a virtual machine.
+class Prefaulter {
+public:
+    // Never destroyed, and its thread is never joined: it only ever waits or makes pages
+    // resident, which the end of the program may cut short.
+    static Prefaulter& instance() {
+        static auto* prefaulter = new Prefaulter;
+        return *prefaulter;
+    }
+
+    void request(const void* owner, char* data, size_t bytes) {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.push_back({owner, data, bytes});
+            if (!m_started) {
+                std::thread([this] { run(); }).detach();
+                m_started = true;
+            }
+        }
+        m_wake.notify_one();
+    }
+
+    // Drops what was asked for owner and waits until nothing is done for it: before its block
+    // moves, shrinks or goes.
+    void forget(const void* owner) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        std::erase_if(m_queue, [owner](const Request& r) { return r.owner == owner; });
+        m_idle.wait(lock, [this, owner] { return m_busyWith != owner; });
+    }
+
+private:
+    struct Request {
+        const void* owner;
+        char* data;
+        size_t bytes;
+    };
+
+    void run() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return !m_queue.empty(); });
+            const Request r = m_queue.front();
+            m_queue.pop_front();
+            m_busyWith = r.owner;
+            lock.unlock();
+            largememory::makeResident(r.data, r.bytes);
+            lock.lock();
+            m_busyWith = nullptr;
+            m_idle.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_idle;
+    std::deque<Request> m_queue;
+    const void* m_busyWith = nullptr;
+    bool m_started = false;
+};
+
 }  // namespace
 
 LargeMemory::~LargeMemory() { release(); }
 
-LargeMemory::LargeMemory(LargeMemory&& other) noexcept
-    : m_data(std::exchange(other.m_data, nullptr)),
-      m_capacity(std::exchange(other.m_capacity, 0)),
-      m_resident(std::exchange(other.m_resident, 0)),
-      m_mapped(std::exchange(other.m_mapped, false)) {}
+LargeMemory::LargeMemory(LargeMemory&& other) noexcept {
+    other.stopAhead();
+    m_data = std::exchange(other.m_data, nullptr);
+    m_capacity = std::exchange(other.m_capacity, 0);
+    m_resident = std::exchange(other.m_resident, 0);
+    m_mapped = std::exchange(other.m_mapped, false);
+}
 
 LargeMemory& LargeMemory::operator=(LargeMemory&& other) noexcept {
     if (this == &other) return *this;
     release();
+    other.stopAhead();
     m_data = std::exchange(other.m_data, nullptr);
     m_capacity = std::exchange(other.m_capacity, 0);
     m_resident = std::exchange(other.m_resident, 0);
@@ -192,7 +263,25 @@ LargeMemory& LargeMemory::operator=(LargeMemory&& other) noexcept {
     return *this;
 }
 
+void LargeMemory::stopAhead() {
+    if (!m_ahead) return;
+    Prefaulter::instance().forget(this);
+    m_ahead = false;
+    // From now on its pages are faulted in as they are written.
+    m_resident = m_capacity;
+}
+
+void LargeMemory::settle(size_t used) {
+    if (!m_ahead) return;
+    const size_t resident = m_resident;
+    stopAhead();
+    // Pages made resident ahead of what was written go back.
+    const size_t keep = std::min(m_capacity, largememory::roundUp(used, largememory::kHugePage));
+    if (resident > keep) largememory::discard(m_data + keep, resident - keep);
+}
+
 void LargeMemory::release() {
+    stopAhead();
     if (m_mapped)
         SpareBlocks::instance().give(m_data, m_capacity);
     else
@@ -210,7 +299,10 @@ void LargeMemory::reserve(size_t bytes) {
         return;
     }
     size_t capacity = largememory::mappedSize(bytes);
+    bool fresh = false;
     if (m_mapped) {
+        // Nothing may be made resident while the block moves.
+        if (m_ahead) Prefaulter::instance().forget(this);
         m_data = static_cast<char*>(largememory::remap(m_data, m_capacity, capacity));
     } else {
         // Leaving the heap: what the block holds is copied once.
@@ -220,6 +312,7 @@ void LargeMemory::reserve(size_t bytes) {
             m_resident = 0;
         } else {
             data = static_cast<char*>(largememory::map(capacity, false));
+            fresh = true;
         }
         if (m_data) {
             std::memcpy(data, m_data, m_capacity);
@@ -229,13 +322,28 @@ void LargeMemory::reserve(size_t bytes) {
         m_mapped = true;
     }
     m_capacity = capacity;
-    // Huge pages are cheap to fault in as they are written.
-    if (largememory::inHugePages(capacity)) m_resident = capacity;
+    if (!largememory::inHugePages(capacity)) return;
+    // A fresh block of huge pages is made resident ahead of the writing until it settles; any
+    // other is faulted in as it is written, a fault per huge page.
+    if (fresh) {
+        m_ahead = true;
+        m_resident = 0;
+    } else if (!m_ahead) {
+        m_resident = capacity;
+    }
 }
 
 void LargeMemory::makeResident(size_t bytes) {
     if (!m_mapped) {
         m_resident = m_capacity;
+        return;
+    }
+    if (m_ahead) {
+        // To the end of the huge page after the one being written.
+        const size_t huge = largememory::kHugePage;
+        const size_t upTo = std::min(m_capacity, (bytes / huge + 2) * huge);
+        Prefaulter::instance().request(this, m_data + m_resident, upTo - m_resident);
+        m_resident = upTo;
         return;
     }
     const size_t upTo = std::min(m_capacity, std::max(bytes, m_resident + kResidentStep));

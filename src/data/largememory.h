@@ -31,6 +31,8 @@ void unmap(void* data, size_t bytes);
 void* remap(void* data, size_t oldBytes, size_t newBytes);
 // Makes [data, data + bytes) of a mapped block resident.
 void makeResident(void* data, size_t bytes);
+// Gives the pages of [data, data + bytes) of a mapped block back; they read as zeros.
+void discard(void* data, size_t bytes);
 
 }  // namespace largememory
 
@@ -81,15 +83,21 @@ public:
     void use(size_t bytes) {
         if (bytes > m_resident) makeResident(bytes);
     }
+    // Says that the block holds used bytes now that its first filling is done: what was made
+    // resident ahead of the writing beyond them goes back.
+    void settle(size_t used);
 
 private:
     void makeResident(size_t bytes);
+    void stopAhead();
     void release();
 
     char* m_data = nullptr;
     size_t m_capacity = 0;
-    size_t m_resident = 0;  // bytes known to be resident (all of a heap block)
+    // Bytes known to be resident (all of a heap block), or asked to be made resident ahead.
+    size_t m_resident = 0;
     bool m_mapped = false;
+    bool m_ahead = false;  // pages are being made resident ahead of the writing
 };
 
 // An array of plain values in a LargeMemory: grows without copying and without a page fault per

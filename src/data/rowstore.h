@@ -47,6 +47,8 @@ public:
 
     // Drops every row but keeps the memory, for a read of the same size again.
     void clear(int columns);
+    // Says that the rows read are all in: memory made ready ahead of them goes back.
+    void settle() { m_memory.settle(m_size); }
 
     int columnCount() const { return m_columns; }
     int rowCount() const { return int(m_rowStart.size()); }

@@ -266,6 +266,7 @@ void TableCursor::Open() {
     try {
         // Into the memory of the previous read: a reopened cursor fills pages it has already.
         engine.readAllInto(m_tableName, names, d->store);
+        d->store.settle();
     } catch (...) {
         d->store.clear(0);
         notifyReset();
@@ -518,9 +519,6 @@ void TableCursor::visitRows(
     const std::vector<const Field*>& fields,
     const std::function<void(int index, const RowStore::Cell* cells)>& visit) const {
     if (!Active() || fields.empty()) return;
-    // The row store also keeps rows that were deleted: only the rows in the order are held.
-    std::vector<int, LargeAllocator<int>> place(size_t(d->store.rowCount()), -1);
-    for (size_t i = 0; i < d->order.size(); ++i) place[size_t(d->order[i])] = int(i);
     // Columns ascending, each read once a row.
     std::vector<int> columns, slot(fields.size());
     for (const Field* field : fields) columns.push_back(field->Index());
@@ -530,12 +528,13 @@ void TableCursor::visitRows(
         slot[f] = int(std::lower_bound(columns.cbegin(), columns.cend(), fields[f]->Index()) -
                       columns.cbegin());
     std::vector<RowStore::Cell> read(columns.size()), given(fields.size());
-    for (int row = 0; row < d->store.rowCount(); ++row) {
-        if (row + 8 < d->store.rowCount()) d->store.prefetchRow(row + 8);
-        if (place[size_t(row)] < 0) continue;
-        d->store.cells(row, columns.data(), int(columns.size()), read.data());
+    const size_t rows = d->order.size();
+    for (size_t i = 0; i < rows; ++i) {
+        // Rows lie apart in index order: the next ones are asked for ahead of time.
+        if (i + 8 < rows) d->store.prefetchRow(d->order[i + 8]);
+        d->store.cells(d->order[i], columns.data(), int(columns.size()), read.data());
         for (size_t f = 0; f < fields.size(); ++f) given[f] = read[size_t(slot[f])];
-        visit(place[size_t(row)], given.data());
+        visit(int(i), given.data());
     }
 }
 

@@ -99,11 +99,12 @@ int DocumentNodes::addChildren(NodeKind kind, int parent, int count) {
     const int first = addNode(kind, 0, {}, parent);
     if (first == None) return None;
     Node node = m_nodes.back();
-    m_nodes.reserve(m_nodes.size() + size_t(count - 1));
+    // Grown as the array grows: an exact reserve per category would remap it every time.
+    Node* added = m_nodes.extend(size_t(count - 1));
     int& siblings = parent == None ? m_topLevelCount : m_nodes[size_t(parent)].childCount;
     for (int i = 1; i < count; ++i) {
         node.row = siblings++;
-        m_nodes.push_back(node);
+        added[i - 1] = node;
     }
     return first;
 }
@@ -139,22 +140,42 @@ QString DocumentNodes::name(int node) const {
     return QString::fromUtf8(m_names.data() + n.nameOffset, qsizetype(n.nameLength));
 }
 
+bool DocumentNodes::childrenFollow(int node) const {
+    // In pre-order a node's first child comes right after it, and a child stands right after
+    // its previous sibling when that sibling is a leaf. So the children are the next childCount
+    // nodes exactly when the last of them is childCount places on.
+    const int count = m_nodes[size_t(node)].childCount;
+    if (count == 0) return true;
+    const size_t last = size_t(node) + size_t(count);
+    return last < m_nodes.size() && m_nodes[last].parent == node && m_nodes[last].row == count - 1;
+}
+
 void DocumentNodes::indexChildren() const {
     if (m_childrenIndexed) return;
-    // Top-level nodes take the first slots, then each node's children in node order.
-    m_firstChild.assign(m_nodes.size(), 0);
+    // A category's documents follow it: only the top level and the departments take slots,
+    // a few per category instead of one per document.
+    m_firstChild.clear();
+    m_firstChild.emplace_back(None, 0);
     int next = m_topLevelCount;
     for (size_t i = 0; i < m_nodes.size(); ++i) {
-        m_firstChild[i] = next;
+        if (m_nodes[i].childCount == 0 || childrenFollow(int(i))) continue;
+        m_firstChild.emplace_back(int(i), next);
         next += m_nodes[i].childCount;
     }
     m_children.assign(size_t(next), None);
     for (size_t i = 0; i < m_nodes.size(); ++i) {
         const Node& n = m_nodes[i];
-        const int first = n.parent == None ? 0 : m_firstChild[size_t(n.parent)];
-        m_children[size_t(first + n.row)] = int(i);
+        if (n.parent != None && childrenFollow(n.parent)) continue;
+        m_children[size_t(firstSlot(n.parent) + n.row)] = int(i);
     }
     m_childrenIndexed = true;
+}
+
+int DocumentNodes::firstSlot(int parent) const {
+    const auto it =
+        std::lower_bound(m_firstChild.cbegin(), m_firstChild.cend(), parent,
+                         [](const std::pair<int, int>& p, int n) { return p.first < n; });
+    return it->second;
 }
 
 int DocumentNodes::childCount(int node) const {
@@ -163,9 +184,9 @@ int DocumentNodes::childCount(int node) const {
 
 int DocumentNodes::child(int node, int row) const {
     if (row < 0 || row >= childCount(node)) return None;
+    if (node != None && childrenFollow(node)) return node + 1 + row;
     indexChildren();
-    const int first = node == None ? 0 : m_firstChild[size_t(node)];
-    return m_children[size_t(first + row)];
+    return m_children[size_t(firstSlot(node) + row)];
 }
 
 tp DocumentNodes::record(int node) const {

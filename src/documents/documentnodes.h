@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <utility>
 #include <vector>
 
 #include "data/largememory.h"
@@ -78,15 +79,18 @@ private:
         qint8 selectedImage;
     };
 
+    bool childrenFollow(int node) const;
     void indexChildren() const;
+    int firstSlot(int parent) const;
     void appendName(QByteArrayView bytes);
 
     LargeArray<Node> m_nodes;
     LargeArray<char> m_names;  // UTF-8
     int m_topLevelCount = 0;
-    // Children grouped by parent, top-level nodes first; made when first asked for.
+    // The children of the parents whose children do not simply follow them (the top level and
+    // departments), grouped by parent, top-level nodes first; made when first asked for.
     mutable std::vector<int> m_children;
-    mutable std::vector<int> m_firstChild;
+    mutable std::vector<std::pair<int, int>> m_firstChild;  // (parent, its first slot), by parent
     mutable bool m_childrenIndexed = false;
 };
 

@@ -202,6 +202,30 @@ private slots:
         }
     }
 
+    // A store filling fresh memory has its pages made ready ahead of the writing; settling gives
+    // back those past its rows. No row may be lost to either, nor to rows added after.
+    void rowStoreSettles() {
+        const QString filler(120, QChar(0x6587));
+        const auto text = [&](int row) { return QString::number(row) + filler; };
+        RowStore rows(2);
+        // Sized at once, as a read sizes it, and larger than any block an earlier test gave
+        // back: fresh memory.
+        rows.reserveBytes(qsizetype(26) << 20);
+        int count = 0;
+        for (; rows.byteCount() < (qsizetype(24) << 20); ++count)
+            rows.appendRow({QVariant(qint64(count)), text(count)});
+        rows.settle();
+        const int settled = count;
+        for (; count < settled + 5000; ++count)
+            rows.appendRow({QVariant(qint64(count)), text(count)});
+        for (int i = 0; i < count; i += 499) {
+            QCOMPARE(rows.integer(i, 0), qint64(i));
+            QCOMPARE(rows.value(i, 1).toString(), text(i));
+        }
+        for (int i : {settled - 1, settled, count - 1})
+            QCOMPARE(rows.value(i, 1).toString(), text(i));
+    }
+
     void readingAgainKeepsTheMemory() {
         test::TestDb db;
         SqliteEngine engine;

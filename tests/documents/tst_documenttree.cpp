@@ -39,6 +39,7 @@ private slots:
     void cleanup();
     void addNodeBuildsTheShape();
     void addNodeRefusesAParentOffThePath();
+    void childrenOfEveryShape();
     void recordsAreMadeFromTheNodes();
     void findNode_data();
     void findNode();
@@ -111,6 +112,59 @@ void TestDocumentTree::addNodeRefusesAParentOffThePath() {
     QCOMPARE(n.row(last), 1);
     QCOMPARE(n.childCount(7), 2);
     QCOMPARE(n.child(7, 1), last);
+}
+
+// Children are found by position where they follow their parent and through an index where
+// they do not: every shape of department, and categories made by addChildren.
+void TestDocumentTree::childrenOfEveryShape() {
+    DocumentNodes n;
+    const int none = DocumentNodes::None;
+    QList<QPair<int, int>> parentAndRow;  // of every node, as added
+    const auto add = [&](NodeKind kind, int parent) {
+        const int row = n.childCount(parent);
+        const int node = n.addNode(kind, n.count(), "n", parent);
+        parentAndRow.append({parent, row});
+        return node;
+    };
+    const auto addChildren = [&](int parent, int count) {
+        const int row = n.childCount(parent);
+        const int first = n.addChildren(NodeKind::File, parent, count);
+        for (int i = 0; i < count; ++i) {
+            n.fillNode(first + i, first + i, "f", 0);
+            parentAndRow.append({parent, row + i});
+        }
+    };
+    // An empty category before a full one; a full one before an empty one; only empty ones; a
+    // department of one full category; an empty department; a full one before two empty ones.
+    const int d1 = add(NodeKind::Dep, none);
+    add(NodeKind::Cat, d1);
+    addChildren(add(NodeKind::Cat, d1), 3);
+    const int d2 = add(NodeKind::Dep, none);
+    addChildren(add(NodeKind::Cat, d2), 2);
+    add(NodeKind::Cat, d2);
+    const int d3 = add(NodeKind::Dep, none);
+    add(NodeKind::Cat, d3);
+    add(NodeKind::Cat, d3);
+    const int d4 = add(NodeKind::Dep, none);
+    const int c = add(NodeKind::Cat, d4);
+    add(NodeKind::File, c);
+    addChildren(c, 2);
+    add(NodeKind::Dep, none);
+    // A child stands where the last would if the children followed.
+    const int d6 = add(NodeKind::Dep, none);
+    add(NodeKind::File, add(NodeKind::Cat, d6));
+    add(NodeKind::Cat, d6);
+    add(NodeKind::Cat, d6);
+
+    QCOMPARE(n.count(), parentAndRow.size());
+    for (int node = 0; node < n.count(); ++node) {
+        const auto [parent, row] = parentAndRow.at(node);
+        QCOMPARE(n.parent(node), parent);
+        QCOMPARE(n.child(parent, row), node);
+    }
+    QCOMPARE(n.childCount(none), 6);
+    QCOMPARE(n.child(d1, 2), none);
+    QCOMPARE(n.child(c, -1), none);
 }
 
 void TestDocumentTree::recordsAreMadeFromTheNodes() {
