@@ -1,7 +1,8 @@
 // paperbench: builds a register of a given size and prints how long the record-set layer and
 // the document window take, each figure beside a bare SQLite read of the same rows measured in
 // the same run. Every figure is taken warm (the best of several runs in one process) and as
-// the first run in a fresh process (the benchmark starts itself for it).
+// the first run in a fresh process (the benchmark starts itself for it); a fresh process also
+// takes the bare read, warm, right after its figure, and the figure's ratio is to that read.
 //
 //   paperbench [--departments N] [--categories N] [--documents N] [--runs N] [--fresh N]
 //              [--clock wall|cpu] [--access FILE.mdb.gz] [--keep DIR [--reuse yes]]
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/fonts.h"
 #include "bench_documents.h"
@@ -148,9 +150,10 @@ int measureOnce(const Options& o) {
     dm1 = &module;
     module.con1->setConnectionString(
         Tdm1::connectionStringFor(QFileInfo(o.database).absolutePath()));
+    std::optional<BareRead> bare;
     if (o.measure == QLatin1String("bare")) {
-        BareRead bare(o.database);
-        out << "bare " << bare.run() << "\n";
+        bare.emplace(o.database);
+        out << "bare " << bare->run() << "\n";
     } else if (o.measure == QLatin1String("cursor")) {
         module.con1->Open();
         out << "cursor " << openCursor() << "\n";
@@ -159,8 +162,12 @@ int measureOnce(const Options& o) {
         const WindowFigures w =
             measureWindow(Tdm1::connectionStringFor(QFileInfo(o.database).absolutePath()), 1, 20);
         out << "window " << w.open << "\nclick " << w.click << "\npost " << w.post << "\npeakopen "
-            << w.peakAfterOpenKb << "\npeakposts " << w.peakAfterPostsKb << "\n";
+            << w.peakAfterOpenKb << "\npeakuse " << w.peakAfterUseKb << "\npeakposts "
+            << w.peakAfterPostsKb << "\n";
     }
+    // The bare read of this process, warm, right after the figure: its ratio's denominator.
+    if (!bare) bare.emplace(o.database);
+    out << "bareafter " << best(3, [&] { return bare->run(); }) << "\n";
     dm1 = nullptr;
     return 0;
 }
@@ -242,25 +249,30 @@ int main(int argc, char* argv[]) {
 
     out << "\n"
         << (Timer::processorTime() ? "processor time" : "wall time") << "; warm: best of " << o.runs
-        << " runs in one process (load average " << warmLoad << "); first run: best of " << o.fresh
-        << " fresh processes (load average " << loadAverage() << ")\n";
+        << " runs in one process (load average " << warmLoad << "); first run: best ratio of "
+        << o.fresh << " fresh processes, each to its own warm bare read (load average "
+        << loadAverage() << ")\n";
     printHeader(out);
     printFigure(out, QStringLiteral("bare SQLite read of every document"), bare,
                 first.time(QStringLiteral("bare")), bare);
     printFigure(out, QStringLiteral("open the document cursor"), open,
                 first.time(QStringLiteral("cursor")), bare);
-    printFigure(out, QStringLiteral("move the category cursor (one move)"), move, -1, bare);
+    printFigure(out, QStringLiteral("move the category cursor (one move)"), move, FirstRun(), bare);
     printFigure(out, QStringLiteral("document window: open to first paint"), window.open,
                 first.time(QStringLiteral("window")), bare);
     printFigure(out, QStringLiteral("document window: post a document"), window.post,
                 first.time(QStringLiteral("post")), bare);
     printFigure(out, QStringLiteral("document window: click a category"), window.click,
                 first.time(QStringLiteral("click")), bare);
-    if (o.fresh > 0)
-        out << "peak resident size, fresh process: "
-            << first.peak(QStringLiteral("peakopen")) / 1024
-            << " MB with the document window open, "
-            << first.peak(QStringLiteral("peakposts")) / 1024 << " MB after 20 posts\n";
+    if (o.fresh > 0) {
+        const auto mib = [&](const char* name) {
+            return QString::number(double(first.peak(QString::fromLatin1(name))) / 1024, 'f', 1);
+        };
+        out << "peak resident size, fresh process: " << mib("peakopen")
+            << " MiB with the document window open, " << mib("peakuse")
+            << " MiB once a category is shown and a document posted, " << mib("peakposts")
+            << " MiB after 20 more posts\n";
+    }
 
     // Further figures, warm.
     benchFind(path, out, bare);

@@ -138,6 +138,7 @@ WindowFigures measureWindow(const QString& connectionString, int runs, int posts
         if (post >= 0) figures.post = std::min(figures.post, post);
     }
     if (window) {
+        figures.peakAfterUseKb = peakResidentKb();
         for (int i = 0; i < posts; ++i) postOne(*window, runs + i);
         figures.peakAfterPostsKb = peakResidentKb();
     }

@@ -19,6 +19,9 @@ struct WindowFigures {
     double click = 1e300;  // a click on a category
     double post = 1e300;   // post a changed document: store, rebuild the tree, select again
     qint64 peakAfterOpenKb = 0;
+    // After the window is first used: a category shown, a document posted (text drawn and
+    // stored for the first time).
+    qint64 peakAfterUseKb = 0;
     qint64 peakAfterPostsKb = 0;
     int nodes = 0;  // nodes in the first tree
 };
