@@ -69,9 +69,10 @@ private:
 struct TableCursor::Data {
     RowStore store;  // every row read or stored since, in no particular order
     std::vector<int, LargeAllocator<int>> order;  // rows of the store in index order
-    // Room for sorting, kept from one open to the next like the store.
+    // Room for sorting and for visiting the rows, kept from one open to the next like the
+    // store.
     std::vector<qint64, LargeAllocator<qint64>> sortKeys[2];
-    std::vector<int, LargeAllocator<int>> sortedOrder;
+    std::vector<int, LargeAllocator<int>> scratch;
     qsizetype lo = 0, hi = 0;  // the rows shown: order[lo, hi)
     int cur = -1;              // the current row among those shown
     int insertPos = -1;        // where a new row is shown while inserting
@@ -390,7 +391,7 @@ void TableCursor::sortRows() {
         std::vector<int, LargeAllocator<int>> start(size_t(range0 * range1) + 1, 0);
         for (size_t i = 0; i < rows; ++i) ++start[bucket(i) + 1];
         std::partial_sum(start.begin(), start.end(), start.begin());
-        auto& ordered = d->sortedOrder;
+        auto& ordered = d->scratch;
         ordered.resize(rows);
         for (size_t i = 0; i < rows; ++i) ordered[size_t(start[bucket(i)]++)] = d->order[i];
         d->order.swap(ordered);
@@ -519,6 +520,11 @@ void TableCursor::visitRows(
     const std::vector<const Field*>& fields,
     const std::function<void(int index, const RowStore::Cell* cells)>& visit) const {
     if (!Active() || fields.empty()) return;
+    // Each row's place in index order, in the scratch room; -1 for a row the store keeps but
+    // the cursor does not hold (one deleted).
+    auto& place = d->scratch;
+    place.assign(size_t(d->store.rowCount()), -1);
+    for (size_t i = 0; i < d->order.size(); ++i) place[size_t(d->order[i])] = int(i);
     // Columns ascending, each read once a row.
     std::vector<int> columns, slot(fields.size());
     for (const Field* field : fields) columns.push_back(field->Index());
@@ -528,13 +534,12 @@ void TableCursor::visitRows(
         slot[f] = int(std::lower_bound(columns.cbegin(), columns.cend(), fields[f]->Index()) -
                       columns.cbegin());
     std::vector<RowStore::Cell> read(columns.size()), given(fields.size());
-    const size_t rows = d->order.size();
-    for (size_t i = 0; i < rows; ++i) {
-        // Rows lie apart in index order: the next ones are asked for ahead of time.
-        if (i + 8 < rows) d->store.prefetchRow(d->order[i + 8]);
-        d->store.cells(d->order[i], columns.data(), int(columns.size()), read.data());
+    for (int row = 0; row < d->store.rowCount(); ++row) {
+        if (row + 8 < d->store.rowCount()) d->store.prefetchRow(row + 8);
+        if (place[size_t(row)] < 0) continue;
+        d->store.cells(row, columns.data(), int(columns.size()), read.data());
         for (size_t f = 0; f < fields.size(); ++f) given[f] = read[size_t(slot[f])];
-        visit(int(i), given.data());
+        visit(place[size_t(row)], given.data());
     }
 }
 

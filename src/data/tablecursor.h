@@ -111,9 +111,12 @@ public:
     int heldRows() const;
     // Where the rows shown begin among the rows held, in index order.
     int firstShownRow() const;
-    // Visits every row held, in index order, without moving the cursor or telling anyone:
-    // visit(index, cells) gets the row's place among the rows held and one stored cell per
-    // field given, in that order. The cells' bytes stay valid during the call.
+    // Visits every row held, in the order the rows lie in memory (about the order in which
+    // they were read), without moving the cursor or telling anyone: visit(index, cells) gets
+    // the row's place among the rows held in index order and one stored cell per field given,
+    // in that order. Reading a large table front to back is much faster than following its
+    // index order. The cells' bytes stay valid until visitRows returns; visit must not change
+    // the cursor.
     void visitRows(const std::vector<const Field*>& fields,
                    const std::function<void(int index, const RowStore::Cell* cells)>& visit) const;
 

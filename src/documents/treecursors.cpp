@@ -83,42 +83,36 @@ void TreeCursors::walkCategories(DocumentNodes& nodes,
 
 bool TreeCursors::buildFromRows(DocumentNodes& nodes) {
     // The documents of a category are the rows dt3 shows when it follows the category, a run
-    // of its index order. Their nodes take their places at once and are filled from one read
-    // of the rows in index order, the runs taken in the same order.
-    struct Run {
-        int firstRow;
-        int firstNode;
-        int count;
-    };
-    std::vector<Run> runs;
+    // of its index order. Their nodes take their places at once and are filled from one
+    // front-to-back read of the document rows, in the order in which they lie in memory.
+    auto& nodeOfRow = m_nodeOfRow;
+    nodeOfRow.assign(size_t(m_dt3->heldRows()), DocumentNodes::None);
     walkCategories(nodes, [&](int category) {
-        if (const int documents = m_dt3->RecordCount(); documents > 0)
-            runs.push_back({m_dt3->firstShownRow(),
-                            nodes.addChildren(NodeKind::File, category, documents), documents});
+        const int documents = m_dt3->RecordCount();
+        if (documents == 0) return;
+        const int first = nodes.addChildren(NodeKind::File, category, documents);
+        const int firstRow = m_dt3->firstShownRow();
+        for (int i = 0; i < documents; ++i) nodeOfRow[size_t(firstRow + i)] = first + i;
     });
-    std::sort(runs.begin(), runs.end(),
-              [](const Run& a, const Run& b) { return a.firstRow < b.firstRow; });
 
     using C = RowStore::Cell;
     const auto integer = [](const C& c) { return c.type == C::Integer || c.type == C::Null; };
     bool plain = true;
-    auto run = runs.cbegin();
-    m_dt3->visitRows(
-        {m_dt3->FieldByName(QStringLiteral("fileid")),
-         m_dt3->FieldByName(QStringLiteral("filename")),
-         m_dt3->FieldByName(QStringLiteral("filetypeid"))},
-        [&](int row, const C* cells) {
-            while (run != runs.cend() && row >= run->firstRow + run->count) ++run;
-            // Rows of no category shown are not in the tree.
-            if (run == runs.cend() || row < run->firstRow || !plain) return;
-            if (!integer(cells[0]) || (cells[1].type != C::Text && cells[1].type != C::Null) ||
-                !integer(cells[2])) {
-                plain = false;
-                return;
-            }
-            nodes.fillNode(run->firstNode + (row - run->firstRow), cells[0].integer,
-                           RowStore::bytes(cells[1]), imageForType(int(cells[2].integer)));
-        });
+    m_dt3->visitRows({m_dt3->FieldByName(QStringLiteral("fileid")),
+                      m_dt3->FieldByName(QStringLiteral("filename")),
+                      m_dt3->FieldByName(QStringLiteral("filetypeid"))},
+                     [&](int row, const C* cells) {
+                         const int node = nodeOfRow[size_t(row)];
+                         if (node == DocumentNodes::None || !plain) return;
+                         if (!integer(cells[0]) ||
+                             (cells[1].type != C::Text && cells[1].type != C::Null) ||
+                             !integer(cells[2])) {
+                             plain = false;
+                             return;
+                         }
+                         nodes.fillNode(node, cells[0].integer, RowStore::bytes(cells[1]),
+                                        imageForType(int(cells[2].integer)));
+                     });
     if (!plain) return false;
     // Where the walk of the last category's documents leaves the cursor.
     m_dt3->Last();

@@ -4,6 +4,9 @@
 #include <QVariant>
 #include <functional>
 #include <optional>
+#include <vector>
+
+#include "data/largememory.h"
 
 namespace paper {
 
@@ -59,6 +62,8 @@ private:
     TableCursor* m_dt1;
     TableCursor* m_dt2;
     TableCursor* m_dt3;
+    // The node of each document row, kept from one rebuild to the next.
+    std::vector<int, LargeAllocator<int>> m_nodeOfRow;
 };
 
 }  // namespace paper
