@@ -129,7 +129,7 @@ void discard(void*, size_t) {}
 namespace {
 
 // Pages are made resident this many bytes ahead of the writing.
-constexpr size_t kResidentStep = size_t(4) << 20;
+constexpr size_t kResidentStep = size_t(1) << 20;
 
 // Mapped blocks given back, kept for the next ones asked for: a window opened again, or a
 // cursor opened anew, fills memory that is resident already instead of faulting in fresh
