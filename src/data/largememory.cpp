@@ -25,6 +25,9 @@ constexpr size_t kHugePage = size_t(2) << 20;
 // From this size on, a block is mapped in huge pages: filling one takes a fault per two
 // megabytes. Smaller blocks would waste too much of their last huge page.
 constexpr size_t kHugeFrom = size_t(4) << 20;
+// From this size on, a block starts on a huge page: its whole huge pages can be huge, while
+// the rest stays in small ones.
+constexpr size_t kAlignedFrom = kHugePage;
 
 size_t roundUp(size_t bytes, size_t unit) { return (bytes + unit - 1) / unit * unit; }
 
@@ -40,8 +43,8 @@ bool inHugePages(size_t bytes) { return bytes >= kHugeFrom; }
 
 namespace {
 
-// Address space of bytes (a multiple of the huge page) that starts on a huge page, so that
-// all of it can be given huge pages.
+// Address space of bytes (a multiple of the page) that starts on a huge page, so that its
+// whole huge pages can be huge.
 char* mapAligned(size_t bytes) {
     void* any = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -60,9 +63,10 @@ void preferHugePages(char* data, size_t bytes) { madvise(data, bytes, MADV_HUGEP
 
 void* map(size_t bytes, bool resident) {
     const size_t size = mappedSize(bytes);
-    if (inHugePages(size)) {
+    if (size >= kAlignedFrom) {
         char* data = mapAligned(size);
         preferHugePages(data, size);
+        if (resident && !inHugePages(size)) makeResident(data, size);
         return data;
     }
     void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -75,7 +79,7 @@ void unmap(void* data, size_t bytes) { munmap(data, mappedSize(bytes)); }
 
 void* remap(void* data, size_t oldBytes, size_t newBytes) {
     const size_t oldSize = mappedSize(oldBytes), newSize = mappedSize(newBytes);
-    if (inHugePages(newSize)) {
+    if (newSize >= kAlignedFrom) {
         // The pages move to an aligned place, which the move takes over.
         char* target = mapAligned(newSize);
         void* moved = mremap(data, oldSize, newSize, MREMAP_MAYMOVE | MREMAP_FIXED,

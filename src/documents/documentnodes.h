@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
     void fillNode(int node, qint64 id, QByteArrayView nameUtf8, int image);
     // Takes every node away, keeping the memory.
     void clear();
+    // Makes room for this many nodes in all.
+    void reserve(int nodes) { m_nodes.reserve(size_t(std::max(nodes, 0))); }
 
     int count() const { return int(m_nodes.size()); }
     bool isEmpty() const { return m_nodes.empty(); }

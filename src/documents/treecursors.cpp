@@ -87,6 +87,8 @@ bool TreeCursors::buildFromRows(DocumentNodes& nodes) {
     // front-to-back read of the document rows, in the order in which they lie in memory.
     auto& nodeOfRow = m_nodeOfRow;
     nodeOfRow.assign(size_t(m_dt3->heldRows()), DocumentNodes::None);
+    // Sized once: a window's first tree fills fresh memory, which is cheapest in one piece.
+    nodes.reserve(m_dt1->heldRows() + m_dt2->heldRows() + m_dt3->heldRows());
     walkCategories(nodes, [&](int category) {
         const int documents = m_dt3->RecordCount();
         if (documents == 0) return;
