@@ -160,10 +160,11 @@ int measureOnce(const Options& o) {
     } else if (o.measure == QLatin1String("window")) {
         // The first document window a user opens, from the program's main window.
         const WindowFigures w =
-            measureWindow(Tdm1::connectionStringFor(QFileInfo(o.database).absolutePath()), 1, 20);
-        out << "window " << w.open << "\nclick " << w.click << "\npost " << w.post << "\npeakopen "
-            << w.peakAfterOpenKb << "\npeakuse " << w.peakAfterUseKb << "\npeakposts "
-            << w.peakAfterPostsKb << "\n";
+            measureWindow(Tdm1::connectionStringFor(QFileInfo(o.database).absolutePath()), 1, 20,
+                          [] { return 0.0; });  // the bare read comes after
+        out << "window " << w.open.ms << "\nclick " << w.click.ms << "\npost " << w.post.ms
+            << "\npeakopen " << w.peakAfterOpenKb << "\npeakuse " << w.peakAfterUseKb
+            << "\npeakposts " << w.peakAfterPostsKb << "\n";
     }
     // The bare read of this process, warm, right after the figure: its ratio's denominator.
     if (!bare) bare.emplace(o.database);
@@ -216,9 +217,16 @@ int main(int argc, char* argv[]) {
         << " categories, " << o.size.documents << " documents; load average " << loadAverage()
         << "\n";
 
-    // Warm: the best of the runs in this process.
+    // Warm: of the runs in this process, each after a bare read, the one with the best ratio
+    // to it. The bare read itself is the best of all taken.
     BareRead bareRead(path);
-    double bare = best(o.runs, [&] { return bareRead.run(); });
+    double bare = 1e300;
+    const auto bareRun = [&] {
+        const double ms = bareRead.run();
+        bare = std::min(bare, ms);
+        return ms;
+    };
+    bareRun();
     if (bareRead.rowsRead() != o.size.documents)
         out << "  (the bare read saw " << bareRead.rowsRead() << " rows)\n";
 
@@ -227,16 +235,21 @@ int main(int argc, char* argv[]) {
     module.con1->setConnectionString(Tdm1::connectionStringFor(folder));
     module.con1->Open();
     int rows = 0;
-    const double open = best(o.runs, [&] { return openCursor(&rows); });
+    Figure open, move;
+    for (int i = 0; i < o.runs; ++i) {
+        const double before = bareRun();
+        open.take(openCursor(&rows), before);
+    }
     if (rows != o.size.documents) out << "  (the cursor holds " << rows << " rows)\n";
-    const double move = best(o.runs, [&] { return moveCategory(o.size.documents, out); });
-    const WindowFigures window = measureWindow(Tdm1::connectionStringFor(folder), o.runs, 0);
+    for (int i = 0; i < o.runs; ++i) {
+        const double before = bareRun();
+        move.take(moveCategory(o.size.documents, out), before);
+    }
+    const WindowFigures window =
+        measureWindow(Tdm1::connectionStringFor(folder), o.runs, 0, bareRun);
     const int nodes = o.size.departments + o.size.categories + o.size.documents;
     if (window.nodes != nodes) out << "  (the tree holds " << window.nodes << " nodes)\n";
     dm1 = nullptr;
-    // The bare read again after the others: a machine that was slower at the start (the
-    // register just written) does not flatter the ratios.
-    bare = std::min(bare, best(o.runs, [&] { return bareRead.run(); }));
     const QString warmLoad = loadAverage();
 
     // First runs: each the best of several fresh processes.
@@ -248,22 +261,23 @@ int main(int argc, char* argv[]) {
     }
 
     out << "\n"
-        << (Timer::processorTime() ? "processor time" : "wall time") << "; warm: best of " << o.runs
-        << " runs in one process (load average " << warmLoad << "); first run: best ratio of "
-        << o.fresh << " fresh processes, each to its own warm bare read (load average "
-        << loadAverage() << ")\n";
+        << (Timer::processorTime() ? "processor time" : "wall time") << "; warm: best ratio of "
+        << o.runs << " runs in one process, each to the bare read taken before it (load average "
+        << warmLoad << "); first run: best ratio of " << o.fresh
+        << " fresh processes, each to its own warm bare read (load average " << loadAverage()
+        << ")\n";
     printHeader(out);
-    printFigure(out, QStringLiteral("bare SQLite read of every document"), bare,
-                first.time(QStringLiteral("bare")), bare);
+    printFigure(out, QStringLiteral("bare SQLite read of every document"), Figure{bare, 1.0},
+                first.time(QStringLiteral("bare")));
     printFigure(out, QStringLiteral("open the document cursor"), open,
-                first.time(QStringLiteral("cursor")), bare);
-    printFigure(out, QStringLiteral("move the category cursor (one move)"), move, FirstRun(), bare);
+                first.time(QStringLiteral("cursor")));
+    printFigure(out, QStringLiteral("move the category cursor (one move)"), move, Figure());
     printFigure(out, QStringLiteral("document window: open to first paint"), window.open,
-                first.time(QStringLiteral("window")), bare);
+                first.time(QStringLiteral("window")));
     printFigure(out, QStringLiteral("document window: post a document"), window.post,
-                first.time(QStringLiteral("post")), bare);
+                first.time(QStringLiteral("post")));
     printFigure(out, QStringLiteral("document window: click a category"), window.click,
-                first.time(QStringLiteral("click")), bare);
+                first.time(QStringLiteral("click")));
     if (o.fresh > 0) {
         const auto mib = [&](const char* name) {
             return QString::number(double(first.peak(QString::fromLatin1(name))) / 1024, 'f', 1);

@@ -97,7 +97,8 @@ QWidget* showMainWindow() {
     return main;
 }
 
-WindowFigures measureWindow(const QString& connectionString, int runs, int posts) {
+WindowFigures measureWindow(const QString& connectionString, int runs, int posts,
+                            const std::function<double()>& bareRead) {
     Tdm1* previous = dm1;
     Tdm1 module;
     module.con1->setConnectionString(connectionString);
@@ -111,12 +112,13 @@ WindowFigures measureWindow(const QString& connectionString, int runs, int posts
     for (int run = 0; run < runs; ++run) {
         delete window;
         QApplication::processEvents();
+        const double bare = bareRead();
 
         FirstPaint paint(isTreeViewport);
         Timer timer;
         ShowFormByName(QStringLiteral("tfmpaper"));
         paint.wait();
-        figures.open = std::min(figures.open, timer.ms());
+        figures.open.take(timer.ms(), bare);
         figures.peakAfterOpenKb = std::max(figures.peakAfterOpenKb, peakResidentKb());
         window = fmMain->findChild<Tfmpaper*>();
         if (!window) break;
@@ -132,10 +134,10 @@ WindowFigures measureWindow(const QString& connectionString, int runs, int posts
         tv->setCurrentIndex(other);
         timer.restart();
         window->tvClick();
-        figures.click = std::min(figures.click, timer.ms());
+        figures.click.take(timer.ms(), bare);
 
         const double post = postOne(*window, run);
-        if (post >= 0) figures.post = std::min(figures.post, post);
+        if (post >= 0) figures.post.take(post, bare);
     }
     if (window) {
         figures.peakAfterUseKb = peakResidentKb();
@@ -166,10 +168,16 @@ void declareDocuments(TableCursor& c) {
 
 }  // namespace paper::bench
 
-void benchDocumentWindow(const QString& connectionString, QTextStream& out, double bareReadMs,
-                         const QString& label) {
-    const paper::bench::WindowFigures w = paper::bench::measureWindow(connectionString, 5, 0);
-    printFigure(out, label + QStringLiteral(": open to first paint"), w.open, bareReadMs);
-    printFigure(out, label + QStringLiteral(": post a document"), w.post, bareReadMs);
-    printFigure(out, label + QStringLiteral(": click a category"), w.click, bareReadMs);
+void benchDocumentWindow(const QString& connectionString, QTextStream& out,
+                         const std::function<double()>& bareRead, const QString& label) {
+    const paper::bench::WindowFigures w =
+        paper::bench::measureWindow(connectionString, 5, 0, bareRead);
+    const auto print = [&](const QString& what, const paper::bench::Figure& f) {
+        out << qSetFieldWidth(44) << Qt::left << label + what << qSetFieldWidth(0) << Qt::right
+            << QString::number(f.ms, 'f', 3) << " ms   " << QString::number(f.ratio, 'f', 4)
+            << " x bare read\n";
+    };
+    print(QStringLiteral(": open to first paint"), w.open);
+    print(QStringLiteral(": post a document"), w.post);
+    print(QStringLiteral(": click a category"), w.click);
 }

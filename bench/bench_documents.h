@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+
+#include "figures.h"
 
 class QWidget;
 
@@ -15,9 +18,9 @@ void declareDocuments(TableCursor& c);
 
 // Figures of the document window over a register, in ms; memory in kB.
 struct WindowFigures {
-    double open = 1e300;   // construction to the first paint of the tree, with its first tree
-    double click = 1e300;  // a click on a category
-    double post = 1e300;   // post a changed document: store, rebuild the tree, select again
+    Figure open;   // construction to the first paint of the tree, with its first tree
+    Figure click;  // a click on a category
+    Figure post;   // post a changed document: store, rebuild the tree, select again
     qint64 peakAfterOpenKb = 0;
     // After the window is first used: a category shown, a document posted (text drawn and
     // stored for the first time).
@@ -34,13 +37,17 @@ QWidget* showMainWindow();
 // window), in the main window's client area as the program does (the main window is shown
 // first when there is none), clicks a category and posts a document in each, keeping the best
 // of each figure; then posts posts more documents in the last window and notes the peak
-// resident size. Needs a QApplication.
-WindowFigures measureWindow(const QString& connectionString, int runs, int posts);
+// resident size. Each run's figures are put beside the bare read that bareRead takes before
+// the run. Needs a QApplication.
+WindowFigures measureWindow(const QString& connectionString, int runs, int posts,
+                            const std::function<double()>& bareRead);
 
 }  // namespace paper::bench
 
 class QTextStream;
 
-// The warm figures of measureWindow printed under label, each beside bareReadMs.
-void benchDocumentWindow(const QString& connectionString, QTextStream& out, double bareReadMs,
+// The warm figures of measureWindow printed under label, each beside the bare read that
+// bareRead takes before its run.
+void benchDocumentWindow(const QString& connectionString, QTextStream& out,
+                         const std::function<double()>& bareRead,
                          const QString& label = QStringLiteral("document window"));

@@ -98,8 +98,9 @@ void benchPostgres(const QString& sqlitePath, QTextStream& out) {
     module.con1->Close();
     dm1 = previous;
 
-    benchDocumentWindow(RegisterLocation::postgresConnectionString(url), out, bare,
-                        QStringLiteral("window on PostgreSQL"));
+    benchDocumentWindow(
+        RegisterLocation::postgresConnectionString(url), out, [&] { return bareRead(url); },
+        QStringLiteral("window on PostgreSQL"));
     server.remove();
 }
 

@@ -7,16 +7,25 @@
 
 namespace paper::bench {
 
-// A figure of the first run in a fresh process: its ms, and their ratio to the bare read that
-// the same process took right after it (negative when not measured).
-struct FirstRun {
+// A time in ms and its ratio to the bare read taken with it, right before or after (negative
+// when not measured). Of several runs, the one with the best ratio is kept: a machine whose
+// speed changes between runs moves a figure and its bare read together. Runs without a bare
+// read keep the best time.
+struct Figure {
     double ms = -1;
     double ratio = -1;
+    void take(double runMs, double bareMs) {
+        if (bareMs <= 0) {
+            if (ms < 0 || runMs < ms) ms = runMs;
+            return;
+        }
+        const double runRatio = runMs / bareMs;
+        if (ratio < 0 || runRatio < ratio) *this = {runMs, runRatio};
+    }
 };
 
 // What the fresh processes reported: of each time, the one with the best ratio to its own
-// process's bare read, which a machine that changes speed between processes does not move;
-// of each memory figure, the largest.
+// process's bare read; of each memory figure, the largest.
 class Fresh {
 public:
     void take(const QHash<QString, double>& values) {
@@ -27,17 +36,14 @@ public:
                 m_peaks[it.key()] = std::max(m_peaks.value(it.key(), 0), qint64(it.value()));
                 continue;
             }
-            if (bare <= 0) continue;
-            const FirstRun run{it.value(), it.value() / bare};
-            auto at = m_times.find(it.key());
-            if (at == m_times.end() || run.ratio < at->ratio) m_times.insert(it.key(), run);
+            m_times[it.key()].take(it.value(), bare);
         }
     }
-    FirstRun time(const QString& name) const { return m_times.value(name); }
+    Figure time(const QString& name) const { return m_times.value(name); }
     qint64 peak(const QString& name) const { return m_peaks.value(name, 0); }
 
 private:
-    QHash<QString, FirstRun> m_times;
+    QHash<QString, Figure> m_times;
     QHash<QString, qint64> m_peaks;
 };
 
@@ -46,19 +52,19 @@ inline void printHeader(QTextStream& out) {
         << "     warm ms   ratio   first ms   ratio\n";
 }
 
-// One line of the benchmark's output: the warm figure in ms and as a ratio to the bare read,
-// and the first run's.
-inline void printFigure(QTextStream& out, const QString& what, double warm, const FirstRun& first,
-                        double bare) {
-    const int precision = warm / bare < 0.1 ? 4 : 2;
-    const auto cell = [&](double ms, double ratio) {
-        if (ms < 0) return QStringLiteral("%1 %2").arg(QString(), 10).arg(QString(), 7);
+// One line of the benchmark's output: the warm figure and the first run's, each in ms and as
+// a ratio to the bare read.
+inline void printFigure(QTextStream& out, const QString& what, const Figure& warm,
+                        const Figure& first) {
+    const int precision = warm.ratio >= 0 && warm.ratio < 0.1 ? 4 : 2;
+    const auto cell = [&](const Figure& f) {
+        if (f.ms < 0) return QStringLiteral("%1 %2").arg(QString(), 10).arg(QString(), 7);
         return QStringLiteral("%1 %2")
-            .arg(QString::number(ms, 'f', 3), 10)
-            .arg(QString::number(ratio, 'f', precision), 7);
+            .arg(QString::number(f.ms, 'f', 3), 10)
+            .arg(QString::number(f.ratio, 'f', precision), 7);
     };
-    out << qSetFieldWidth(40) << Qt::left << what << qSetFieldWidth(0) << Qt::right
-        << cell(warm, warm / bare) << " " << cell(first.ms, first.ratio) << "\n";
+    out << qSetFieldWidth(40) << Qt::left << what << qSetFieldWidth(0) << Qt::right << cell(warm)
+        << " " << cell(first) << "\n";
 }
 
 }  // namespace paper::bench
