@@ -1,8 +1,8 @@
 // paperbench: builds a register of a given size and prints how long the record-set layer and
 // the document window take, each figure beside a bare SQLite read of the same rows measured in
 // the same run. Every figure is taken warm (the best of several runs in one process) and as
-// the first run in a fresh process (the benchmark starts itself for it); a fresh process also
-// takes the bare read, warm, right after its figure, and the figure's ratio is to that read.
+// the first run in a fresh process (the benchmark starts itself for it). Each run of a figure
+// has a bare read of its own, taken right before it (in a fresh process, right after it).
 //
 //   paperbench [--departments N] [--categories N] [--documents N] [--runs N] [--fresh N]
 //              [--clock wall|cpu] [--access FILE.mdb.gz] [--keep DIR [--reuse yes]]
@@ -161,10 +161,10 @@ int measureOnce(const Options& o) {
         // The first document window a user opens, from the program's main window.
         const WindowFigures w =
             measureWindow(Tdm1::connectionStringFor(QFileInfo(o.database).absolutePath()), 1, 20,
-                          [] { return 0.0; });  // the bare read comes after
-        out << "window " << w.open.ms << "\nclick " << w.click.ms << "\npost " << w.post.ms
-            << "\npeakopen " << w.peakAfterOpenKb << "\npeakuse " << w.peakAfterUseKb
-            << "\npeakposts " << w.peakAfterPostsKb << "\n";
+                          [] { return 0.0; });
+        out << "window " << w.open.fastestMs() << "\nclick " << w.click.fastestMs() << "\npost "
+            << w.post.fastestMs() << "\npeakopen " << w.peakAfterOpenKb << "\npeakuse "
+            << w.peakAfterUseKb << "\npeakposts " << w.peakAfterPostsKb << "\n";
     }
     // The bare read of this process, warm, right after the figure: its ratio's denominator.
     if (!bare) bare.emplace(o.database);
@@ -217,13 +217,12 @@ int main(int argc, char* argv[]) {
         << " categories, " << o.size.documents << " documents; load average " << loadAverage()
         << "\n";
 
-    // Warm: of the runs in this process, each after a bare read, the one with the best ratio
-    // to it. The bare read itself is the best of all taken.
+    // Warm: runs in this process, each after a bare read of its own.
     BareRead bareRead(path);
-    double bare = 1e300;
+    double fastestBare = 1e300;
     const auto bareRun = [&] {
         const double ms = bareRead.run();
-        bare = std::min(bare, ms);
+        fastestBare = std::min(fastestBare, ms);
         return ms;
     };
     bareRun();
@@ -235,15 +234,15 @@ int main(int argc, char* argv[]) {
     module.con1->setConnectionString(Tdm1::connectionStringFor(folder));
     module.con1->Open();
     int rows = 0;
-    Figure open, move;
+    Runs open, move;
     for (int i = 0; i < o.runs; ++i) {
         const double before = bareRun();
-        open.take(openCursor(&rows), before);
+        open.add(openCursor(&rows), before);
     }
     if (rows != o.size.documents) out << "  (the cursor holds " << rows << " rows)\n";
     for (int i = 0; i < o.runs; ++i) {
         const double before = bareRun();
-        move.take(moveCategory(o.size.documents, out), before);
+        move.add(moveCategory(o.size.documents, out), before);
     }
     const WindowFigures window =
         measureWindow(Tdm1::connectionStringFor(folder), o.runs, 0, bareRun);
@@ -261,22 +260,23 @@ int main(int argc, char* argv[]) {
     }
 
     out << "\n"
-        << (Timer::processorTime() ? "processor time" : "wall time") << "; warm: best ratio of "
-        << o.runs << " runs in one process, each to the bare read taken before it (load average "
-        << warmLoad << "); first run: best ratio of " << o.fresh
-        << " fresh processes, each to its own warm bare read (load average " << loadAverage()
-        << ")\n";
+        << (Timer::processorTime() ? "processor time" : "wall time") << "; warm: " << o.runs
+        << " runs in one process, each after a bare read (load average " << warmLoad
+        << "); first run: " << o.fresh
+        << " fresh processes, each taking the bare read after its figure (load average "
+        << loadAverage() << "); of the runs whose bare read was within 15% of the fastest, the "
+        << "best ratio\n";
     printHeader(out);
-    printFigure(out, QStringLiteral("bare SQLite read of every document"), Figure{bare, 1.0},
+    printFigure(out, QStringLiteral("bare SQLite read of every document"), Figure{fastestBare, 1},
                 first.time(QStringLiteral("bare")));
-    printFigure(out, QStringLiteral("open the document cursor"), open,
+    printFigure(out, QStringLiteral("open the document cursor"), open.best(),
                 first.time(QStringLiteral("cursor")));
-    printFigure(out, QStringLiteral("move the category cursor (one move)"), move, Figure());
-    printFigure(out, QStringLiteral("document window: open to first paint"), window.open,
+    printFigure(out, QStringLiteral("move the category cursor (one move)"), move.best(), Figure());
+    printFigure(out, QStringLiteral("document window: open to first paint"), window.open.best(),
                 first.time(QStringLiteral("window")));
-    printFigure(out, QStringLiteral("document window: post a document"), window.post,
+    printFigure(out, QStringLiteral("document window: post a document"), window.post.best(),
                 first.time(QStringLiteral("post")));
-    printFigure(out, QStringLiteral("document window: click a category"), window.click,
+    printFigure(out, QStringLiteral("document window: click a category"), window.click.best(),
                 first.time(QStringLiteral("click")));
     if (o.fresh > 0) {
         const auto mib = [&](const char* name) {
@@ -289,7 +289,7 @@ int main(int argc, char* argv[]) {
     }
 
     // Further figures, warm.
-    benchFind(path, out, bare);
+    benchFind(path, out, fastestBare);
     benchPostgres(path, out);
     benchImport(o.access, out);
     return 0;

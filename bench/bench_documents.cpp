@@ -118,7 +118,7 @@ WindowFigures measureWindow(const QString& connectionString, int runs, int posts
         Timer timer;
         ShowFormByName(QStringLiteral("tfmpaper"));
         paint.wait();
-        figures.open.take(timer.ms(), bare);
+        figures.open.add(timer.ms(), bare);
         figures.peakAfterOpenKb = std::max(figures.peakAfterOpenKb, peakResidentKb());
         window = fmMain->findChild<Tfmpaper*>();
         if (!window) break;
@@ -134,10 +134,10 @@ WindowFigures measureWindow(const QString& connectionString, int runs, int posts
         tv->setCurrentIndex(other);
         timer.restart();
         window->tvClick();
-        figures.click.take(timer.ms(), bare);
+        figures.click.add(timer.ms(), bare);
 
         const double post = postOne(*window, run);
-        if (post >= 0) figures.post.take(post, bare);
+        if (post >= 0) figures.post.add(post, bare);
     }
     if (window) {
         figures.peakAfterUseKb = peakResidentKb();
@@ -177,7 +177,7 @@ void benchDocumentWindow(const QString& connectionString, QTextStream& out,
             << QString::number(f.ms, 'f', 3) << " ms   " << QString::number(f.ratio, 'f', 4)
             << " x bare read\n";
     };
-    print(QStringLiteral(": open to first paint"), w.open);
-    print(QStringLiteral(": post a document"), w.post);
-    print(QStringLiteral(": click a category"), w.click);
+    print(QStringLiteral(": open to first paint"), w.open.best());
+    print(QStringLiteral(": post a document"), w.post.best());
+    print(QStringLiteral(": click a category"), w.click.best());
 }

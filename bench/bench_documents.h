@@ -18,9 +18,9 @@ void declareDocuments(TableCursor& c);
 
 // Figures of the document window over a register, in ms; memory in kB.
 struct WindowFigures {
-    Figure open;   // construction to the first paint of the tree, with its first tree
-    Figure click;  // a click on a category
-    Figure post;   // post a changed document: store, rebuild the tree, select again
+    Runs open;   // construction to the first paint of the tree, with its first tree
+    Runs click;  // a click on a category
+    Runs post;   // post a changed document: store, rebuild the tree, select again
     qint64 peakAfterOpenKb = 0;
     // After the window is first used: a category shown, a document posted (text drawn and
     // stored for the first time).
@@ -37,8 +37,8 @@ QWidget* showMainWindow();
 // window), in the main window's client area as the program does (the main window is shown
 // first when there is none), clicks a category and posts a document in each, keeping the best
 // of each figure; then posts posts more documents in the last window and notes the peak
-// resident size. Each run's figures are put beside the bare read that bareRead takes before
-// the run. Needs a QApplication.
+// resident size. Before each run bareRead takes a bare read, beside which the run's figures
+// are kept (none when it returns 0). Needs a QApplication.
 WindowFigures measureWindow(const QString& connectionString, int runs, int posts,
                             const std::function<double()>& bareRead);
 
@@ -46,8 +46,8 @@ WindowFigures measureWindow(const QString& connectionString, int runs, int posts
 
 class QTextStream;
 
-// The warm figures of measureWindow printed under label, each beside the bare read that
-// bareRead takes before its run.
+// The warm figures of measureWindow printed under label, each beside the bare reads that
+// bareRead takes, one before each run.
 void benchDocumentWindow(const QString& connectionString, QTextStream& out,
                          const std::function<double()>& bareRead,
                          const QString& label = QStringLiteral("document window"));

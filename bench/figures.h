@@ -4,46 +4,70 @@
 #include <QString>
 #include <QTextStream>
 #include <algorithm>
+#include <vector>
 
 namespace paper::bench {
 
-// A time in ms and its ratio to the bare read taken with it, right before or after (negative
-// when not measured). Of several runs, the one with the best ratio is kept: a machine whose
-// speed changes between runs moves a figure and its bare read together. Runs without a bare
-// read keep the best time.
+// A time in ms and its ratio to the bare read (negative when not measured).
 struct Figure {
     double ms = -1;
     double ratio = -1;
-    void take(double runMs, double bareMs) {
-        if (bareMs <= 0) {
-            if (ms < 0 || runMs < ms) ms = runMs;
-            return;
-        }
-        const double runRatio = runMs / bareMs;
-        if (ratio < 0 || runRatio < ratio) *this = {runMs, runRatio};
-    }
 };
 
-// What the fresh processes reported: of each time, the one with the best ratio to its own
-// process's bare read; of each memory figure, the largest.
+// The runs of a figure, each with the bare read taken next to it. This machine's speed changes
+// from one second to the next, and not alike for every kind of work: a run and its bare read
+// see the same state of it, and only the runs whose bare read was within 15% of the fastest
+// count, so that a slow spell neither flatters nor spoils a ratio. Of those, the best ratio.
+class Runs {
+public:
+    // A run without a bare read (bareMs 0) counts only for fastestMs.
+    void add(double ms, double bareMs) {
+        if (ms >= 0) m_runs.push_back({ms, bareMs});
+    }
+    Figure best() const {
+        double fastest = -1;
+        for (const Run& r : m_runs)
+            if (r.bare > 0 && (fastest < 0 || r.bare < fastest)) fastest = r.bare;
+        Figure result;
+        for (const Run& r : m_runs) {
+            if (r.bare <= 0 || r.bare > fastest * 1.15) continue;
+            if (result.ratio < 0 || r.ms / r.bare < result.ratio) result = {r.ms, r.ms / r.bare};
+        }
+        return result;
+    }
+    double fastestMs() const {
+        double fastest = -1;
+        for (const Run& r : m_runs)
+            if (fastest < 0 || r.ms < fastest) fastest = r.ms;
+        return fastest;
+    }
+
+private:
+    struct Run {
+        double ms;
+        double bare;
+    };
+    std::vector<Run> m_runs;
+};
+
+// What the fresh processes reported: each time with the bare read its process took right after
+// it; the largest of each memory figure.
 class Fresh {
 public:
     void take(const QHash<QString, double>& values) {
-        const double bare = values.value(QStringLiteral("bareafter"), 0);
+        const double bare = values.value(QStringLiteral("bareafter"), -1);
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            if (it.key() == QLatin1String("bareafter")) continue;
-            if (it.key().startsWith(QLatin1String("peak"))) {
+            if (it.key().startsWith(QLatin1String("peak")))
                 m_peaks[it.key()] = std::max(m_peaks.value(it.key(), 0), qint64(it.value()));
-                continue;
-            }
-            m_times[it.key()].take(it.value(), bare);
+            else if (it.key() != QLatin1String("bareafter"))
+                m_times[it.key()].add(it.value(), bare);
         }
     }
-    Figure time(const QString& name) const { return m_times.value(name); }
+    Figure time(const QString& name) const { return m_times.value(name).best(); }
     qint64 peak(const QString& name) const { return m_peaks.value(name, 0); }
 
 private:
-    QHash<QString, Figure> m_times;
+    QHash<QString, Runs> m_times;
     QHash<QString, qint64> m_peaks;
 };
 
