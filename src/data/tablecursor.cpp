@@ -33,6 +33,19 @@ int compareValues(const QVariant& a, const QVariant& b) {
 
 bool kindsMatch(ColumnKind declared, ColumnKind actual) { return declared == actual; }
 
+// The first place in [from, end) where pred, true on a prefix of the range, turns false:
+// looked for near from first, in steps that double, then by halving.
+template <class It, class Pred>
+It partitionPointFrom(It from, It end, Pred pred) {
+    for (std::ptrdiff_t step = 1;; step *= 2) {
+        const std::ptrdiff_t left = end - from;
+        if (left <= 0) return from;
+        const std::ptrdiff_t probe = std::min(step, left) - 1;
+        if (!pred(from[probe])) return std::partition_point(from, from + probe, pred);
+        from += probe + 1;
+    }
+}
+
 }  // namespace
 
 // Makes a detail follow its master: it is a link on the master's data source.
@@ -436,12 +449,21 @@ void TableCursor::applyRestriction() {
         d->lo = d->hi = 0;
         return;
     }
-    const auto first = std::partition_point(d->order.cbegin(), d->order.cend(),
-                                            [this](int r) { return compareToLink(r) < 0; });
-    const auto last = std::partition_point(first, d->order.cend(),
-                                           [this](int r) { return compareToLink(r) == 0; });
-    d->lo = first - d->order.cbegin();
-    d->hi = last - d->order.cbegin();
+    // Each comparison reads a row somewhere in the store. A master walked in order (the tree
+    // walks every category) asks for the range right after the last one: it is looked for
+    // there first, and its end is found by galloping from its start.
+    const auto below = [this](int r) { return compareToLink(r) < 0; };
+    const auto equal = [this](int r) { return compareToLink(r) == 0; };
+    const auto begin = d->order.cbegin(), end = d->order.cend();
+    const auto hint = begin + std::clamp<qsizetype>(d->hi, 0, end - begin);
+    auto first = hint;
+    if (hint != end && below(*hint))
+        first = partitionPointFrom(hint + 1, end, below);
+    else if (hint != begin && !below(*(hint - 1)))
+        first = std::partition_point(begin, hint, below);
+    const auto last = partitionPointFrom(first, end, equal);
+    d->lo = first - begin;
+    d->hi = last - begin;
 }
 
 QStringList TableCursor::masterFieldNames() const {
