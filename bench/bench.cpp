@@ -1,8 +1,9 @@
 // paperbench: builds a register of a given size and prints how long the record-set layer and
 // the document window take, each figure beside a bare SQLite read of the same rows measured in
-// the same run. Every figure is taken warm (the best of several runs in one process) and as
-// the first run in a fresh process (the benchmark starts itself for it). Each run of a figure
-// has a bare read of its own, taken right before it (in a fresh process, right after it).
+// the same run. Every figure is taken warm (several runs in one process) and as the first run
+// in a fresh process (the benchmark starts itself for it). Each run of a figure has a bare read
+// of its own, taken right before it (in a fresh process, right after it); of the runs whose
+// bare read was within 15% of the fastest, the best ratio is given.
 //
 //   paperbench [--departments N] [--categories N] [--documents N] [--runs N] [--fresh N]
 //              [--clock wall|cpu] [--access FILE.mdb.gz] [--keep DIR [--reuse yes]]
@@ -22,7 +23,6 @@
 #include <QWidget>
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include "app/fonts.h"
@@ -251,7 +251,7 @@ int main(int argc, char* argv[]) {
     dm1 = nullptr;
     const QString warmLoad = loadAverage();
 
-    // First runs: each the best of several fresh processes.
+    // First runs: several fresh processes.
     Fresh first;
     for (int i = 0; i < o.fresh; ++i) {
         first.take(fresh(path, QStringLiteral("bare")));
