@@ -172,12 +172,7 @@ void benchDocumentWindow(const QString& connectionString, QTextStream& out,
                          const std::function<double()>& bareRead, const QString& label) {
     const paper::bench::WindowFigures w =
         paper::bench::measureWindow(connectionString, 5, 0, bareRead);
-    const auto print = [&](const QString& what, const paper::bench::Figure& f) {
-        out << qSetFieldWidth(44) << Qt::left << label + what << qSetFieldWidth(0) << Qt::right
-            << QString::number(f.ms, 'f', 3) << " ms   " << QString::number(f.ratio, 'f', 4)
-            << " x bare read\n";
-    };
-    print(QStringLiteral(": open to first paint"), w.open.best());
-    print(QStringLiteral(": post a document"), w.post.best());
-    print(QStringLiteral(": click a category"), w.click.best());
+    printFigure(out, label + QStringLiteral(": open to first paint"), w.open.best());
+    printFigure(out, label + QStringLiteral(": post a document"), w.post.best());
+    printFigure(out, label + QStringLiteral(": click a category"), w.click.best());
 }

@@ -94,8 +94,12 @@ inline void printFigure(QTextStream& out, const QString& what, const Figure& war
 }  // namespace paper::bench
 
 // One line of a further figure: in ms and as a ratio to the bare read.
-inline void printFigure(QTextStream& out, const QString& what, double ms, double bare) {
+inline void printFigure(QTextStream& out, const QString& what, const paper::bench::Figure& f) {
     out << qSetFieldWidth(44) << Qt::left << what << qSetFieldWidth(0) << Qt::right
-        << QString::number(ms, 'f', 3) << " ms   " << QString::number(ms / bare, 'f', 4)
+        << QString::number(f.ms, 'f', 3) << " ms   " << QString::number(f.ratio, 'f', 4)
         << " x bare read\n";
+}
+
+inline void printFigure(QTextStream& out, const QString& what, double ms, double bare) {
+    printFigure(out, what, paper::bench::Figure{ms, ms / bare});
 }

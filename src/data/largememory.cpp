@@ -352,7 +352,7 @@ void LargeMemory::makeResident(size_t bytes) {
     }
     const size_t upTo = std::min(m_capacity, std::max(bytes, m_resident + kResidentStep));
     // From the page in which the resident part ends.
-    const size_t from = m_resident / 4096 * 4096;
+    const size_t from = m_resident / largememory::kPage * largememory::kPage;
     largememory::makeResident(m_data + from, upTo - from);
     m_resident = upTo;
 }

@@ -85,8 +85,7 @@ bool TreeCursors::buildFromRows(DocumentNodes& nodes) {
     // The documents of a category are the rows dt3 shows when it follows the category, a run
     // of its index order. Their nodes take their places at once and are filled from one
     // front-to-back read of the document rows, in the order in which they lie in memory.
-    auto& nodeOfRow = m_nodeOfRow;
-    nodeOfRow.assign(size_t(m_dt3->heldRows()), DocumentNodes::None);
+    m_nodeOfRow.assign(size_t(m_dt3->heldRows()), DocumentNodes::None);
     // Sized once: a window's first tree fills fresh memory, which is cheapest in one piece.
     nodes.reserve(m_dt1->heldRows() + m_dt2->heldRows() + m_dt3->heldRows());
     walkCategories(nodes, [&](int category) {
@@ -94,7 +93,7 @@ bool TreeCursors::buildFromRows(DocumentNodes& nodes) {
         if (documents == 0) return;
         const int first = nodes.addChildren(NodeKind::File, category, documents);
         const int firstRow = m_dt3->firstShownRow();
-        for (int i = 0; i < documents; ++i) nodeOfRow[size_t(firstRow + i)] = first + i;
+        for (int i = 0; i < documents; ++i) m_nodeOfRow[size_t(firstRow + i)] = first + i;
     });
 
     using C = RowStore::Cell;
@@ -104,7 +103,7 @@ bool TreeCursors::buildFromRows(DocumentNodes& nodes) {
                       m_dt3->FieldByName(QStringLiteral("filename")),
                       m_dt3->FieldByName(QStringLiteral("filetypeid"))},
                      [&](int row, const C* cells) {
-                         const int node = nodeOfRow[size_t(row)];
+                         const int node = m_nodeOfRow[size_t(row)];
                          if (node == DocumentNodes::None || !plain) return;
                          if (!integer(cells[0]) ||
                              (cells[1].type != C::Text && cells[1].type != C::Null) ||
