@@ -13,16 +13,16 @@
 #include <memory>
 #include <vector>
 
-#include "app/Main.h"
 #include "app/activation.h"
+#include "app/mainwindow.h"
 #include "app/windowregistry.h"
 #include "controls/dbgrid.h"
-#include "data/tablecursor.h"
-#include "data/udm1.h"
+#include "cursor/tablecursor.h"
 #include "documents/documenttree.h"
-#include "documents/ufmpaper.h"
+#include "documents/documentwindow.h"
 #include "figures.h"
 #include "memory.h"
+#include "register/datamodule.h"
 #include "timer.h"
 
 namespace paper::bench {

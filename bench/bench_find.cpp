@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "data/udm1.h"
 #include "documents/documentfinder.h"
-#include "documents/ufmpaper.h"
+#include "documents/documentwindow.h"
 #include "figures.h"
 #include "register.h"
+#include "register/datamodule.h"
 
 using namespace paper;
 
