@@ -1,6 +1,7 @@
 #include "data/connection.h"
 
 #include <QScopeGuard>
+#include <QTimer>
 
 #include "data/accessconversion.h"
 #include "data/accessreader.h"
@@ -22,6 +23,7 @@ void Connection::setConnectionString(const QString& text) {
     Close();
     m_connectionString = text;
     m_refusal.clear();
+    m_unreachable.clear();
 }
 
 QString Connection::dataSource() const {
@@ -53,7 +55,17 @@ void Connection::Open() {
             throw DbError(QStringLiteral("Provider cannot be found: '%1'.").arg(name));
     }
     if (m_createMissingFile) RegisterLocation::createIfMissing(dataSource());
-    m_engine->open(dataSource());
+    if (!m_unreachable.isEmpty()) throw DbError(m_unreachable);
+    emit opening();
+    const auto done = qScopeGuard([this] { emit openingDone(); });
+    try {
+        m_engine->open(dataSource());
+    } catch (const DbError& e) {
+        if (!dynamic_cast<PgEngine*>(m_engine.get())) throw;
+        m_unreachable = e.message();
+        QTimer::singleShot(0, this, [this] { m_unreachable.clear(); });
+        throw;
+    }
 }
 
 void Connection::offerAccessConversion(const QString& file) {
@@ -70,6 +82,7 @@ void Connection::Close() {
 }
 
 Engine& Connection::engine() {
+    if (m_engine && m_engine->isOpen() && !m_engine->stillConnected()) m_engine->close();
     Open();
     return *m_engine;
 }

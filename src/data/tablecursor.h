@@ -12,6 +12,7 @@
 #include "data/connection.h"
 #include "data/engine.h"
 #include "data/field.h"
+#include "data/postconflict.h"
 #include "data/rowstore.h"
 
 namespace paper {
@@ -172,6 +173,11 @@ private:
     void startInsert(bool append);
     void fillLinkValues(const QVector<QVariant>& values);
     void readBackDefaults(Engine& engine, qint64 key, Row& posted);
+    bool postEdit(Engine& engine, int row, qsizetype at, const RowsWatch& rows);
+    void takeResolution(int row, const PostConflict::Resolution& resolution);
+    void storeAsNew(Engine& engine, int row);
+    void dropGoneRow(qsizetype at);
+    QVector<Reference> referenceChecks(const QStringList& columns, const Row& values) const;
     void refreshConflictingRow();
     qsizetype placeFor(int row, qsizetype at, bool held) const;
     bool shows(int row) const;

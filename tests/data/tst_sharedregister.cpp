@@ -1,9 +1,11 @@
 #include <QProcess>
 #include <QtTest>
+#include <thread>
 
 #include "cursorkit.h"
 #include "data/connection.h"
 #include "data/dberror.h"
+#include "data/dbschema.h"
 #include "data/tablecursor.h"
 #include "data/udm1.h"
 #include "testdb.h"
@@ -36,6 +38,66 @@ private slots:
         QCOMPARE(
             db.value(QStringLiteral("SELECT count(*) FROM file WHERE fileno LIKE 'b-%'")).toInt(),
             perProcess);
+    }
+
+    // Two desktops: one files a document in a category while the other deletes that category.
+    // Whichever comes first wins; the other is refused, and no document is left without its
+    // category. The first one's change is held open (a transaction) while the second starts.
+    void deleteAndInsertOfAReferringRowNeverBothGoIn_data() {
+        QTest::addColumn<bool>("insertFirst");
+        QTest::newRow("insert first") << true;
+        QTest::newRow("delete first") << false;
+    }
+    void deleteAndInsertOfAReferringRowNeverBothGoIn() {
+        QFETCH(bool, insertFirst);
+        test::TestDb db;
+        db.exec("INSERT INTO dep (depname) VALUES ('總務部')");
+        db.exec("INSERT INTO cat (depid, catname) VALUES (1, '公文')");
+        Connection first, second;
+        first.setConnectionString(db.connectionString());
+        second.setConnectionString(db.connectionString());
+        Engine& a = first.engine();
+        Engine& b = second.engine();
+        const auto insert = [](Engine& e) {
+            e.insert("file", {"depid", "catid", "fileno"}, {1, 1, "A-1"},
+                     schema::referencesFrom("file"));
+        };
+        const auto remove = [](Engine& e) {
+            return e.remove("cat", "catid", 1, schema::referencesTo("cat"));
+        };
+
+        a.begin();
+        if (insertFirst)
+            insert(a);
+        else
+            QCOMPARE(remove(a), QVector<qint64>({0}));
+        QVector<qint64> counts;
+        QString refused;
+        std::thread other([&] {
+            try {
+                if (insertFirst)
+                    counts = remove(b);
+                else
+                    insert(b);
+            } catch (const DbError& e) {
+                refused = e.message();
+            }
+        });
+        QThread::msleep(300);  // the second waits for the first
+        a.commit();
+        other.join();
+
+        if (insertFirst) {
+            QCOMPARE(refused, QString());
+            QCOMPARE(counts, QVector<qint64>({1}));
+            QCOMPARE(db.count("cat"), 1);
+            QCOMPARE(db.count("file"), 1);
+        } else {
+            QCOMPARE(refused,
+                     QStringLiteral("這份文件的文件類別已不存在（可能剛被刪除），無法存檔。"));
+            QCOMPARE(db.count("cat"), 0);
+            QCOMPARE(db.count("file"), 0);
+        }
     }
 };
 
