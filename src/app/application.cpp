@@ -7,7 +7,7 @@
 #include "app/conflictdialog.h"
 #include "controls/confirm.h"
 #include "controls/failure.h"
-#include "data/dberror.h"
+#include "storage/dberror.h"
 
 namespace paper {
 

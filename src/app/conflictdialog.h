@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QList>
 
-#include "data/postconflict.h"
+#include "cursor/postconflict.h"
 
 class QRadioButton;
 
