@@ -91,10 +91,10 @@ void ConflictDialog::buildChanged(const PostConflict& conflict) {
     layout->addLayout(grid);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* post = addButton(buttons, QStringLiteral("存檔"), "post",
-                                  QDialogButtonBox::AcceptRole);
-    QPushButton* keep = addButton(buttons, QStringLiteral("繼續編輯"), "keepEditing",
-                                  QDialogButtonBox::RejectRole);
+    QPushButton* post =
+        addButton(buttons, QStringLiteral("存檔"), "post", QDialogButtonBox::AcceptRole);
+    QPushButton* keep =
+        addButton(buttons, QStringLiteral("繼續編輯"), "keepEditing", QDialogButtonBox::RejectRole);
     post->setDefault(true);
     connect(post, &QPushButton::clicked, this, [this] { finish(ConflictAnswer::Kind::Post); });
     connect(keep, &QPushButton::clicked, this, &QDialog::reject);
@@ -116,8 +116,8 @@ void ConflictDialog::buildDeleted() {
                                    QDialogButtonBox::AcceptRole);
     QPushButton* drop = addButton(buttons, QStringLiteral("放棄我的修改"), "drop",
                                   QDialogButtonBox::DestructiveRole);
-    QPushButton* keep = addButton(buttons, QStringLiteral("繼續編輯"), "keepEditing",
-                                  QDialogButtonBox::RejectRole);
+    QPushButton* keep =
+        addButton(buttons, QStringLiteral("繼續編輯"), "keepEditing", QDialogButtonBox::RejectRole);
     store->setDefault(true);
     connect(store, &QPushButton::clicked, this,
             [this] { finish(ConflictAnswer::Kind::StoreAsNew); });

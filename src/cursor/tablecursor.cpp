@@ -986,7 +986,8 @@ void TableCursor::storeAsNew(Engine& engine, int row) {
         columns << field->FieldName();
         values << d->buffer.at(field->Index());
     }
-    const qint64 key = engine.insert(m_tableName, columns, values, referenceChecks(columns, values));
+    const qint64 key =
+        engine.insert(m_tableName, columns, values, referenceChecks(columns, values));
     Row posted = d->buffer;
     posted[d->keyColumn] = key;
     readBackDefaults(engine, key, posted);

@@ -44,10 +44,10 @@ private slots:
             << QList<bool>{false, true, false, false} << QList<int>{} << Choices{}
             << Row{1, "same", "m", 1} << QList<bool>{false, false, false, false};
         QTest::newRow("two columns, one choice each")
-            << Row{1, "a", null, 1} << Row{1, "b", "their memo", 2}
-            << Row{1, "mine", "my memo", 3} << QList<bool>{false, true, true, true}
-            << QList<int>{1, 2, 3} << Choices{Theirs, Mine, Theirs}
-            << Row{1, "b", "my memo", 2} << QList<bool>{false, false, true, false};
+            << Row{1, "a", null, 1} << Row{1, "b", "their memo", 2} << Row{1, "mine", "my memo", 3}
+            << QList<bool>{false, true, true, true} << QList<int>{1, 2, 3}
+            << Choices{Theirs, Mine, Theirs} << Row{1, "b", "my memo", 2}
+            << QList<bool>{false, false, true, false};
         QTest::newRow("they emptied what I changed")
             << Row{1, "a", "m", 1} << Row{1, "a", null, 1} << Row{1, "a", "mine", 1}
             << QList<bool>{false, false, true, false} << QList<int>{2} << Choices{Mine}

@@ -493,6 +493,9 @@ private slots:
         QFETCH(QStringList, left);
         QFETCH(QString, current);
         Register r;
+        // Departments that nothing names any more (a named one is not deleted).
+        r.db.exec("DELETE FROM file");
+        r.db.exec("DELETE FROM cat WHERE depid <> 99");
         r.dt1.Open();
         r.dt1.MoveBy(start);
         int calls = 0;
@@ -506,7 +509,7 @@ private slots:
         QCOMPARE(seen, current);
         QCOMPARE(r.names(r.dt1, "depname"), left);
         QCOMPARE(r.db.count("dep"), 2);
-        QCOMPARE(r.db.count("cat"), 4);  // nothing else goes with it
+        QCOMPARE(r.db.count("cat"), 1);  // nothing else goes with it
     }
 
     void deleteTheOnlyRow() {
@@ -717,12 +720,13 @@ private slots:
         Register r;
         r.db.refuse("dep", "DELETE", "kept");
         r.dt1.Open();
+        r.dt1.Last();  // 資訊部: nothing names it
         r.dt1.Edit();
         r.dt1.FieldByName("depname")->setAsString("changed");
         QCOMPARE(messageOf([&] { r.dt1.Delete(); }), QStringLiteral("kept"));
         QCOMPARE(r.dt1.State(), DataSetState::Browse);
         QCOMPARE(r.dt1.RecordCount(), 3);
-        QCOMPARE(r.s(r.dt1, "depname"), QStringLiteral("總務部"));  // the change went
+        QCOMPARE(r.s(r.dt1, "depname"), QStringLiteral("資訊部"));  // the change went
     }
 
     void readOnlyFileCannotBeModified() {
@@ -1053,6 +1057,9 @@ private slots:
     void rowEvents() {
         QFETCH(QString, steps);
         Register r;
+        // 人事部 deletable: nothing names it.
+        r.db.exec("DELETE FROM file WHERE depid = 2");
+        r.db.exec("DELETE FROM cat WHERE depid = 2");
         r.openAll();
         RowEventLink rows;
         rows.setDataSource(&r.ds1);
@@ -1320,9 +1327,12 @@ private slots:
     void conflictIsTheUsersToResolve_data() {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("mine") << "mine" << "second's name";
-        QTest::newRow("theirs") << "theirs" << "first's name";
-        QTest::newRow("keep editing") << "keep" << "first's name";
+        QTest::newRow("mine") << "mine"
+                              << "second's name";
+        QTest::newRow("theirs") << "theirs"
+                                << "first's name";
+        QTest::newRow("keep editing") << "keep"
+                                      << "first's name";
     }
     void conflictIsTheUsersToResolve() {
         QFETCH(QString, answer);
@@ -1504,7 +1514,7 @@ private slots:
         QTest::newRow("department with categories and documents")
             << "dep" << 1 << QStringLiteral("無法刪除這個部門：它還有 2 個文件類別、3 份文件。");
         QTest::newRow("category with documents")
-            << "cat" << 1 << QStringLiteral("無法刪除這個文件類別：它還有 2 份文件。");
+            << "cat" << 1 << QStringLiteral("無法刪除這個文件類別：它還有 3 份文件。");
         QTest::newRow("type in use")
             << "filetype" << 1 << QStringLiteral("無法刪除這個檔案類型：還有 2 份文件使用它。");
         QTest::newRow("department named by a document alone")
@@ -1523,7 +1533,7 @@ private slots:
         db.exec("INSERT INTO filetype (filetypename) VALUES ('文書'), ('試算表')");
         db.exec(
             "INSERT INTO file (depid, catid, fileno, filetypeid) VALUES (1, 1, 'A-1', 1), "
-            "(1, 1, 'A-2', 1), (1, 2, 'B-1', NULL), (3, 7, 'X-1', NULL)");
+            "(1, 1, 'A-2', 1), (1, 1, 'B-1', NULL), (3, 7, 'X-1', NULL)");
         const QString keyName = table == "dep" ? "depid" : table == "cat" ? "catid" : "filetypeid";
         TableCursor c;
         c.setObjectName("dt1");
@@ -1550,31 +1560,41 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString fileMissing = QStringLiteral("文件必須屬於一個部門與文件類別，無法存檔。");
         QTest::newRow("new document without a category")
-            << "file" << "append" << QStringList{"depid=1", "fileno=N"} << fileMissing;
+            << "file"
+            << "append" << QStringList{"depid=1", "fileno=N"} << fileMissing;
         QTest::newRow("new document without a department")
-            << "file" << "append" << QStringList{"catid=1", "fileno=N"} << fileMissing;
+            << "file"
+            << "append" << QStringList{"catid=1", "fileno=N"} << fileMissing;
         QTest::newRow("new category without a department")
-            << "cat" << "append" << QStringList{"catname=新"}
+            << "cat"
+            << "append" << QStringList{"catname=新"}
             << QStringLiteral("文件類別必須屬於一個部門，無法存檔。");
         QTest::newRow("new document in a category deleted elsewhere")
-            << "file" << "append" << QStringList{"depid=1", "catid=2", "fileno=N"}
+            << "file"
+            << "append" << QStringList{"depid=1", "catid=2", "fileno=N"}
             << QStringLiteral("這份文件的文件類別已不存在（可能剛被刪除），無法存檔。");
         QTest::newRow("new document in a department deleted elsewhere")
-            << "file" << "append" << QStringList{"depid=2", "catid=1", "fileno=N"}
+            << "file"
+            << "append" << QStringList{"depid=2", "catid=1", "fileno=N"}
             << QStringLiteral("這份文件的部門已不存在（可能剛被刪除），無法存檔。");
         QTest::newRow("new category in a department deleted elsewhere")
-            << "cat" << "append" << QStringList{"depid=2", "catname=新"}
+            << "cat"
+            << "append" << QStringList{"depid=2", "catname=新"}
             << QStringLiteral("這個文件類別的部門已不存在（可能剛被刪除），無法存檔。");
         QTest::newRow("document given a type deleted elsewhere")
-            << "file" << "edit" << QStringList{"filetypeid=2"}
+            << "file"
+            << "edit" << QStringList{"filetypeid=2"}
             << QStringLiteral("這份文件的文件類型已不存在（可能剛被刪除），無法存檔。");
         QTest::newRow("new document with everything there")
-            << "file" << "append" << QStringList{"depid=1", "catid=1", "filetypeid=1", "fileno=N"}
+            << "file"
+            << "append" << QStringList{"depid=1", "catid=1", "filetypeid=1", "fileno=N"}
             << QString();
         QTest::newRow("new document without a type")
-            << "file" << "append" << QStringList{"depid=1", "catid=1", "fileno=N"} << QString();
+            << "file"
+            << "append" << QStringList{"depid=1", "catid=1", "fileno=N"} << QString();
         QTest::newRow("document of a missing category renamed")
-            << "file" << "edit" << QStringList{"fileno=renamed"} << QString();
+            << "file"
+            << "edit" << QStringList{"fileno=renamed"} << QString();
     }
     void postsThatNameAMissingRowAreRefused() {
         QFETCH(QString, table);

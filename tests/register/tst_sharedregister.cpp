@@ -1,3 +1,8 @@
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QtTest>
 #include <thread>
@@ -21,6 +26,8 @@ private slots:
 
     void twoProcessesPostAtOnce() {
         test::TestDb db;
+        db.exec("INSERT INTO dep (depname) VALUES ('總務部')");
+        db.exec("INSERT INTO cat (depid, catname) VALUES (1, '公文')");
         const int perProcess = 1000;
         QProcess first, second;
         first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -107,15 +114,12 @@ class TestServerRestart : public QObject {
 private slots:
     void init() { PAPER_REQUIRE_POSTGRES(); }
 
-    // The server goes away between two posts: the next post fails clearly and keeps the new
-    // row, the one after connects again and stores it once.
-    void serverRestartedBetweenTwoPosts() {
+    // The server restarts while the program is idle: the next save finds the connection
+    // closed before it sends anything, connects again and stores, once.
+    void serverRestartedWhileIdle() {
         test::TestDb db(test::Backend::Postgres);
         TableCursor dt1;
-        dt1.setObjectName("dt1");
-        dt1.setTableName("dep");
-        dt1.addField("depid", ColumnKind::AutoKey);
-        dt1.addField("depname", ColumnKind::Text, 50);
+        departments(dt1);
         dt1.Open();
         dt1.Append();
         dt1.FieldByName("depname")->setAsString("before");
@@ -123,31 +127,92 @@ private slots:
 
         test::PgServer::shared().stop();
         QVERIFY(test::PgServer::shared().start());
-
         dt1.Append();
         dt1.FieldByName("depname")->setAsString("after");
-        const QString message = test::messageOf([&] { dt1.Post(); });
-        QVERIFY2(message.contains(QStringLiteral("connection to the database server was lost")),
-                 qPrintable(message));
-        QCOMPARE(dt1.State(), DataSetState::Insert);
-        QCOMPARE(dt1.FieldByName("depname")->AsString(), QStringLiteral("after"));
-        QVERIFY(!dm1->con1->Connected());
-
-        dt1.Post();  // connects again
+        dt1.Post();
         QCOMPARE(dt1.State(), DataSetState::Browse);
-        QCOMPARE(db.count("dep"), 2);
         QCOMPARE(db.value("SELECT count(*) FROM dep WHERE depname = 'after'").toInt(), 1);
 
-        // An edit that meets a lost connection is not stored twice either.
         test::PgServer::shared().stop();
         QVERIFY(test::PgServer::shared().start());
         dt1.Edit();
         dt1.FieldByName("depname")->setAsString("after, renamed");
-        QVERIFY_THROWS_EXCEPTION(DbError, dt1.Post());
         dt1.Post();
         QCOMPARE(db.value("SELECT depname FROM dep ORDER BY depid DESC LIMIT 1").toString(),
                  QStringLiteral("after, renamed"));
         QCOMPARE(db.count("dep"), 2);
+    }
+
+    // The server is down at the save: it fails clearly and keeps the row; once the server is
+    // back, the next save (another user action) stores it once.
+    void serverDownAtTheSave() {
+        test::TestDb db(test::Backend::Postgres);
+        TableCursor dt1;
+        departments(dt1);
+        dt1.Open();
+        test::PgServer::shared().stop();
+        dt1.Append();
+        dt1.FieldByName("depname")->setAsString("after");
+        const QString message = test::messageOf([&] { dt1.Post(); });
+        QVERIFY2(message != QStringLiteral("<no error>"), qPrintable(message));
+        QCOMPARE(dt1.State(), DataSetState::Insert);
+        QCOMPARE(dt1.FieldByName("depname")->AsString(), QStringLiteral("after"));
+        QVERIFY(!dm1->con1->Connected());
+
+        QVERIFY(test::PgServer::shared().start());
+        QCoreApplication::processEvents();  // the user's next action
+        dt1.Post();
+        QCOMPARE(dt1.State(), DataSetState::Browse);
+        QCOMPARE(db.value("SELECT count(*) FROM dep WHERE depname = 'after'").toInt(), 1);
+    }
+
+    // A server that takes the connection and never answers: one wait of at most a few seconds
+    // for a window's four cursors together, not one a cursor; the next action tries again.
+    void aServerThatDoesNotAnswerCostsOneWait() {
+        // Listens and never answers: the system takes the connection for it.
+        const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+        const auto closeSilent = qScopeGuard([&] { ::close(silent); });
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(::bind(silent, reinterpret_cast<sockaddr*>(&address), length) == 0);
+        QVERIFY(::listen(silent, 8) == 0);
+        QVERIFY(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+        Connection con;
+        con.setConnectionString(
+            QStringLiteral("Provider=PostgreSQL;Data Source=postgresql://paper@127.0.0.1:%1/"
+                           "paper?sslmode=disable")
+                .arg(ntohs(address.sin_port)));
+        int attempts = 0;
+        connect(&con, &Connection::opening, this, [&] { ++attempts; });
+        QElapsedTimer clock;
+        clock.start();
+        QStringList messages;
+        for (int i = 0; i < 4; ++i) {
+            TableCursor c;
+            c.setConnection(&con);
+            departments(c);
+            messages << test::messageOf([&] { c.Open(); });
+        }
+        const qint64 waited = clock.elapsed();
+        QCOMPARE(attempts, 1);
+        QVERIFY2(waited < 9000, qPrintable(QString::number(waited)));
+        QVERIFY2(messages.first().contains(QStringLiteral("did not answer within 5 seconds")),
+                 qPrintable(messages.first()));
+        QCOMPARE(messages.count(messages.first()), 4);
+
+        QCoreApplication::processEvents();
+        QVERIFY_THROWS_EXCEPTION(DbError, con.Open());
+        QCOMPARE(attempts, 2);
+    }
+
+private:
+    static void departments(TableCursor& c) {
+        c.setObjectName("dt1");
+        c.setTableName("dep");
+        c.addField("depid", ColumnKind::AutoKey);
+        c.addField("depname", ColumnKind::Text, 50);
     }
 };
 

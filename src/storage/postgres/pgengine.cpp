@@ -1,12 +1,11 @@
 #include "storage/postgres/pgengine.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QtEndian>
-#include <poll.h>
-
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -229,8 +228,7 @@ void PgEngine::open(const QString& url) {
         if (ready < 0 && errno != EINTR) failed(QString::fromLocal8Bit(std::strerror(errno)));
         polling = PQconnectPoll(conn);
     }
-    if (PQstatus(conn) != CONNECTION_OK)
-        failed(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    if (PQstatus(conn) != CONNECTION_OK) failed(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
     // Notices (such as "table does not exist, skipping") are not the program's output.
     PQsetNoticeProcessor(
         conn, [](void*, const char*) {}, nullptr);
@@ -247,8 +245,14 @@ bool PgEngine::stillConnected() {
     // connection is never given up here: what was sent in it would be lost.
     if (!m_conn) return false;
     if (m_inTransaction) return true;
-    return PQstatus(m_conn) == CONNECTION_OK && PQconsumeInput(m_conn) == 1 &&
-           PQstatus(m_conn) == CONNECTION_OK;
+    // Whatever arrived while idle is read; the end of the connection shows after the server's
+    // last message, so reading goes on while there is more.
+    for (int i = 0; i < 4 && PQstatus(m_conn) == CONNECTION_OK; ++i) {
+        pollfd arrived{PQsocket(m_conn), POLLIN, 0};
+        if (::poll(&arrived, 1, 0) <= 0) break;
+        if (PQconsumeInput(m_conn) == 0) break;
+    }
+    return PQstatus(m_conn) == CONNECTION_OK;
 }
 
 void PgEngine::close() {
@@ -277,8 +281,8 @@ void PgEngine::fail(pg_result* result) {
     // up) end the session even while libpq still counts the connection as good.
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const QByteArray code(state ? state : "");
-    const bool sessionOver = code.startsWith("08") || code == "57P01" || code == "57P02" ||
-                             code == "57P03";
+    const bool sessionOver =
+        code.startsWith("08") || code == "57P01" || code == "57P02" || code == "57P03";
     if (m_conn && (PQstatus(m_conn) == CONNECTION_BAD || sessionOver)) {
         close();
         throw DbError(
@@ -300,8 +304,8 @@ PgEngine::Result PgEngine::run(const QString& sql, const Params& params, bool pr
         auto it = m_prepared.constFind(sql);
         if (it == m_prepared.cend()) {
             const QByteArray name = "paper_" + QByteArray::number(m_prepared.size() + 1);
-            Result made(
-                PQprepare(m_conn, name.constData(), text.constData(), params.count(), params.types()));
+            Result made(PQprepare(m_conn, name.constData(), text.constData(), params.count(),
+                                  params.types()));
             if (PQresultStatus(made.get()) != PGRES_COMMAND_OK) fail(made.get());
             it = m_prepared.insert(sql, name);
         }
@@ -593,12 +597,8 @@ qint64 PgEngine::insert(const QString& name, const QStringList& columns, const R
             sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 WHERE true%4")
                       .arg(quoted(name), names.join(QLatin1String(", ")),
                            marks.join(QLatin1String(", ")), conditions);
-            for (int i = 0; i < columns.size(); ++i) {
-                unsigned type = 0;
-                for (int c = 0; c < t.columns.size(); ++c)
-                    if (t.columns.at(c).name == columns.at(i)) type = t.types.at(c);
-                params.add(values.at(i), type);
-            }
+            for (int i = 0; i < columns.size(); ++i)
+                params.add(values.at(i), t.typeOf(columns.at(i)));
         }
     }
     if (!t.key.isEmpty()) sql += QStringLiteral(" RETURNING ") + quoted(t.key);
@@ -628,7 +628,11 @@ bool PgEngine::update(const QString& name, const QString& keyColumn, qint64 key,
                          .arg(keyIndex + 1 + i);
     const QString conditions = checkConditions(columns, checks);
     where += conditions;
-    Params params(values);
+    // A value the checks use again gets its column's type: the server would not infer it there.
+    const Table& t = table(name);
+    Params params;
+    for (int i = 0; i < columns.size(); ++i)
+        params.add(values.at(i), conditions.isEmpty() ? 0 : t.typeOf(columns.at(i)));
     params.add(key);
     for (const QVariant& v : originals) params.add(v);
     const Result result = run(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
@@ -668,8 +672,8 @@ QVector<qint64> PgEngine::removeUnreferenced(const QString& name, const QString&
         for (const Reference& ref : referrers)
             counts << QStringLiteral("(SELECT count(*) FROM %1 WHERE %2 = $1)")
                           .arg(quoted(ref.table), quoted(ref.column));
-        const Result counted = run(QStringLiteral("SELECT ") + counts.join(QLatin1String(", ")),
-                                   params, true);
+        const Result counted =
+            run(QStringLiteral("SELECT ") + counts.join(QLatin1String(", ")), params, true);
         QVector<qint64> result;
         bool referred = false;
         for (int i = 0; i < referrers.size(); ++i) {

@@ -64,6 +64,11 @@ private:
         QVector<ColumnInfo> columns;
         QVector<unsigned> types;
         QString key;  // the identity column, if any
+        unsigned typeOf(const QString& column) const {
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                if (columns.at(i).name == column) return types.at(i);
+            return 0;
+        }
     };
 
     void requireOpen() const;

@@ -59,6 +59,29 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+// A write that reads before it writes (a check of the rows it names) takes the write lock
+// first: a lock upgraded from reading to writing while another process writes fails at once
+// instead of waiting. Inside the tools' own transactions it adds nothing.
+class SqliteEngine::WriteLock {
+public:
+    explicit WriteLock(SqliteEngine& engine, bool wanted)
+        : m_engine(engine), m_own(wanted && sqlite3_get_autocommit(engine.m_db)) {
+        if (m_own) Statement(engine, QStringLiteral("BEGIN IMMEDIATE")).step();
+    }
+    ~WriteLock() {
+        if (m_own && !sqlite3_get_autocommit(m_engine.m_db))
+            sqlite3_exec(m_engine.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void commit() {
+        if (m_own) Statement(m_engine, QStringLiteral("COMMIT")).step();
+        m_own = false;
+    }
+
+private:
+    SqliteEngine& m_engine;
+    bool m_own;
+};
+
 SqliteEngine::SqliteEngine() = default;
 
 SqliteEngine::~SqliteEngine() { close(); }
@@ -274,8 +297,8 @@ QVector<Row> SqliteEngine::readRows(const QString& table, const QStringList& col
     return rows;
 }
 
-QString SqliteEngine::checkConditions(const QStringList& columns,
-                                     const QVector<Reference>& checks, int firstIndex) {
+QString SqliteEngine::checkConditions(const QStringList& columns, const QVector<Reference>& checks,
+                                      int firstIndex) {
     QString text;
     for (const Reference& ref : checks) {
         const qsizetype at = columns.indexOf(ref.column);
@@ -318,6 +341,7 @@ qint64 SqliteEngine::insert(const QString& table, const QStringList& columns, co
                       .arg(quoted(table), columnList(columns), marks.join(QLatin1String(", ")),
                            conditions);
     }
+    WriteLock lock(*this, !conditions.isEmpty());
     Statement stmt(*this, sql);
     for (int i = 0; i < values.size(); ++i) bind(stmt.get(), i + 1, values.at(i));
     stmt.step();
@@ -325,7 +349,9 @@ qint64 SqliteEngine::insert(const QString& table, const QStringList& columns, co
         failMissing(columns, values, checks);
         throw DbError(checks.constFirst().missing);
     }
-    return sqlite3_last_insert_rowid(m_db);
+    const qint64 key = sqlite3_last_insert_rowid(m_db);
+    lock.commit();
+    return key;
 }
 
 bool SqliteEngine::update(const QString& table, const QString& keyColumn, qint64 key,
@@ -345,15 +371,17 @@ bool SqliteEngine::update(const QString& table, const QString& keyColumn, qint64
                 QStringLiteral(" AND %1 IS ?%2").arg(quoted(columns.at(i))).arg(keyIndex + 1 + i);
     const QString conditions = checkConditions(columns, checks, 1);
     where += conditions;
+    WriteLock lock(*this, !conditions.isEmpty());
     Statement stmt(*this, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                               .arg(quoted(table), sets.join(QLatin1String(", ")), where));
     for (int i = 0; i < values.size(); ++i) bind(stmt.get(), i + 1, values.at(i));
     sqlite3_bind_int64(stmt.get(), keyIndex, key);
     for (int i = 0; i < originals.size(); ++i) bind(stmt.get(), keyIndex + 1 + i, originals.at(i));
     stmt.step();
-    if (sqlite3_changes(m_db) > 0) return true;
-    if (!conditions.isEmpty()) failMissing(columns, values, checks);
-    return false;
+    const bool stored = sqlite3_changes(m_db) > 0;
+    if (!stored && !conditions.isEmpty()) failMissing(columns, values, checks);
+    lock.commit();
+    return stored;
 }
 
 void SqliteEngine::begin() {
@@ -390,21 +418,17 @@ QVector<qint64> SqliteEngine::remove(const QString& table, const QString& keyCol
     for (const Reference& ref : referrers)
         sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 WHERE %2 = ?1)")
                    .arg(quoted(ref.table), quoted(ref.column));
+    // Under the write lock nothing changes between the delete and the counts: no row deleted
+    // and nothing naming it means it was gone already.
+    WriteLock lock(*this, !referrers.isEmpty());
     Statement stmt(*this, sql);
-    for (;;) {
-        sqlite3_reset(stmt.get());
-        sqlite3_bind_int64(stmt.get(), 1, key);
-        stmt.step();
-        if (referrers.isEmpty() || sqlite3_changes(m_db) > 0) return QVector<qint64>(referrers.size());
-        const QVector<qint64> counts = referringCounts(referrers, key);
-        if (std::any_of(counts.cbegin(), counts.cend(), [](qint64 n) { return n > 0; }))
-            return counts;
-        // Nothing refers to it now: gone already, or its last referrer went meanwhile.
-        Statement still(*this, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?1")
-                                   .arg(quoted(table), quoted(keyColumn)));
-        sqlite3_bind_int64(still.get(), 1, key);
-        if (!still.step()) return counts;
-    }
+    sqlite3_bind_int64(stmt.get(), 1, key);
+    stmt.step();
+    const bool deleted = referrers.isEmpty() || sqlite3_changes(m_db) > 0;
+    const QVector<qint64> counts =
+        deleted ? QVector<qint64>(referrers.size()) : referringCounts(referrers, key);
+    lock.commit();
+    return counts;
 }
 
 }  // namespace paper

@@ -49,6 +49,7 @@ public:
 
 private:
     class Statement;
+    class WriteLock;
     [[noreturn]] void fail() const;
     void requireOpen() const;
     void bind(sqlite3_stmt* stmt, int index, const QVariant& value);
