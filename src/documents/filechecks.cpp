@@ -73,21 +73,6 @@ struct FileChecks::Shared {
 
 namespace {
 
-void post(FileChecks::Shared& s, quint64 generation, std::vector<qint64>& missing,
-          std::vector<qint64>& found, bool done,
-          const std::function<void(FileChecks*, quint64, std::vector<qint64>, std::vector<qint64>,
-                                   bool)>& deliver) {
-    std::lock_guard lock(s.mutex);
-    if (s.owner)
-        QMetaObject::invokeMethod(
-            s.owner,
-            [owner = s.owner, generation, m = std::move(missing), f = std::move(found), done,
-             deliver]() mutable { deliver(owner, generation, std::move(m), std::move(f), done); },
-            Qt::QueuedConnection);
-    missing.clear();
-    found.clear();
-}
-
 bool underAny(const QString& path, const QStringList& folders) {
     for (const QString& folder : folders)
         if (path == folder || path.startsWith(folder + QLatin1Char('/'))) return true;
@@ -97,9 +82,20 @@ bool underAny(const QString& path, const QStringList& folders) {
 }  // namespace
 
 struct FileChecks::Batch {
-    static void deliver(FileChecks* owner, quint64 generation, std::vector<qint64> missing,
-                        std::vector<qint64> found, bool done) {
-        owner->take(generation, missing, found, done);
+    // Hands what was found to the owner on its own thread, unless it has gone or left this
+    // thread behind.
+    static void post(Shared& s, quint64 generation, std::vector<qint64>& missing,
+                     std::vector<qint64>& found, bool done) {
+        std::lock_guard lock(s.mutex);
+        if (s.owner)
+            QMetaObject::invokeMethod(
+                s.owner,
+                [owner = s.owner, generation, m = std::move(missing), f = std::move(found), done] {
+                    owner->take(generation, m, f, done);
+                },
+                Qt::QueuedConnection);
+        missing.clear();
+        found.clear();
     }
 
     static void run(std::shared_ptr<Shared> s) {
@@ -170,11 +166,11 @@ struct FileChecks::Batch {
                 }
                 (exists ? found : missing).push_back(e.fileid);
                 if (sincePost.elapsed() >= 100) {
-                    post(*s, generation, missing, found, false, &Batch::deliver);
+                    post(*s, generation, missing, found, false);
                     sincePost.restart();
                 }
             }
-            if (!interrupted) post(*s, generation, missing, found, true, &Batch::deliver);
+            if (!interrupted) post(*s, generation, missing, found, true);
         }
     }
 };

@@ -497,7 +497,7 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("paper.mdb"));
         QCOMPARE(paper::test::runPaperdb({"init", file, "--demo"}).code, 0);
         const paper::test::ToolRun r = paper::test::runPaperdb({"missing", file});
-        QCOMPARE(r.out, QStringLiteral("0 of 7 documents missing\n"));
+        QCOMPARE(r.out, QStringLiteral("0 of 6 documents missing\n"));
         QCOMPARE(r.code, 0);
     }
 

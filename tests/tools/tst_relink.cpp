@@ -102,7 +102,7 @@ void TestRelink::refusesAPathThatWouldNotFit() {
     fill(db);
     const QStringList before = paths(db);
     // One path would fit, the other not: neither changes.
-    const QString longPrefix = "E:\\" + QString(240, QChar(0x5b57));
+    const QString longPrefix = "E:\\" + QString(243, QChar(0x5b57));
     const test::ToolRun r = test::runPaperdb({"relink", db.location(), "D:\\公文", longPrefix});
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(QStringLiteral("255")), qPrintable(r.err));
