@@ -1,13 +1,15 @@
 #pragma once
 
-#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "data/largememory.h"
 #include "register/pathmap.h"
 
 class QTimer;
@@ -22,11 +24,15 @@ struct StoredPaths {
         quint32 offset;
         quint32 length;
     };
-    std::vector<Entry> entries;
-    QByteArray bytes;
+    // In memory that a large register fills without a fault per page, kept for the next one.
+    LargeArray<Entry> entries;
+    LargeArray<char> bytes;
 
     void add(qint64 fileid, QByteArrayView path);
     QString path(size_t i) const;
+    QByteArrayView bytesOf(size_t i) const {
+        return QByteArrayView(bytes.data() + entries[i].offset, qsizetype(entries[i].length));
+    }
 };
 
 // Finds out, off the user interface thread, which documents' files are not on this desktop.
@@ -58,7 +64,7 @@ public:
     // True while documents of the last check have not been answered.
     bool isChecking() const { return m_checking; }
     // Folders left out because a check in them did not return.
-    QStringList silentFolders() const;
+    QStringList silentFolders() const { return m_silent; }
 
 signals:
     void changed();
@@ -66,18 +72,23 @@ signals:
 private:
     struct Shared;
     struct Batch;
-    void startWorker();
+    void startWorker(size_t from);
     void take(quint64 generation, const std::vector<qint64>& missing,
               const std::vector<qint64>& found, bool done);
     void watch();
 
     std::shared_ptr<Shared> m_shared;
     QTimer* m_watch;
-    QSet<qint64> m_missing;
-    QSet<qint64> m_missingNow;  // found missing by the check under way
-    int m_leftBehind = 0;
+    // The documents of the check under way and how their paths map; kept to name a folder
+    // that does not answer.
+    std::shared_ptr<const StoredPaths> m_documents;
+    PathMap m_paths;
+    QStringList m_silent;
+    // The documents found missing, each with the check that found it so.
+    QHash<qint64, quint64> m_missing;
     quint64 m_generation = 0;
     bool m_checking = false;
+    int m_leftBehind = 0;
     int m_keepFor = 60000;
     int m_patience = 3000;
 };

@@ -206,6 +206,10 @@ void Tfmpaper::buildLayout() {
     lbMissing->hide();
     Panel1->layout()->addWidget(lbMissing);
     connect(tv, &DocumentTree::mouseClicked, this, guardedHandler([this] { tvClick(); }));
+    // The files are looked for once the new tree has been shown.
+    connect(tv, &DocumentTree::painted, this, [this] {
+        if (std::exchange(m_checkAfterPaint, false)) m_checkSoon->start();
+    });
 
     // Right: the grid over the detail pane; Splitter2 resizes the grid.
     ScrollBox1 = named(new QScrollArea, "ScrollBox1");
@@ -359,7 +363,7 @@ void Tfmpaper::LoadTree(const QModelIndex& node) {
     }
     suspended.resume();
     m_finder->documentsRebuilt();
-    m_checkSoon->start();
+    m_checkAfterPaint = true;
 }
 
 void Tfmpaper::LocateNode() {
@@ -444,6 +448,7 @@ void Tfmpaper::checkFiles() {
     m_checkPending = !dt3->Active();
     if (m_checkPending) return;
     StoredPaths documents;
+    documents.entries.reserve(size_t(dt3->heldRows()));
     using C = RowStore::Cell;
     dt3->visitRows({dt3->FieldByName(QStringLiteral("fileid")), dt3filepath},
                    [&](int, const C* cells) {

@@ -64,6 +64,9 @@ public:
     paper::DocumentLauncher& launcher() { return m_launcher; }
     // What finds the documents whose file is missing.
     paper::FileChecks* fileChecks() const { return m_fileChecks; }
+    // Hands the documents' paths to the checks; done on its own once the tree is shown and
+    // the window is idle. The user interface's whole part in the checks.
+    void checkFiles();
     // Why the document's file is taken for missing, with the path looked for; empty when it
     // is not.
     QString missingReason(qint64 fileid) const;
@@ -81,8 +84,6 @@ private:
     // own for the type); empty when there is none.
     QString openerProgram();
     const paper::DesktopSettings& desktop() const;
-    // Hands the documents' paths to the checks, once the tree is shown.
-    void checkFiles();
     void showMissing();
 
     // Layout.
@@ -131,6 +132,7 @@ private:
     paper::FileChecks* m_fileChecks = nullptr;
     QTimer* m_checkSoon = nullptr;
     bool m_checkPending = false;
+    bool m_checkAfterPaint = false;
     paper::FindBar* m_findBar = nullptr;
     paper::DocumentFinder* m_finder = nullptr;
     std::unique_ptr<paper::TreeCursors> m_treeCursors;
