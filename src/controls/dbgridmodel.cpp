@@ -3,9 +3,9 @@
 #include <QColor>
 #include <QScopedValueRollback>
 
-#include "data/datasource.h"
-#include "data/field.h"
-#include "data/tablecursor.h"
+#include "cursor/datasource.h"
+#include "cursor/field.h"
+#include "cursor/tablecursor.h"
 
 namespace paper {
 

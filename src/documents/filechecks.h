@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "data/largememory.h"
 #include "register/pathmap.h"
+#include "support/largememory.h"
 
 class QTimer;
 

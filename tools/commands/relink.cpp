@@ -1,8 +1,8 @@
 #include <QFileInfo>
 
-#include "data/dberror.h"
-#include "data/textwidth.h"
 #include "register/pathmap.h"
+#include "storage/dberror.h"
+#include "support/textwidth.h"
 #include "tools/command.h"
 #include "tools/register.h"
 #include "tools/registertables.h"
