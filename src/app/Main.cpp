@@ -17,6 +17,7 @@
 #include "app/activation.h"
 #include "app/application.h"
 #include "app/askconfirm.h"
+#include "app/childwindow.h"
 #include "app/commandbars.h"
 #include "app/fonts.h"
 #include "app/imagelist.h"
@@ -279,8 +280,13 @@ void TfmMain::FormCloseQuery(bool& canClose) {
 void TfmMain::FormClose() {}
 
 void TfmMain::closeEvent(QCloseEvent* event) {
-    // No child window refuses to close and none is closed by asking (their close handlers do
-    // not run), so the exit question alone decides; Cancel keeps every unsaved row as it is.
+    // Each child window with unsaved changes asks first (取消 or a refused save keeps
+    // everything open); then the exit question decides. Cancel keeps every unsaved row as it
+    // is. The child windows' close handlers do not run.
+    if (!childWindowsMayClose()) {
+        event->ignore();
+        return;
+    }
     bool canClose = true;
     FormCloseQuery(canClose);
     if (!canClose) {
@@ -294,7 +300,17 @@ void TfmMain::closeEvent(QCloseEvent* event) {
     QCoreApplication::quit();
 }
 
+bool TfmMain::childWindowsMayClose() {
+    if (m_asking) return false;
+    const QScopedValueRollback<bool> asking(m_asking, true);
+    for (QMdiSubWindow* window : m_area->subWindowList(QMdiArea::StackingOrder))
+        if (auto* child = qobject_cast<ChildWindow*>(window); child && !child->mayClose())
+            return false;
+    return true;
+}
+
 bool TfmMain::sessionEndQuery() {
+    if (!childWindowsMayClose()) return false;
     bool canClose = true;
     FormCloseQuery(canClose);
     return canClose;

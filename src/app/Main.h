@@ -64,6 +64,9 @@ private:
     void buildStatusBar();
     void updateWindowMenu();
     void commitData(QSessionManager& manager);
+    // Every child window with unsaved changes asks its save question; false when one keeps
+    // the program open.
+    bool childWindowsMayClose();
 
     MdiArea* m_area = nullptr;
     ActionToolBar* ActionToolBar2 = nullptr;

@@ -1,9 +1,11 @@
 #include "app/application.h"
 
-#include <QMessageBox>
-#include <cstdio>
+#include <QStringList>
+#include <QTimer>
 
 #include "app/askconfirm.h"
+#include "app/errorbox.h"
+#include "app/failuretext.h"
 #include "controls/confirm.h"
 #include "controls/failure.h"
 
@@ -14,17 +16,31 @@ namespace {
 bool g_handlerInstalled = false;
 int g_failureCount = 0;
 QString g_lastFailure;
+// The texts of the failures of the user action under way, shown together once it has ended.
+QStringList g_pending;
+bool g_boxQueued = false;
 
-void report(const QString& message) {
+void showPending() {
+    g_boxQueued = false;
+    const QString text = g_pending.join(QStringLiteral("\n\n"));
+    g_pending.clear();
+    if (!text.isEmpty()) ShowErrorBox(text);
+}
+
+void report(const QString& message, const QString& boxText) {
     ++g_failureCount;
     g_lastFailure = message;
-    if (g_handlerInstalled) {
-        // Discarded: no box, no sound; written to standard error so that nothing fails unseen.
-        std::fprintf(stderr, "paper: %s\n", message.toLocal8Bit().constData());
-        std::fflush(stderr);
+    if (!g_handlerInstalled) {
+        ShowErrorBox(boxText, nullptr, Application::title());
         return;
     }
-    QMessageBox::critical(nullptr, Application::title(), message);
+    // One box per user action: every failure until the action's events have been handled
+    // (each cursor of a window that cannot open its tables, say) goes into the same box, and
+    // a text already in it is not repeated.
+    if (!g_pending.contains(boxText)) g_pending << boxText;
+    if (g_boxQueued) return;
+    g_boxQueued = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), showPending);
 }
 
 }  // namespace
@@ -53,10 +69,12 @@ void Application::connectControls() {
 bool Application::failureHandlerInstalled() { return g_handlerInstalled; }
 
 void Application::handleFailure(const std::exception& failure) {
-    report(QString::fromUtf8(failure.what()));
+    report(QString::fromUtf8(failure.what()), failureText(failure));
 }
 
-void Application::handleUnknownFailure() { report(QStringLiteral("Unknown failure")); }
+void Application::handleUnknownFailure() {
+    report(QStringLiteral("Unknown failure"), unknownFailureText());
+}
 
 QString Application::title() { return QCoreApplication::applicationName(); }
 

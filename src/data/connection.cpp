@@ -52,7 +52,7 @@ void Connection::Open() {
         else
             throw DbError(QStringLiteral("Provider cannot be found: '%1'.").arg(name));
     }
-    if (m_createMissingFile) RegisterLocation::createIfMissing(dataSource());
+    if (m_createMissingFile) RegisterLocation::createIfMissing(dataSource(), m_missingFileOwner);
     m_engine->open(dataSource());
 }
 
@@ -62,7 +62,9 @@ void Connection::offerAccessConversion(const QString& file) {
     m_offering = true;
     const auto done = qScopeGuard([this] { m_offering = false; });
     const QString kept = keptAccessName(file);
-    if (m_accessOffer(file, kept)) convertAccessRegister(file, kept);
+    if (!m_accessOffer(file, kept)) return;
+    const DbError::Doing converting(DbError::During::Conversion);
+    convertAccessRegister(file, kept);
 }
 
 void Connection::Close() {

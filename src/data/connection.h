@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "data/engine.h"
+#include "data/registerlocation.h"
 
 namespace paper {
 
@@ -36,6 +37,10 @@ public:
     // When set, a missing register file is made empty, with the schema, when the connection
     // opens (a register in the user's data folder).
     void setCreateMissingFile(bool create) { m_createMissingFile = create; }
+    // Who the file made then belongs to (the person who ran the program through sudo).
+    void setMissingFileOwner(const std::optional<RegisterLocation::Account>& owner) {
+        m_missingFileOwner = owner;
+    }
 
     // Opens the connection when needed and returns its engine.
     Engine& engine();
@@ -59,6 +64,7 @@ private:
     std::unique_ptr<Engine> m_engine;
     bool m_engineInjected = false;
     bool m_createMissingFile = false;
+    std::optional<RegisterLocation::Account> m_missingFileOwner;
 };
 
 }  // namespace paper

@@ -32,6 +32,7 @@ void Tdm1::useRegisterIn(const RegisterLocation& where) {
     con1->setConnectionString(where.connectionString());
     con1->setRefusal(where.refusal());
     con1->setCreateMissingFile(where.makesEmptyRegister());
+    con1->setMissingFileOwner(where.owner());
 }
 
 }  // namespace paper

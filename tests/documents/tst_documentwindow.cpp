@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/application.h"
+#include "app/asksave.h"
 #include "app/errorbox.h"
 #include "app/filedialog.h"
 #include "app/recordcommands.h"
@@ -1161,29 +1162,29 @@ void TestDocumentWindow::open_data() {
     QTest::newRow("department: nothing") << OpenCase{.clicked = {"總務部"}};
     QTest::newRow("windows path: no such file")
         << OpenCase{.clicked = {"人事部", "規章", "p3"},
-                    .box = "Cannot find the file 'D:\\docs\\p3.doc'. Make sure the name is correct."};
+                    .box = "找不到檔案「D:\\docs\\p3.doc」。請確認名稱是否正確。"};
     QTest::newRow("opener missing")
         << OpenCase{.clicked = {"總務部", "公文", "a1"}, .sql = setOpener,
                     .value = "/usr/bin/gone",
-                    .box = "Cannot find the program '%R/usr/bin/gone'. Make sure the name is correct."};
+                    .box = "找不到程式「%R/usr/bin/gone」。請確認名稱是否正確。"};
     QTest::newRow("opener not executable")
         << OpenCase{.clicked = {"總務部", "公文", "a1"}, .sql = setOpener,
                     .value = "/srv/docs/b1.txt",
-                    .box = "Cannot run the program '%R/srv/docs/b1.txt': it is not an executable file."};
+                    .box = "無法執行程式「%R/srv/docs/b1.txt」：它不是可執行的檔案。"};
     QTest::newRow("document file missing")
         << OpenCase{.clicked = {"總務部", "公文", "a1"},
                     .sql = "UPDATE file SET filepath = ? WHERE fileid = 1",
                     .value = "/srv/docs/gone.odt",
-                    .box = "Cannot find the file '%R/srv/docs/gone.odt'. Make sure the name is correct."};
+                    .box = "找不到檔案「%R/srv/docs/gone.odt」。請確認名稱是否正確。"};
     QTest::newRow("start fails")
         << OpenCase{.clicked = {"總務部", "公文", "a1"}, .startSucceeds = false,
                     .starts = true, .program = "/usr/bin/writer",
                     .arguments = {"a1.odt"}, .folder = "/srv/docs/",
-                    .box = "Cannot start the program '%R/usr/bin/writer' for the file '%R/srv/docs/a1.odt'."};
+                    .box = "無法啟動程式「%R/usr/bin/writer」來開啟檔案「%R/srv/docs/a1.odt」。"};
     QTest::newRow("no type, the desktop has no application")
         << OpenCase{.clicked = {"總務部", "財產", "b1"}, .startSucceeds = false,
                     .starts = true, .defaultApplication = true, .url = "/srv/docs/b1.txt",
-                    .box = "There is no application associated with the file '%R/srv/docs/b1.txt'."};
+                    .box = "沒有與檔案「%R/srv/docs/b1.txt」關聯的應用程式。"};
     // clang-format on
 }
 
@@ -1455,6 +1456,7 @@ int main(int argc, char** argv) {
     Application::installFailureHandler();
     // No box may wait for an answer that no test gives.
     ErrorBoxHook::setCaught(true);
+    AskSaveHook::setAnswer(SaveAnswer::Discard);
     makeFixtureFiles();
     TestDocumentWindow test;
     QTEST_SET_MAIN_SOURCE_PATH

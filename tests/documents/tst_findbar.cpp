@@ -11,6 +11,8 @@
 
 #include "app/application.h"
 #include "app/commandbars.h"
+#include "app/asksave.h"
+#include "app/errorbox.h"
 #include "app/mdiarea.h"
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
@@ -491,6 +493,8 @@ void TestFindBar::longNameShowsAsToolTip() {
 int main(int argc, char** argv) {
     Application app(argc, argv);
     Application::installFailureHandler();
+    ErrorBoxHook::setCaught(true);
+    AskSaveHook::setAnswer(SaveAnswer::Discard);
     TestFindBar test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

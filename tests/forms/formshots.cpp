@@ -8,7 +8,9 @@
 #include <cstdio>
 
 #include "app/application.h"
+#include "app/asksave.h"
 #include "app/childwindow.h"
+#include "app/errorbox.h"
 #include "app/fonts.h"
 #include "data/udm1.h"
 #include "forms/ufmcat.h"
@@ -46,6 +48,8 @@ int main(int argc, char** argv) {
     }
     Application::setTitle(QStringLiteral("文件管理系統"));
     Application::installFailureHandler();
+    ErrorBoxHook::setCaught(true);
+    AskSaveHook::setAnswer(SaveAnswer::Discard);
     paper::installFontFallbacks();
 
     Tdm1 module;

@@ -1,3 +1,4 @@
+#include "data/accessreader.h"
 #include "data/dbschema.h"
 #include "data/pgengine.h"
 #include "data/pgurl.h"
@@ -14,6 +15,11 @@ static int run(Invocation& inv) {
         engine.open(where);
         problems = schema::check(engine);
         shown = pgurl::withoutPassword(where);
+    } else if (AccessReader::isAccessFile(where)) {
+        // Not a register yet: it is brought over, not checked.
+        throw Failure(QStringLiteral("'%1' is an Access database, not a register; bring it over "
+                                     "with: paperdb import %1 NEW.mdb")
+                          .arg(where));
     } else {
         problems = schema::check(where);
     }
