@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -314,7 +315,10 @@ void Tfmpaper::LoadTree(const QModelIndex& node) {
         savedKey.id = record->id;
         savedKey.parentid = record->parentid;
     }
+    LoadTree(savedKey);
+}
 
+void Tfmpaper::LoadTree(const tp& savedKey) {
     UpdatesSuspended quiet(tv);
     ControlsSuspended suspended(dt3);
     {
@@ -341,6 +345,7 @@ void Tfmpaper::LocateNode() {
     const std::optional<NodePosition> position =
         NodePosition::of(model->nodes(), model->nodeOf(tv->selectedNode()));
     if (!position) return;
+    const QScopedValueRollback<bool> locating(m_locating, true);
     m_treeCursors->position(*position);
 }
 
@@ -377,7 +382,30 @@ void Tfmpaper::takeFilePath(const QString& path) {
     dt3filepath->setAsString(path);
 }
 
-void Tfmpaper::dt3AfterPost(TableCursor*) { LoadTree(tv->selectedNode()); }
+void Tfmpaper::dt3AfterPost(TableCursor*) {
+    // A post on the way to another node keeps that node; any other post leaves the posted
+    // document current, its node selected, so that what follows (開啟檔案) acts on it.
+    const Field* fileid = dt3->FindField(QStringLiteral("fileid"));
+    const Field* catid = dt3->FindField(QStringLiteral("catid"));
+    if (m_locating || !fileid || !catid || dt3->RecNo() < 0 || fileid->IsNull()) {
+        LoadTree(tv->selectedNode());
+        return;
+    }
+    tp posted;
+    posted.kind = DocumentNodes::kindText(NodeKind::File);
+    posted.id = fileid->AsString();
+    posted.parentid = catid->AsString();
+    const std::optional<tp> before = tv->recordOf(tv->selectedNode());
+    LoadTree(posted);
+    // A document that no node shows (its category gone, say): the node selected before.
+    if (!tv->selectedNode().isValid() && before) {
+        tp key;
+        key.kind = before->kind;
+        key.id = before->id;
+        key.parentid = before->parentid;
+        LoadTree(key);
+    }
+}
 
 void Tfmpaper::dt3AfterDelete(TableCursor*) {
     const QModelIndex selected = tv->selectedNode();

@@ -754,9 +754,9 @@ void TestDocumentWindow::postAfterKeyboardSelectionPositionsForIt() {
     dt3->Post();
     QCOMPARE(m_db->value("SELECT fileno FROM file WHERE fileid = 1").toString(),
              QStringLiteral("A-1b"));
-    QCOMPARE(selectedRecord()->kind, QStringLiteral("dep"));
-    QCOMPARE(tree()->selectedNode().data().toString(), QStringLiteral("總務部"));
-    QVERIFY(!dt3->Active());
+    // The posted document is the current one, its node selected.
+    QCOMPARE(tree()->selectedNode(), node({"總務部", "公文", "a1"}));
+    QCOMPARE(current("dt3", "fileno"), QStringLiteral("A-1b"));
 }
 
 // ---------------------------------------------------------------- posts and deletes
@@ -774,12 +774,15 @@ void TestDocumentWindow::postWithoutSelection() {
 
     QCOMPARE(m_db->value("SELECT filename FROM file WHERE fileid = 1").toString(),
              QStringLiteral("a1 改"));
-    QVERIFY(!tree()->selectedNode().isValid());
     QCOMPARE(child(node({"總務部", "公文"}), 0).data().toString(), QStringLiteral("a1 改"));
-    // Back on the last category of the last department, not on the posted document's.
-    QCOMPARE(current("dt2", "catname"), QStringLiteral("規章"));
-    QCOMPARE(current("dt3", "filename"), QStringLiteral("p3"));
-    QCOMPARE(m_window->findChild<DbEdit*>("ed2")->text(), QStringLiteral("p3"));
+    // On the posted document, its node selected: 開啟檔案 opens the document just saved.
+    QCOMPARE(tree()->selectedNode(), node({"總務部", "公文", "a1 改"}));
+    QCOMPARE(current("dt2", "catname"), QStringLiteral("公文"));
+    QCOMPARE(current("dt3", "filename"), QStringLiteral("a1 改"));
+    QCOMPARE(m_window->findChild<DbEdit*>("ed2")->text(), QStringLiteral("a1 改"));
+    m_window->acrunExecute();
+    QCOMPARE(m_started.size(), 1);
+    QCOMPARE(m_started.first().arguments, QStringList{"a1.odt"});
 }
 
 void TestDocumentWindow::postNewDocumentUnderSelectedCategory() {
@@ -799,12 +802,14 @@ void TestDocumentWindow::postNewDocumentUnderSelectedCategory() {
     QCOMPARE(rows.first().at(0).toInt(), 1);
     QCOMPARE(rows.first().at(1).toInt(), 2);
     QCOMPARE(rows.first().at(2).toInt(), 2);
-    // The category stays selected; the new document is a node under it.
-    QCOMPARE(tree()->selectedNode(), node({"總務部", "財產"}));
+    // The new document is a node under the category, selected and current: 開啟檔案 opens
+    // it, not the category's first document.
     const QModelIndex added = node({"總務部", "財產", "b2"});
     QVERIFY(added.isValid());
+    QCOMPARE(tree()->selectedNode(), added);
     QCOMPARE(tree()->imageIndex(added), 1);
     QCOMPARE(current("dt2", "catname"), QStringLiteral("財產"));
+    QCOMPARE(current("dt3", "fileno"), QStringLiteral("B-2"));
     QCOMPARE(dt3->RecordCount(), 2);
 }
 
