@@ -110,6 +110,8 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
     buildMenu();
     buildStatusBar();
 
+    connect(m_area, &QMdiArea::subWindowActivated, this, &TfmMain::frameForActiveWindow);
+
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::commitDataRequest, this, &TfmMain::commitData);
 
@@ -255,6 +257,25 @@ void TfmMain::updateWindowMenu() {
         });
         m_windowListEntries << entry;
     }
+}
+
+void TfmMain::frameForActiveWindow() {
+    // The client area leaves a maximized window's buttons in the menu bar, and its caption in
+    // the frame's, when a restored window comes in front of it: both belong to the active
+    // window alone.
+    QMdiSubWindow* active = m_area->activeSubWindow();
+    const bool maximized = active && active->isMaximized();
+    for (const Qt::Corner corner : {Qt::TopLeftCorner, Qt::TopRightCorner}) {
+        QWidget* buttons = muMain->cornerWidget(corner);
+        if (!buttons) continue;
+        const bool own = maximized && (buttons == active->maximizedButtonsWidget() ||
+                                       buttons == active->maximizedSystemMenuIconWidget());
+        buttons->setVisible(own);
+    }
+    const QString title = Application::title();
+    setWindowTitle(maximized && !active->windowTitle().isEmpty()
+                       ? QStringLiteral("%1 - [%2]").arg(title, active->windowTitle())
+                       : title);
 }
 
 void TfmMain::showAtStart() {

@@ -1,7 +1,8 @@
 #include "app/application.h"
 
 #include <QStringList>
-#include <QTimer>
+#include <QThread>
+#include <vector>
 
 #include "app/askconfirm.h"
 #include "app/errorbox.h"
@@ -18,10 +19,10 @@ int g_failureCount = 0;
 QString g_lastFailure;
 // The texts of the failures of the user action under way, shown together once it has ended.
 QStringList g_pending;
-bool g_boxQueued = false;
+// The event loop level of each event delivery under way, outermost first.
+thread_local std::vector<int> g_deliveries;
 
 void showPending() {
-    g_boxQueued = false;
     const QString text = g_pending.join(QStringLiteral("\n\n"));
     g_pending.clear();
     if (!text.isEmpty()) ShowErrorBox(text);
@@ -34,13 +35,11 @@ void report(const QString& message, const QString& boxText) {
         ShowErrorBox(boxText, nullptr, Application::title());
         return;
     }
-    // One box per user action: every failure until the action's events have been handled
-    // (each cursor of a window that cannot open its tables, say) goes into the same box, and
-    // a text already in it is not repeated.
+    // One box per user action: every failure of the event being delivered (each cursor of a
+    // window that cannot open its tables, say) goes into one box, shown once the event has
+    // been handled; a text already in it is not repeated. Outside any event, at once.
     if (!g_pending.contains(boxText)) g_pending << boxText;
-    if (g_boxQueued) return;
-    g_boxQueued = true;
-    QTimer::singleShot(0, QCoreApplication::instance(), showPending);
+    if (g_deliveries.empty()) showPending();
 }
 
 }  // namespace
@@ -48,14 +47,22 @@ void report(const QString& message, const QString& boxText) {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
+    // The outermost delivery of its event loop is one user action (a box's own loop inside an
+    // action delivers actions of its own).
+    const int level = QThread::currentThread()->loopLevel();
+    const bool action = g_deliveries.empty() || g_deliveries.back() < level;
+    g_deliveries.push_back(level);
+    bool handled = false;
     try {
-        return QApplication::notify(receiver, event);
+        handled = QApplication::notify(receiver, event);
     } catch (const std::exception& failure) {
         handleFailure(failure);
     } catch (...) {
         handleUnknownFailure();
     }
-    return false;
+    g_deliveries.pop_back();
+    if (action && !g_pending.isEmpty()) showPending();
+    return handled;
 }
 
 void Application::installFailureHandler() { g_handlerInstalled = true; }

@@ -2,6 +2,7 @@
 
 #include "app/childwindow.h"
 #include "documents/launcher.h"
+#include "documents/noderecord.h"
 #include "documents/treecursors.h"
 
 class QAction;

@@ -112,6 +112,12 @@ void TestFailureBox::oneBoxPerAction() {
     QCOMPARE(seen.text, QStringLiteral("發生錯誤。\n\nagain"));
     QTest::qWait(50);
     QCOMPARE(seen.boxes, 2);
+    // Outside any event (a call of the program's own), at once.
+    ErrorBoxHook::setCaught(true);
+    const int boxes = ErrorBoxHook::count();
+    Application::guarded([] { throw DbError(QStringLiteral("direct")); });
+    QCOMPARE(ErrorBoxHook::count(), boxes + 1);
+    ErrorBoxHook::setCaught(false);
 }
 
 void TestFailureBox::boxTexts_data() {
@@ -140,7 +146,7 @@ void TestFailureBox::boxTexts() {
     QFETCH(QString, shown);
     QFETCH(bool, lost);
     QFETCH(QString, text);
-    const DbError::Doing doing(DbError::During(during));
+    const DbError::Doing doing{DbError::During(during)};
     DbError error(QStringLiteral("UNIQUE constraint failed: dep.depname"), shown);
     if (lost) error.lostConnection();
     QCOMPARE(failureText(error), text);
