@@ -110,7 +110,9 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
     buildMenu();
     buildStatusBar();
 
-    connect(m_area, &QMdiArea::subWindowActivated, this, &TfmMain::frameForActiveWindow);
+    // After the client area has done its own part of the activation, which sets both.
+    connect(m_area, &QMdiArea::subWindowActivated, this, &TfmMain::frameForActiveWindow,
+            Qt::QueuedConnection);
 
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::commitDataRequest, this, &TfmMain::commitData);
@@ -260,17 +262,19 @@ void TfmMain::updateWindowMenu() {
 }
 
 void TfmMain::frameForActiveWindow() {
-    // The client area leaves a maximized window's buttons in the menu bar, and its caption in
-    // the frame's, when a restored window comes in front of it: both belong to the active
-    // window alone.
+    // The client area leaves a maximized window's buttons in the menu bar, and with them its
+    // caption in the frame's (put back whenever the caption changes), when a restored window
+    // comes in front of it: both belong to the active window alone.
     QMdiSubWindow* active = m_area->activeSubWindow();
     const bool maximized = active && active->isMaximized();
-    for (const Qt::Corner corner : {Qt::TopLeftCorner, Qt::TopRightCorner}) {
-        QWidget* buttons = muMain->cornerWidget(corner);
-        if (!buttons) continue;
-        const bool own = maximized && (buttons == active->maximizedButtonsWidget() ||
-                                       buttons == active->maximizedSystemMenuIconWidget());
-        buttons->setVisible(own);
+    const std::pair<Qt::Corner, QWidget*> corners[] = {
+        {Qt::TopRightCorner, maximized ? active->maximizedButtonsWidget() : nullptr},
+        {Qt::TopLeftCorner, maximized ? active->maximizedSystemMenuIconWidget() : nullptr}};
+    for (const auto& [corner, own] : corners) {
+        QWidget* shown = muMain->cornerWidget(corner);
+        if (shown && shown != own) shown->hide();
+        if (shown != own) muMain->setCornerWidget(own, corner);
+        if (own) own->show();
     }
     const QString title = Application::title();
     setWindowTitle(maximized && !active->windowTitle().isEmpty()

@@ -518,6 +518,7 @@ void TestDocumentWindow::failedRebuildKeepsNodesAndResumesControls() {
     makeWindow();
     QCOMPARE(Application::failureCount(), m_failures + 1);
     m_failures = Application::failureCount();
+    m_expectedBoxes = 1;  // the user is told
 
     QStringList captions;
     for (const QModelIndex& index : preOrder(tree()->model())) captions << index.data().toString();
@@ -548,6 +549,10 @@ void TestDocumentWindow::createWithoutDatabaseFile() {
     makeWindow();
     QCOMPARE(Application::failureCount(), m_failures + 1);
     m_failures = Application::failureCount();
+    // One box for the window, though none of its four cursors can open.
+    m_expectedBoxes = 1;
+    QVERIFY2(ErrorBoxHook::lastText().startsWith(QStringLiteral("無法開啟資料庫。")),
+             qPrintable(ErrorBoxHook::lastText()));
     QVERIFY(m_window->isVisible());
     QCOMPARE(tree()->model()->rowCount(), 0);
     for (const char* name : {"dt1", "dt2", "dt3", "dt4"}) QVERIFY2(!cursor(name)->Active(), name);
@@ -934,6 +939,8 @@ void TestDocumentWindow::failedPostKeepsEditAndTree() {
     click(before);
     QCOMPARE(Application::failureCount(), m_failures + 1);
     m_failures = Application::failureCount();
+    m_expectedBoxes = 1;
+    QCOMPARE(ErrorBoxHook::lastText(), QStringLiteral("無法存檔。\n\nrefused"));
     QCOMPARE(dt3->State(), DataSetState::Edit);
     QCOMPARE(dt3->FieldByName("filename")->AsString(), QStringLiteral("changed"));
     QCOMPARE(current("dt2", "catname"), QStringLiteral("公文"));
@@ -1023,8 +1030,9 @@ void TestDocumentWindow::browseOnEmptyCategoryStartsNewDocument() {
     QVERIFY(rows.first().at(2).isNull());
     QVERIFY(rows.first().at(3).isNull());
     QCOMPARE(rows.first().at(4).toString(), QStringLiteral("/srv/net.odt"));
-    QCOMPARE(tree()->selectedNode(), node({"資訊部", "網路"}));
     QCOMPARE(childCount(node({"資訊部", "網路"})), 1);
+    // The new document, its name empty, is the selected node under the category.
+    QCOMPARE(tree()->selectedNode(), child(node({"資訊部", "網路"}), 0));
 }
 
 void TestDocumentWindow::browseStartsAtTheCurrentDocument_data() {
@@ -1441,11 +1449,11 @@ void TestDocumentWindow::wholeScenario() {
     QCOMPARE(rows.first().at(3).toString(), QStringLiteral("設備 報價單"));
     QCOMPARE(rows.first().at(4).toInt(), 2);
     QCOMPARE(rows.first().at(5).toString(), chosen);
-    QCOMPARE(tree()->selectedNode(), node({"總務部", "財產"}));
 
-    // Its node, then "開啟檔案".
+    // Its node, selected by the post, then "開啟檔案".
     const QModelIndex filed = node({"總務部", "財產", "設備 報價單"});
     QVERIFY(filed.isValid());
+    QCOMPARE(tree()->selectedNode(), filed);
     QCOMPARE(tree()->imageIndex(filed), 1);
     click(filed);
     QCOMPARE(current("dt3", "fileno"), QStringLiteral("B-9"));
