@@ -6,7 +6,7 @@
 
 #include "app/application.h"
 #include "app/asksave.h"
-#include "data/tablecursor.h"
+#include "cursor/tablecursor.h"
 
 namespace paper {
 

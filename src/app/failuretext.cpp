@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "data/dberror.h"
+#include "storage/dberror.h"
 
 namespace paper {
 

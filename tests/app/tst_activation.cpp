@@ -8,9 +8,9 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/Main.h"
 #include "app/activation.h"
 #include "app/errorbox.h"
+#include "app/mainwindow.h"
 #include "app/mdiarea.h"
 #include "app/windowregistry.h"
 #include "appmain.h"

@@ -9,11 +9,11 @@
 #include <QtTest>
 #include <stdexcept>
 
-#include "app/Main.h"
 #include "app/application.h"
 #include "app/errorbox.h"
 #include "app/failuretext.h"
-#include "data/dberror.h"
+#include "app/mainwindow.h"
+#include "storage/dberror.h"
 
 using namespace paper;
 

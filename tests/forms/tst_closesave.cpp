@@ -15,7 +15,7 @@
 #include "app/mdiarea.h"
 #include "appmain.h"
 #include "controls/dbgrid.h"
-#include "data/tablecursor.h"
+#include "cursor/tablecursor.h"
 #include "programwindows.h"
 #include "testdb.h"
 #include "widgetkit.h"

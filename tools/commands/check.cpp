@@ -1,7 +1,7 @@
-#include "data/accessreader.h"
-#include "data/dbschema.h"
-#include "data/pgengine.h"
-#include "data/pgurl.h"
+#include "import/accessreader.h"
+#include "storage/postgres/pgengine.h"
+#include "storage/postgres/pgurl.h"
+#include "storage/sqlite/sqliteschema.h"
 #include "tools/command.h"
 
 namespace paper::paperdb {
