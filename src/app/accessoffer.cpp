@@ -7,6 +7,7 @@
 #include "import/accessconversion.h"
 #include "import/accessreader.h"
 #include "register/connection.h"
+#include "storage/dberror.h"
 
 namespace paper {
 
