@@ -33,6 +33,7 @@ void Tdm1::useRegisterIn(const RegisterLocation& where) {
     con1->setRefusal(where.refusal());
     con1->setCreateMissingFile(where.makesEmptyRegister());
     con1->setMissingFileOwner(where.owner());
+    m_desktop = where.desktop();
 }
 
 }  // namespace paper

@@ -149,6 +149,7 @@ RegisterLocation RegisterLocation::inFolder(const QString& folder) {
         where.m_refusal = ini.problem;
         return where;
     }
+    where.m_desktop.addFrom(path);
     if (ini.url.isEmpty()) return where;
     where.m_connectionString = postgresConnectionString(ini.url);
     where.m_refusal = urlRefusal(ini.url);
@@ -174,12 +175,22 @@ RegisterLocation RegisterLocation::forProgram() {
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     const std::optional<Account> sudo =
         sudoAccount(QProcessEnvironment::systemEnvironment(), uint(geteuid()));
-    if (!sudo) return forProgram(QCoreApplication::applicationDirPath(), dataFolder);
-    // Where the data folder lies below a home ($HOME/.local/share/...), for another home.
-    const QString generic = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString dataPath =
-        QStringLiteral(".local/share/") + QDir(generic).relativeFilePath(dataFolder);
-    return forAccount(QCoreApplication::applicationDirPath(), *sudo, dataPath);
+    RegisterLocation where;
+    if (!sudo) {
+        where = forProgram(QCoreApplication::applicationDirPath(), dataFolder);
+    } else {
+        // Where the data folder lies below a home ($HOME/.local/share/...), for another home.
+        const QString generic =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        const QString dataPath =
+            QStringLiteral(".local/share/") + QDir(generic).relativeFilePath(dataFolder);
+        where = forAccount(QCoreApplication::applicationDirPath(), *sudo, dataPath);
+    }
+    // A user's own paths and programs, for an installed program whose folder holds no ini.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (!config.isEmpty())
+        where.addDesktopSettings(QDir(config).filePath(QStringLiteral("paper.ini")));
+    return where;
 }
 
 std::optional<RegisterLocation::Account> RegisterLocation::sudoAccount(

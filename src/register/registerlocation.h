@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+#include "register/pathmap.h"
+
 namespace paper {
 
 // Which register the program uses: paper.mdb in a folder, unless a paper.ini there names a
@@ -58,6 +60,11 @@ public:
     bool makesEmptyRegister() const { return m_makesEmptyRegister; }
     // Who what is made on first use belongs to; none: whoever the program runs as.
     std::optional<Account> owner() const { return m_owner; }
+    // The [paths] and [programs] of paper.ini; for the running program also those of the
+    // paper.ini in the user's configuration folder, which come last.
+    const DesktopSettings& desktop() const { return m_desktop; }
+    // Adds the [paths] and [programs] of another paper.ini (a user's own).
+    void addDesktopSettings(const QString& iniFile) { m_desktop.addFrom(iniFile); }
 
     // "Provider=SQLite;User ID=Admin;Data Source=" + folder (ending in its separator) + paper.mdb.
     static QString sqliteConnectionString(const QString& folder);
@@ -75,6 +82,7 @@ private:
     QString m_refusal;
     bool m_makesEmptyRegister = false;
     std::optional<Account> m_owner;
+    DesktopSettings m_desktop;
 };
 
 }  // namespace paper

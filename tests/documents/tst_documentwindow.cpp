@@ -1176,10 +1176,10 @@ void TestDocumentWindow::open_data() {
     QTest::newRow("windows path: no such file")
         << OpenCase{.clicked = {"人事部", "規章", "p3"},
                     .box = "找不到檔案「D:\\docs\\p3.doc」。請確認名稱是否正確。"};
-    QTest::newRow("opener missing")
+    QTest::newRow("opener missing: default application")
         << OpenCase{.clicked = {"總務部", "公文", "a1"}, .sql = setOpener,
-                    .value = "/usr/bin/gone",
-                    .box = "找不到程式「%R/usr/bin/gone」。請確認名稱是否正確。"};
+                    .value = "/usr/bin/gone", .starts = true,
+                    .defaultApplication = true, .url = "/srv/docs/a1.odt"};
     QTest::newRow("opener not executable")
         << OpenCase{.clicked = {"總務部", "公文", "a1"}, .sql = setOpener,
                     .value = "/srv/docs/b1.txt",
