@@ -762,7 +762,7 @@ private slots:
                         }).contains(QStringLiteral("NUL")));
             return;
         }
-        QCOMPARE(message, QString());
+        QCOMPARE(message, QStringLiteral("<no error>"));
         dt3->Post();
         auto again = cursor();
         again->Open();
