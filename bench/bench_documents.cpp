@@ -101,7 +101,7 @@ WindowFigures measureWindow(const QString& connectionString, int runs, int posts
                             const std::function<double()>& bareRead) {
     Tdm1* previous = dm1;
     Tdm1 module;
-    module.con1->setConnectionString(connectionString);
+    module.con1()->setConnectionString(connectionString);
     dm1 = &module;
     if (!WindowRegistry::find(Tfmpaper::staticMetaObject)) registerWindowClass<Tfmpaper>();
     // The window opens in the main window's client area, as the navigation bar opens it.

@@ -118,7 +118,7 @@ TableCursor::~TableCursor() {
 
 Connection* TableCursor::connection() const {
     if (m_connection) return m_connection;
-    return dm1 ? dm1->con1 : nullptr;
+    return dm1 ? dm1->con1() : nullptr;
 }
 
 Field* TableCursor::addField(const QString& column, ColumnKind kind, int size,

@@ -39,7 +39,7 @@ public:
     // ---- settings, fixed before Open ----
     QString TableName() const { return m_tableName; }
     void setTableName(const QString& name) { m_tableName = name; }
-    // Defaults to dm1->con1 when not set.
+    // Defaults to dm1->con1() when not set.
     Connection* connection() const;
     void setConnection(Connection* connection) { m_connection = connection; }
     // Declares a field (objectName: cursor name + column). Auto-increment keys are read-only.

@@ -74,45 +74,45 @@ private:
 
     // Layout.
     QWidget* m_client = nullptr;
-    QFrame* Panel1 = nullptr;
-    paper::DocumentTree* tv = nullptr;
-    QSplitter* Splitter1 = nullptr;
-    QScrollArea* ScrollBox1 = nullptr;
-    paper::DbGrid* DBGrid1 = nullptr;
-    QSplitter* Splitter2 = nullptr;
-    QScrollArea* dt311 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label5 = nullptr;
-    paper::DbEdit* ed1 = nullptr;
-    paper::DbEdit* ed2 = nullptr;
-    paper::DbLookupComboBox* ed4 = nullptr;
-    paper::DbEdit* DBEdit1 = nullptr;
-    QPushButton* Button2 = nullptr;
-    paper::DbMemo* ed7 = nullptr;
-    QPushButton* Button1 = nullptr;
+    QFrame* m_panel1 = nullptr;
+    paper::DocumentTree* m_tv = nullptr;
+    QSplitter* m_splitter1 = nullptr;
+    QScrollArea* m_scrollBox1 = nullptr;
+    paper::DbGrid* m_dbGrid1 = nullptr;
+    QSplitter* m_splitter2 = nullptr;
+    QScrollArea* m_dt311 = nullptr;
+    QLabel* m_label1 = nullptr;
+    QLabel* m_label2 = nullptr;
+    QLabel* m_label3 = nullptr;
+    QLabel* m_label4 = nullptr;
+    QLabel* m_label5 = nullptr;
+    paper::DbEdit* m_ed1 = nullptr;
+    paper::DbEdit* m_ed2 = nullptr;
+    paper::DbLookupComboBox* m_ed4 = nullptr;
+    paper::DbEdit* m_dbEdit1 = nullptr;
+    QPushButton* m_button2 = nullptr;
+    paper::DbMemo* m_ed7 = nullptr;
+    QPushButton* m_button1 = nullptr;
 
     // Non-visual components.
-    paper::TreeImages* ImageList1 = nullptr;
-    paper::DataSource* DataSource1 = nullptr;
-    paper::DataSource* DataSource2 = nullptr;
-    paper::DataSource* DataSource3 = nullptr;
-    paper::DataSource* DataSource4 = nullptr;
-    paper::TableCursor* dt1 = nullptr;
-    paper::TableCursor* dt2 = nullptr;
-    paper::TableCursor* dt3 = nullptr;
-    paper::TableCursor* dt4 = nullptr;
-    paper::FileDialog* OpenDialog1 = nullptr;
-    QObject* ActionList1 = nullptr;
-    QAction* acrun = nullptr;
+    paper::TreeImages* m_imageList1 = nullptr;
+    paper::DataSource* m_dataSource1 = nullptr;
+    paper::DataSource* m_dataSource2 = nullptr;
+    paper::DataSource* m_dataSource3 = nullptr;
+    paper::DataSource* m_dataSource4 = nullptr;
+    paper::TableCursor* m_dt1 = nullptr;
+    paper::TableCursor* m_dt2 = nullptr;
+    paper::TableCursor* m_dt3 = nullptr;
+    paper::TableCursor* m_dt4 = nullptr;
+    paper::FileDialog* m_openDialog1 = nullptr;
+    QObject* m_actionList1 = nullptr;
+    QAction* m_acrun = nullptr;
 
     // Fields the handlers read.
-    paper::Field* dt3filetypeid = nullptr;
-    paper::Field* dt3filepath = nullptr;
-    paper::Field* dt4filetypeid = nullptr;
-    paper::Field* dt4exename = nullptr;
+    paper::Field* m_dt3filetypeid = nullptr;
+    paper::Field* m_dt3filepath = nullptr;
+    paper::Field* m_dt4filetypeid = nullptr;
+    paper::Field* m_dt4exename = nullptr;
 
     paper::FindBar* m_findBar = nullptr;
     paper::DocumentFinder* m_finder = nullptr;

@@ -21,7 +21,10 @@ public:
     // Points the connection at the register in that place.
     void useRegisterIn(const RegisterLocation& where);
 
-    paper::Connection* con1;
+    paper::Connection* con1() const { return m_con1; }
+
+private:
+    paper::Connection* m_con1;
 };
 
 // The instance made at start-up.

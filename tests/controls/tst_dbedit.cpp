@@ -251,7 +251,7 @@ void TestDbEdit::nothingChangesWithoutEdit_data() {
 void TestDbEdit::nothingChangesWithoutEdit() {
     QFETCH(QString, setup);
     if (setup == QLatin1String("read-only file"))
-        m_db->module()->con1->setEngineForTesting(std::make_unique<ReadOnlyEngine>());
+        m_db->module()->con1()->setEngineForTesting(std::make_unique<ReadOnlyEngine>());
     if (setup != QLatin1String("closed")) openTypes({QStringLiteral("abc")});
     if (setup == QLatin1String("key field")) m_name->setDataField(QStringLiteral("FILETYPEID"));
     if (setup == QLatin1String("no source")) m_name->setDataSource(nullptr);

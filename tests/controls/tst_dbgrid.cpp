@@ -447,7 +447,7 @@ void TestDbGrid::deleteAsksFirst() {
 
 void TestDbGrid::readOnlyCursorTakesNoChange() {
     // A file that cannot be written: the grid changes nothing and asks nothing.
-    m_db->module()->con1->setEngineForTesting(std::make_unique<ReadOnlyEngine>());
+    m_db->module()->con1()->setEngineForTesting(std::make_unique<ReadOnlyEngine>());
     open({QStringLiteral("a"), QStringLiteral("b")}, 1);
     QVERIFY(!m_cursor->CanModify());
     pressAll({QStringLiteral("x"), QStringLiteral("Ins"), QStringLiteral("^Del"),

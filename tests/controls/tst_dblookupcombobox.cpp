@@ -235,7 +235,7 @@ void TestDbLookupComboBox::closingWithoutChoicePutsListBack() {
 }
 
 void TestDbLookupComboBox::noChoiceWhenDocumentCannotChange() {
-    m_db->module()->con1->setEngineForTesting(std::make_unique<ReadOnlyEngine>());
+    m_db->module()->con1()->setEngineForTesting(std::make_unique<ReadOnlyEngine>());
     openBoth();
     m_box->setFocus();
     QTest::keyClick(m_box, Qt::Key_Down);

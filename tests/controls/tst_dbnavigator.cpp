@@ -116,7 +116,7 @@ void TestDbNavigator::enabling() {
         if (step == QLatin1String("no cursor")) m_navigator->setDataSource(&empty);
         if (step == QLatin1String("no source")) m_navigator->setDataSource(nullptr);
         if (step == QLatin1String("read-only"))
-            m_db->module()->con1->setEngineForTesting(std::make_unique<ReadOnlyEngine>());
+            m_db->module()->con1()->setEngineForTesting(std::make_unique<ReadOnlyEngine>());
         if (step == QLatin1String("Open")) m_cursor->Open();
         if (step == QLatin1String("Close")) m_cursor->Close();
         if (step == QLatin1String("Next")) m_cursor->Next();

@@ -728,9 +728,9 @@ private slots:
         test::TestDb db;
         db.exec("INSERT INTO dep (depname) VALUES ('x')");
         if (db.backend() == test::Backend::Postgres)
-            dm1->con1->setEngineForTesting(std::make_unique<ReadOnlyEngine<PgEngine>>());
+            dm1->con1()->setEngineForTesting(std::make_unique<ReadOnlyEngine<PgEngine>>());
         else
-            dm1->con1->setEngineForTesting(std::make_unique<ReadOnlyEngine<SqliteEngine>>());
+            dm1->con1()->setEngineForTesting(std::make_unique<ReadOnlyEngine<SqliteEngine>>());
         TableCursor dt1;
         dt1.setObjectName("dt1");
         dt1.setTableName("dep");

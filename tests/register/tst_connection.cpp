@@ -47,10 +47,10 @@ private slots:
     void moduleUsesTheProgramFolderAndStaysClosed() {
         Tdm1 module;
         QCOMPARE(module.objectName(), QStringLiteral("dm1"));
-        QCOMPARE(module.con1->objectName(), QStringLiteral("con1"));
-        QVERIFY(module.con1->ConnectionString().endsWith(
+        QCOMPARE(module.con1()->objectName(), QStringLiteral("con1"));
+        QVERIFY(module.con1()->ConnectionString().endsWith(
             QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/paper.mdb")));
-        QVERIFY(!module.con1->Connected());
+        QVERIFY(!module.con1()->Connected());
     }
 
     void missingFileThenCreated() {
@@ -63,17 +63,17 @@ private slots:
 
         QVERIFY_THROWS_EXCEPTION(DbError, dt1.Open());
         QVERIFY(!dt1.Active());
-        QVERIFY(!dm1->con1->Connected());
+        QVERIFY(!dm1->con1()->Connected());
         QVERIFY(!QFile::exists(db.path()));  // nothing was created
 
         schema::createDatabase(db.path());
         db.exec(QStringLiteral("INSERT INTO dep (depname) VALUES (?)"), {QStringLiteral("總務部")});
         dt1.Open();  // the same connection tries again
-        QVERIFY(dm1->con1->Connected());
+        QVERIFY(dm1->con1()->Connected());
         QCOMPARE(dt1.FieldByName(QStringLiteral("depname"))->AsString(), QStringLiteral("總務部"));
 
         dt1.Close();
-        QVERIFY(dm1->con1->Connected());  // stays open with no cursor open
+        QVERIFY(dm1->con1()->Connected());  // stays open with no cursor open
     }
 };
 

@@ -116,7 +116,7 @@ private slots:
         const QString file = QDir(user).filePath(QStringLiteral("paper.mdb"));
         {
             Module m(RegisterLocation::forProgram(program.path(), user, readOnly));
-            QVERIFY(m.module.con1->ConnectionString().endsWith(QDir::toNativeSeparators(file)));
+            QVERIFY(m.module.con1()->ConnectionString().endsWith(QDir::toNativeSeparators(file)));
             QVERIFY(!QFileInfo::exists(user));
             Departments deps;
             deps.dt1.Open();

@@ -69,7 +69,7 @@ private slots:
                  qPrintable(message));
         QCOMPARE(dt1.State(), DataSetState::Insert);
         QCOMPARE(dt1.FieldByName("depname")->AsString(), QStringLiteral("after"));
-        QVERIFY(!dm1->con1->Connected());
+        QVERIFY(!dm1->con1()->Connected());
 
         dt1.Post();  // connects again
         QCOMPARE(dt1.State(), DataSetState::Browse);
