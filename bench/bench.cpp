@@ -120,10 +120,8 @@ double moveCategory(qint64 documents, QTextStream& out) {
     TableCursor dt2;
     DataSource ds2;
     dt2.setObjectName(QStringLiteral("dt2"));
-    dt2.setTableName(QStringLiteral("cat"));
-    dt2.addField(QStringLiteral("catid"), ColumnKind::AutoKey);
-    dt2.addField(QStringLiteral("depid"), ColumnKind::Integer);
-    dt2.addField(QStringLiteral("catname"), ColumnKind::Text, 50);
+    dt2.setConnection(dm1->con1());
+    dt2.declareTable(schema::cat());
     ds2.setDataSet(&dt2);
     TableCursor dt3;
     declareDocuments(dt3);

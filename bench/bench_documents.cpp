@@ -151,18 +151,8 @@ WindowFigures measureWindow(const QString& connectionString, int runs, int posts
 
 void declareDocuments(TableCursor& c) {
     c.setObjectName(QStringLiteral("dt3"));
-    c.setTableName(QStringLiteral("file"));
-    c.addField(QStringLiteral("depid"), ColumnKind::Integer);
-    c.addField(QStringLiteral("catid"), ColumnKind::Integer);
-    c.addField(QStringLiteral("fileid"), ColumnKind::AutoKey);
-    c.addField(QStringLiteral("fileno"), ColumnKind::Text, 50);
-    c.addField(QStringLiteral("filename"), ColumnKind::Text, 100);
-    c.addField(QStringLiteral("filememo"), ColumnKind::Memo);
-    c.addField(QStringLiteral("filetypeid"), ColumnKind::Integer);
-    c.addField(QStringLiteral("createday"), ColumnKind::DateTime);
-    c.addField(QStringLiteral("editday"), ColumnKind::DateTime);
-    c.addField(QStringLiteral("bmp"), ColumnKind::Binary);
-    c.addField(QStringLiteral("filepath"), ColumnKind::Text, 255);
+    c.setConnection(dm1->con1());
+    c.declareTable(schema::file());
     c.setIndexFieldNames(QStringLiteral("depid;catid"));
 }
 

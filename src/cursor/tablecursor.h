@@ -13,6 +13,7 @@
 #include "register/connection.h"
 #include "storage/engine.h"
 #include "storage/rowstore.h"
+#include "storage/schema.h"
 
 namespace paper {
 
@@ -39,12 +40,16 @@ public:
     // ---- settings, fixed before Open ----
     QString TableName() const { return m_tableName; }
     void setTableName(const QString& name) { m_tableName = name; }
-    // Defaults to dm1->con1() when not set.
-    Connection* connection() const;
+    // Given by whoever declares the cursor (a window: the data module's con1).
+    Connection* connection() const { return m_connection; }
     void setConnection(Connection* connection) { m_connection = connection; }
     // Declares a field (objectName: cursor name + column). Auto-increment keys are read-only.
     Field* addField(const QString& column, ColumnKind kind, int size = 0,
                     const QString& displayLabel = QString());
+    // A column of the register as its table declares it.
+    Field* addField(const schema::Column& column);
+    // The cursor reads the table, with every column declared as a field, in the table's order.
+    void declareTable(const schema::Table& table);
     const std::vector<Field*>& Fields() const { return m_fields; }
     QString IndexFieldNames() const { return m_indexFieldNames; }
     void setIndexFieldNames(const QString& names) { m_indexFieldNames = names; }
@@ -160,9 +165,6 @@ private:
     void settle();
     void settleDetails();
     void settleOwnRow();
-    void sortRows();
-    int compareIndex(int a, int b) const;
-    int compareToLink(int row) const;
     void applyRestriction();
     QStringList masterFieldNames() const;
     bool isMasterField(const Field* field) const;
@@ -173,7 +175,6 @@ private:
     void fillLinkValues(const QVector<QVariant>& values);
     void readBackDefaults(Engine& engine, qint64 key, Row& posted);
     void refreshConflictingRow();
-    qsizetype placeFor(int row, qsizetype at, bool held) const;
     bool shows(int row) const;
     void standOn(qsizetype rowIndex);
     qint64 keyOf(qsizetype rowIndex) const;

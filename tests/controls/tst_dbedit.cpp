@@ -60,8 +60,8 @@ private:
 
 void TestDbEdit::init() {
     m_db = std::make_unique<TestDb>();
-    m_types = makeTypeCursor();
-    m_files = makeFileCursor();
+    m_types = makeTypeCursor(*m_db);
+    m_files = makeFileCursor(*m_db);
     m_typeSource = sourceOf(*m_types);
     m_fileSource = sourceOf(*m_files);
 
@@ -299,9 +299,8 @@ void TestDbEdit::failedWriteKeepsFocus() {
     // A box over an integer column: "x" cannot be written into it.
     TableCursor cats;
     cats.setObjectName(QStringLiteral("dt2"));
-    cats.setTableName(QStringLiteral("cat"));
-    cats.addField(QStringLiteral("catid"), ColumnKind::AutoKey);
-    cats.addField(QStringLiteral("depid"), ColumnKind::Integer);
+    cats.setConnection(m_db->connection());
+    cats.declareTable(schema::cat());
     m_db->exec(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (7, 'c')"));
     DataSource source;
     source.setDataSet(&cats);

@@ -57,9 +57,8 @@ private slots:
         test::TestDb db(false);
         TableCursor dt1;
         dt1.setObjectName(QStringLiteral("dt1"));
-        dt1.setTableName(QStringLiteral("dep"));
-        dt1.addField(QStringLiteral("depid"), ColumnKind::AutoKey);
-        dt1.addField(QStringLiteral("depname"), ColumnKind::Text, 50);
+        dt1.setConnection(db.connection());
+        dt1.declareTable(schema::dep());
 
         QVERIFY_THROWS_EXCEPTION(DbError, dt1.Open());
         QVERIFY(!dt1.Active());

@@ -51,9 +51,8 @@ private slots:
         test::TestDb db(test::Backend::Postgres);
         TableCursor dt1;
         dt1.setObjectName("dt1");
-        dt1.setTableName("dep");
-        dt1.addField("depid", ColumnKind::AutoKey);
-        dt1.addField("depname", ColumnKind::Text, 50);
+        dt1.setConnection(db.connection());
+        dt1.declareTable(schema::dep());
         dt1.Open();
         dt1.Append();
         dt1.FieldByName("depname")->setAsString("before");

@@ -134,6 +134,8 @@ TestDb::~TestDb() {
     }
 }
 
+Connection* TestDb::connection() const { return m_dm->con1(); }
+
 QString TestDb::path() const { return QDir(m_dir.path()).filePath(QStringLiteral("paper.mdb")); }
 
 QString TestDb::location() const {
