@@ -54,7 +54,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
-    // The restored position and size: left 152, top 109, width 808, height 580.
+    // What the window returns to when the user restores it from maximized.
     setGeometry(152, 109, 808, 580);
 
     auto* central = new QWidget(this);
@@ -70,7 +70,6 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
     buildActions();
     buildCommandBars(central);
 
-    // Left panel with the navigation bar, the splitter, and the client area.
     m_splitter1 = new SilverSplitter(Qt::Horizontal, central);
     m_splitter1->setObjectName(QStringLiteral("Splitter1"));
     m_splitter1->setHandleWidth(8);
@@ -85,7 +84,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
 
     m_rmOutlookControl1 = new NavigationBar(m_panel1);
     m_rmOutlookControl1->setFont(paper::uiFont(QStringLiteral("細明體"), 13));
-    // At left 1, top 1; 127×288; not stretched when the panel changes size (no layout).
+    // Placed, not laid out: the bar keeps its size when the user drags the splitter.
     m_rmOutlookControl1->setGeometry(1, 1, 127, 288);
     NavigationPage* page1 =
         m_rmOutlookControl1->addPage(QStringLiteral("rmOutlookPage1"), QStringLiteral("基本資料"));

@@ -114,62 +114,44 @@ Tfmpaper::~Tfmpaper() {
 }
 
 void Tfmpaper::buildCursors() {
-    const auto cursor = [this](const char* name, const QString& table) {
-        auto* c = named(new TableCursor(this), name);
-        c->setTableName(table);
-        return c;
-    };
     const auto source = [this](const char* name, TableCursor* cursor) {
         return makeDataSource(QString::fromLatin1(name), cursor, this);
     };
 
-    m_dt1 = cursor("dt1", QStringLiteral("dep"));
-    m_dt1->addField(QStringLiteral("depid"), ColumnKind::AutoKey);
-    m_dt1->addField(QStringLiteral("depname"), ColumnKind::Text, 50);
-    m_dataSource1 = source("DataSource1", m_dt1);
+    m_dt1 = makeCursor(QStringLiteral("dt1"), schema::dep(), this);
+    DataSource* dataSource1 = source("DataSource1", m_dt1);
 
-    m_dt2 = cursor("dt2", QStringLiteral("cat"));
-    m_dt2->addField(QStringLiteral("catid"), ColumnKind::AutoKey);
-    m_dt2->addField(QStringLiteral("depid"), ColumnKind::Integer);
-    m_dt2->addField(QStringLiteral("catname"), ColumnKind::Text, 50);
+    m_dt2 = makeCursor(QStringLiteral("dt2"), schema::cat(), this);
     m_dt2->setIndexFieldNames(QStringLiteral("depid"));
     m_dt2->setMasterFields(QStringLiteral("depid"));
-    m_dt2->setMasterSource(m_dataSource1);
-    m_dataSource2 = source("DataSource2", m_dt2);
+    m_dt2->setMasterSource(dataSource1);
+    DataSource* dataSource2 = source("DataSource2", m_dt2);
 
-    m_dt3 = cursor("dt3", QStringLiteral("file"));
-    m_dt3->addField(QStringLiteral("depid"), ColumnKind::Integer);
-    m_dt3->addField(QStringLiteral("catid"), ColumnKind::Integer);
-    m_dt3->addField(QStringLiteral("fileid"), ColumnKind::AutoKey);
-    m_dt3->addField(QStringLiteral("fileno"), ColumnKind::Text, 50, QStringLiteral("文件編號"));
-    m_dt3->addField(QStringLiteral("filename"), ColumnKind::Text, 100, QStringLiteral("檔案名稱"))
-        ->setDisplayWidth(100);
-    m_dt3->addField(QStringLiteral("filememo"), ColumnKind::Memo);
-    m_dt3filetypeid = m_dt3->addField(QStringLiteral("filetypeid"), ColumnKind::Integer);
-    m_dt3->addField(QStringLiteral("createday"), ColumnKind::DateTime);
-    m_dt3->addField(QStringLiteral("editday"), ColumnKind::DateTime);
-    m_dt3->addField(QStringLiteral("bmp"), ColumnKind::Binary);
-    // A path is never stored cut: the column holds 255 characters and longer ones are refused.
-    m_dt3filepath = m_dt3->addField(QStringLiteral("filepath"), ColumnKind::Text, 255);
+    // A path is never stored cut: filepath holds 255 characters and longer ones are refused.
+    m_dt3 = makeCursor(QStringLiteral("dt3"), schema::file(), this);
+    m_dt3->FieldByName(QStringLiteral("filename"))->setDisplayWidth(100);
+    m_dt3filetypeid = m_dt3->FieldByName(QStringLiteral("filetypeid"));
+    m_dt3filepath = m_dt3->FieldByName(QStringLiteral("filepath"));
     m_dt3->setIndexFieldNames(QStringLiteral("depid;catid"));
     m_dt3->setMasterFields(QStringLiteral("depid;catid"));
-    m_dt3->setMasterSource(m_dataSource2);
+    m_dt3->setMasterSource(dataSource2);
     m_dt3->setCursorType(CursorType::Static);
     m_dt3->AfterPost = [this](TableCursor* dataSet) { dt3AfterPost(dataSet); };
     m_dt3->AfterDelete = [this](TableCursor* dataSet) { dt3AfterDelete(dataSet); };
     m_dataSource3 = source("DataSource3", m_dt3);
 
-    m_dt4 = cursor("dt4", QStringLiteral("filetype"));
-    m_dt4filetypeid = m_dt4->addField(QStringLiteral("filetypeid"), ColumnKind::AutoKey);
-    m_dt4->addField(QStringLiteral("filetypename"), ColumnKind::Text, 50);
-    m_dt4exename = m_dt4->addField(QStringLiteral("exename"), ColumnKind::Text, 50);
-    m_dt4->addField(QStringLiteral("ico"), ColumnKind::Binary);
+    m_dt4 = makeCursor(QStringLiteral("dt4"), schema::filetype(), this);
+    m_dt4filetypeid = m_dt4->FieldByName(QStringLiteral("filetypeid"));
+    m_dt4exename = m_dt4->FieldByName(QStringLiteral("exename"));
+    // Declared narrower than the column: only limits what would be written through dt4,
+    // which nothing does; reading gives the whole stored value.
+    m_dt4exename->setSize(50);
     m_dataSource4 = source("DataSource4", m_dt4);
 
-    m_imageList1 = new TreeImages(this);
+    new TreeImages(this);  // ImageList1, the pictures the tree draws
     m_openDialog1 = named(new FileDialog(this), "OpenDialog1");
-    m_actionList1 = named(new QObject(this), "ActionList1");
-    m_acrun = named(new QAction(QStringLiteral("開啟檔案"), m_actionList1), "acrun");
+    QObject* actionList1 = named(new QObject(this), "ActionList1");
+    m_acrun = named(new QAction(QStringLiteral("開啟檔案"), actionList1), "acrun");
     connect(m_acrun, &QAction::triggered, this, guardedHandler([this] { acrunExecute(); }));
 }
 
@@ -183,30 +165,30 @@ void Tfmpaper::buildLayout() {
     clientLayout->setSpacing(0);
 
     // Left: the tree in Panel1; Splitter1 resizes it.
-    m_splitter1 = named(new SilverSplitter(Qt::Horizontal, m_client), "Splitter1");
-    m_splitter1->setHandleWidth(7);
-    m_splitter1->setChildrenCollapsible(false);
-    clientLayout->addWidget(m_splitter1);
+    auto* splitter1 = named(new SilverSplitter(Qt::Horizontal, m_client), "Splitter1");
+    splitter1->setHandleWidth(7);
+    splitter1->setChildrenCollapsible(false);
+    clientLayout->addWidget(splitter1);
 
-    m_panel1 = makePanel(QStringLiteral("Panel1"), nullptr);
-    m_tv = named(new DocumentTree(m_panel1), "tv");
+    QFrame* panel1 = makePanel(QStringLiteral("Panel1"), nullptr);
+    m_tv = named(new DocumentTree(panel1), "tv");
     QPalette treePalette = m_tv->palette();
     treePalette.setColor(QPalette::Base, Qt::white);
     m_tv->setPalette(treePalette);
-    m_panel1->layout()->addWidget(m_tv);
+    panel1->layout()->addWidget(m_tv);
     connect(m_tv, &DocumentTree::mouseClicked, this, guardedHandler([this] { tvClick(); }));
 
     // Right: the grid over the detail pane; Splitter2 resizes the grid.
-    m_scrollBox1 = named(new QScrollArea, "ScrollBox1");
-    m_scrollBox1->setWidgetResizable(true);
-    m_scrollBox1->setFocusPolicy(Qt::NoFocus);
+    auto* scrollBox1 = named(new QScrollArea, "ScrollBox1");
+    scrollBox1->setWidgetResizable(true);
+    scrollBox1->setFocusPolicy(Qt::NoFocus);
     auto* boxContent = new QWidget;
     auto* boxLayout = new QVBoxLayout(boxContent);
     boxLayout->setContentsMargins(0, 0, 0, 0);
-    m_splitter2 = named(new SilverSplitter(Qt::Vertical, boxContent), "Splitter2");
-    m_splitter2->setHandleWidth(7);
-    m_splitter2->setChildrenCollapsible(false);
-    boxLayout->addWidget(m_splitter2);
+    auto* splitter2 = named(new SilverSplitter(Qt::Vertical, boxContent), "Splitter2");
+    splitter2->setHandleWidth(7);
+    splitter2->setChildrenCollapsible(false);
+    boxLayout->addWidget(splitter2);
 
     m_dbGrid1 = named(new DbGrid, "DBGrid1");
     m_dbGrid1->setDataSource(m_dataSource3);
@@ -220,18 +202,18 @@ void Tfmpaper::buildLayout() {
     buildDetailPane(pane);
     m_dt311->setWidget(pane);
 
-    m_splitter2->addWidget(m_dbGrid1);
-    m_splitter2->addWidget(m_dt311);
-    m_splitter2->setStretchFactor(0, 0);
-    m_splitter2->setStretchFactor(1, 1);
-    m_splitter2->setSizes({96, 400});
-    m_scrollBox1->setWidget(boxContent);
+    splitter2->addWidget(m_dbGrid1);
+    splitter2->addWidget(m_dt311);
+    splitter2->setStretchFactor(0, 0);
+    splitter2->setStretchFactor(1, 1);
+    splitter2->setSizes({96, 400});
+    scrollBox1->setWidget(boxContent);
 
-    m_splitter1->addWidget(m_panel1);
-    m_splitter1->addWidget(m_scrollBox1);
-    m_splitter1->setStretchFactor(0, 0);
-    m_splitter1->setStretchFactor(1, 1);
-    m_splitter1->setSizes({169, 800});
+    splitter1->addWidget(panel1);
+    splitter1->addWidget(scrollBox1);
+    splitter1->setStretchFactor(0, 0);
+    splitter1->setStretchFactor(1, 1);
+    splitter1->setSizes({169, 800});
 
     // Tab order: the tree, the grid, then the detail pane as the user fills it in.
     setTabOrder(m_tv, m_dbGrid1);
@@ -261,11 +243,11 @@ void Tfmpaper::buildDetailPane(QWidget* pane) {
         return e;
     };
 
-    m_label1 = label("Label1", QStringLiteral("文件編號"), 16, 14);
+    label("Label1", QStringLiteral("文件編號"), 16, 14);
     m_ed1 = edit("ed1", QStringLiteral("Fileno"), QRect(99, 14, 188, 24));
-    m_label2 = label("Label2", QStringLiteral("檔案名稱"), 16, 51);
+    label("Label2", QStringLiteral("檔案名稱"), 16, 51);
     m_ed2 = edit("ed2", QStringLiteral("filename"), QRect(99, 46, 188, 24));
-    m_label3 = label("Label3", QStringLiteral("文件類型"), 16, 85);
+    label("Label3", QStringLiteral("文件類型"), 16, 85);
     m_ed4 = named(new DbLookupComboBox(pane), "ed4");
     m_ed4->setDataSource(m_dataSource3);
     m_ed4->setDataField(QStringLiteral("filetypeid"));
@@ -274,7 +256,7 @@ void Tfmpaper::buildDetailPane(QWidget* pane) {
     m_ed4->setListField(QStringLiteral("filetypename"));
     m_ed4->setMaxVisibleItems(7);
     m_ed4->setGeometry(99, 77, 188, 24);
-    m_label4 = label("Label4", QStringLiteral("檔案路徑"), 16, 117);
+    label("Label4", QStringLiteral("檔案路徑"), 16, 117);
     m_dbEdit1 = edit("DBEdit1", QStringLiteral("filepath"), QRect(99, 110, 430, 24));
     m_button2 = named(new QPushButton(QStringLiteral("..."), pane), "Button2");
     m_button2->setGeometry(544, 112, 25, 25);
@@ -282,7 +264,7 @@ void Tfmpaper::buildDetailPane(QWidget* pane) {
     // drop an untouched new row, and the chosen path would land in the document before it.
     m_button2->setFocusPolicy(Qt::TabFocus);
     connect(m_button2, &QPushButton::clicked, this, guardedHandler([this] { Button2Click(); }));
-    m_label5 = label("Label5", QStringLiteral("備註"), 16, 153);
+    label("Label5", QStringLiteral("備註"), 16, 153);
     m_ed7 = named(new DbMemo(pane), "ed7");
     m_ed7->setDataSource(m_dataSource3);
     m_ed7->setDataField(QStringLiteral("filememo"));
@@ -306,8 +288,6 @@ void Tfmpaper::FormCreate() {
     else
         setWindowState(windowState() | Qt::WindowMaximized);
 }
-
-void Tfmpaper::FormClose(CloseAction& action) { action = CloseAction::Free; }
 
 void Tfmpaper::LoadTree(const QModelIndex& node) {
     // The key of the node to select again; an id of integer 0 means none. Copied first:

@@ -62,7 +62,6 @@ public:
 
 protected:
     void FormCreate() override;
-    void FormClose(CloseAction& action) override;
 
 private:
     void buildCursors();
@@ -74,18 +73,9 @@ private:
 
     // Layout.
     QWidget* m_client = nullptr;
-    QFrame* m_panel1 = nullptr;
     paper::DocumentTree* m_tv = nullptr;
-    QSplitter* m_splitter1 = nullptr;
-    QScrollArea* m_scrollBox1 = nullptr;
     paper::DbGrid* m_dbGrid1 = nullptr;
-    QSplitter* m_splitter2 = nullptr;
     QScrollArea* m_dt311 = nullptr;
-    QLabel* m_label1 = nullptr;
-    QLabel* m_label2 = nullptr;
-    QLabel* m_label3 = nullptr;
-    QLabel* m_label4 = nullptr;
-    QLabel* m_label5 = nullptr;
     paper::DbEdit* m_ed1 = nullptr;
     paper::DbEdit* m_ed2 = nullptr;
     paper::DbLookupComboBox* m_ed4 = nullptr;
@@ -95,9 +85,6 @@ private:
     QPushButton* m_button1 = nullptr;
 
     // Non-visual components.
-    paper::TreeImages* m_imageList1 = nullptr;
-    paper::DataSource* m_dataSource1 = nullptr;
-    paper::DataSource* m_dataSource2 = nullptr;
     paper::DataSource* m_dataSource3 = nullptr;
     paper::DataSource* m_dataSource4 = nullptr;
     paper::TableCursor* m_dt1 = nullptr;
@@ -105,7 +92,6 @@ private:
     paper::TableCursor* m_dt3 = nullptr;
     paper::TableCursor* m_dt4 = nullptr;
     paper::FileDialog* m_openDialog1 = nullptr;
-    QObject* m_actionList1 = nullptr;
     QAction* m_acrun = nullptr;
 
     // Fields the handlers read.
