@@ -537,7 +537,7 @@ bool TableCursor::Locate(const QString& keyFields, const QVariant& keyValue,
         if (numeric) {
             bool ok = false;
             number = isNumberValue(keyValue) ? keyValue.toLongLong(&ok)
-                                        : keyValue.toString().trimmed().toLongLong(&ok);
+                                             : keyValue.toString().trimmed().toLongLong(&ok);
             if (!ok) return false;
         }
         const QString text = Field::textOf(keyValue);
@@ -557,7 +557,8 @@ bool TableCursor::Locate(const QString& keyFields, const QVariant& keyValue,
             if (options.testFlag(LocateOption::PartialKey)) {
                 match = Field::textOf(v).startsWith(text, cs);
             } else {
-                match = Field::textOf(v).compare(text, cs) == 0 && isNullValue(v) == isNullValue(keyValue);
+                match = Field::textOf(v).compare(text, cs) == 0 &&
+                        isNullValue(v) == isNullValue(keyValue);
             }
             if (match) found = int(i - d->lo);
         }

@@ -132,7 +132,7 @@ private slots:
 
         // The next start finds the register it made, rows and all.
         Module again(RegisterLocation::forProgram(program.path(), user, readOnly));
-        Departments deps;
+        Departments deps(again.module.con1());
         deps.dt1.Open();
         QCOMPARE(deps.dt1.RecordCount(), 1);
         QCOMPARE(deps.dt1.FieldByName(QStringLiteral("depname"))->AsString(),
@@ -144,7 +144,7 @@ private slots:
     void writableProgramFolderMakesNothing() {
         QTemporaryDir program, user;
         Module m(RegisterLocation::forProgram(program.path(), user.path()));
-        Departments deps;
+        Departments deps(m.module.con1());
         QVERIFY_THROWS_EXCEPTION(DbError, deps.dt1.Open());
         QCOMPARE(QDir(program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList());
