@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -26,10 +27,12 @@
 #include "documents/documentfinder.h"
 #include "documents/documentmodel.h"
 #include "documents/documenttree.h"
+#include "documents/filechecks.h"
 #include "documents/filedrop.h"
 #include "documents/findbar.h"
 #include "documents/nametooltip.h"
 #include "documents/treeimages.h"
+#include "register/datamodule.h"
 #include "support/textwidth.h"
 
 namespace paper {
@@ -148,6 +151,14 @@ void Tfmpaper::buildCursors() {
     m_dt4exename->setSize(50);
     m_dataSource4 = source("DataSource4", m_dt4);
 
+    // The files are looked for once the tree is shown and the window is idle again.
+    m_fileChecks = named(new FileChecks(this), "fileChecks");
+    connect(m_fileChecks, &FileChecks::changed, this, [this] { showMissing(); });
+    m_checkSoon = new QTimer(this);
+    m_checkSoon->setSingleShot(true);
+    m_checkSoon->setInterval(200);
+    connect(m_checkSoon, &QTimer::timeout, this, guardedHandler([this] { checkFiles(); }));
+
     new TreeImages(this);  // ImageList1, the pictures the tree draws
     m_openDialog1 = named(new FileDialog(this), "OpenDialog1");
     QObject* actionList1 = named(new QObject(this), "ActionList1");
@@ -176,7 +187,16 @@ void Tfmpaper::buildLayout() {
     treePalette.setColor(QPalette::Base, Qt::white);
     m_tv->setPalette(treePalette);
     panel1->layout()->addWidget(m_tv);
+    // How many documents' files are missing; shown only when there are any.
+    m_lbMissing = named(new QLabel(panel1), "lbMissing");
+    m_lbMissing->setContentsMargins(4, 2, 4, 2);
+    m_lbMissing->hide();
+    panel1->layout()->addWidget(m_lbMissing);
     connect(m_tv, &DocumentTree::mouseClicked, this, guardedHandler([this] { tvClick(); }));
+    // The files are looked for once the new tree has been shown.
+    connect(m_tv, &DocumentTree::painted, this, [this] {
+        if (std::exchange(m_checkAfterPaint, false)) m_checkSoon->start();
+    });
 
     // Right: the grid over the detail pane; Splitter2 resizes the grid.
     auto* scrollBox1 = named(new QScrollArea, "ScrollBox1");
@@ -227,6 +247,17 @@ void Tfmpaper::buildLayout() {
 
     buildFind(clientLayout);
     setWidget(m_client);
+
+    m_tv->nodeModel()->setMissingMarks(
+        [this](qint64 fileid) { return m_fileChecks->isMissing(fileid); },
+        [this](qint64 fileid) { return missingReason(fileid); });
+    m_dbGrid1->gridModel()->setRowMarks([this](int row) -> QString {
+        const Field* fileid = m_dt3->FieldByName(QStringLiteral("fileid"));
+        const QVariant id = m_dt3->valueAt(row, fileid);
+        if (!id.isValid() || !m_fileChecks->isMissing(id.toLongLong())) return {};
+        return QStringLiteral("找不到檔案：%1")
+            .arg(desktop().paths.toLocal(m_dt3->valueAt(row, m_dt3filepath).toString()));
+    });
 }
 
 void Tfmpaper::buildDetailPane(QWidget* pane) {
@@ -317,6 +348,7 @@ void Tfmpaper::LoadTree(const QModelIndex& node) {
     }
     suspended.resume();
     m_finder->documentsRebuilt();
+    m_checkAfterPaint = true;
 }
 
 void Tfmpaper::LocateNode() {
@@ -327,6 +359,7 @@ void Tfmpaper::LocateNode() {
         NodePosition::of(model->nodes(), model->nodeOf(m_tv->selectedNode()));
     if (!position) return;
     m_treeCursors->position(*position);
+    if (m_checkPending && m_dt3->Active()) m_checkSoon->start();
 }
 
 void Tfmpaper::tvClick() { LocateNode(); }
@@ -338,7 +371,7 @@ void Tfmpaper::Button2Click() {
     // file chosen last; a cancel leaves the file chosen last as it was.
     const QString chosenLast = m_openDialog1->FileName();
     if (m_dt3->Active() && m_dt3->RecNo() >= 0) {
-        const QString current = m_dt3filepath->AsString();
+        const QString current = desktop().paths.toLocal(m_dt3filepath->AsString());
         if (QDir::isAbsolutePath(QDir::fromNativeSeparators(current)))
             m_openDialog1->setFileName(current);
     }
@@ -349,9 +382,11 @@ void Tfmpaper::Button2Click() {
     takeFilePath(m_openDialog1->FileName());
 }
 
-void Tfmpaper::takeFilePath(const QString& path) {
+void Tfmpaper::takeFilePath(const QString& chosen) {
     // With a department positioned there is no document to take the path.
     if (!m_dt3->Active()) return;
+    // Under a mapped folder the path is stored as the other desktops of the register know it.
+    const QString path = desktop().paths.toStored(chosen);
     if (characterCount(path) > m_dt3filepath->Size()) {
         // Never stored cut: the row stays as it was.
         qWarning("paper: a path of %d characters does not fit into filepath (%d); not taken",
@@ -377,13 +412,58 @@ QString Tfmpaper::openerProgram() {
     // The lookup box keeps dt4 on the document's type; a drop-down closed without a choice
     // may have left it elsewhere.
     if (!onType && !m_dt4->Locate(QStringLiteral("filetypeid"), type)) return {};
-    return m_dt4exename->AsString();
+    const QString own =
+        desktop().programFor(m_dt4->FieldByName(QStringLiteral("filetypename"))->AsString());
+    return own.isEmpty() ? m_dt4exename->AsString() : own;
+}
+
+const DesktopSettings& Tfmpaper::desktop() const {
+    static const DesktopSettings none;
+    return dm1 ? dm1->desktop() : none;
 }
 
 void Tfmpaper::acrunExecute() {
     if (!m_dt3->Active() || m_dt3->RecNo() < 0) return;
     const QString program = openerProgram();
-    m_launcher.open(program, m_dt3filepath->AsString(), this);
+    m_launcher.open(program, desktop().paths.toLocal(m_dt3filepath->AsString()), this);
+}
+
+void Tfmpaper::checkFiles() {
+    // A department positioned closes the documents: the check waits for them.
+    m_checkPending = !m_dt3->Active();
+    if (m_checkPending) return;
+    StoredPaths documents;
+    documents.entries.reserve(size_t(m_dt3->heldRows()));
+    using C = RowStore::Cell;
+    m_dt3->visitRows({m_dt3->FieldByName(QStringLiteral("fileid")), m_dt3filepath},
+                     [&](int, const C* cells) {
+                         if (cells[0].type == C::Integer && cells[1].type == C::Text)
+                             documents.add(cells[0].integer, RowStore::bytes(cells[1]));
+                     });
+    m_fileChecks->check(std::move(documents), desktop().paths);
+}
+
+void Tfmpaper::showMissing() {
+    const int missing = m_fileChecks->missingCount();
+    m_lbMissing->setText(QStringLiteral("%1 份文件找不到檔案").arg(missing));
+    m_lbMissing->setVisible(missing > 0);
+    m_tv->viewport()->update();
+    m_dbGrid1->viewport()->update();
+}
+
+QString Tfmpaper::missingReason(qint64 fileid) const {
+    if (!m_fileChecks->isMissing(fileid)) return {};
+    QString stored;
+    if (m_dt3->Active()) {
+        using C = RowStore::Cell;
+        m_dt3->visitRows({m_dt3->FieldByName(QStringLiteral("fileid")), m_dt3filepath},
+                         [&](int, const C* cells) {
+                             if (cells[0].type == C::Integer && cells[0].integer == fileid)
+                                 stored = QString::fromUtf8(RowStore::bytes(cells[1]));
+                         });
+    }
+    if (stored.isEmpty()) return QStringLiteral("找不到檔案");
+    return QStringLiteral("找不到檔案：%1").arg(desktop().paths.toLocal(stored));
 }
 
 // The find bar, file drops and node tooltips.

@@ -20,11 +20,15 @@ public:
     void DataModuleCreate();
     // Points the connection at the register in that place.
     void useRegisterIn(const RegisterLocation& where);
+    // Where stored paths are on this desktop and which programs open which types here.
+    const DesktopSettings& desktop() const { return m_desktop; }
+    void setDesktop(DesktopSettings desktop) { m_desktop = std::move(desktop); }
 
     paper::Connection* con1() const { return m_con1; }
 
 private:
     paper::Connection* m_con1;
+    DesktopSettings m_desktop;
 };
 
 // The instance made at start-up.
