@@ -120,6 +120,11 @@ public:
     void visitRows(const std::vector<const Field*>& fields,
                    const std::function<void(int index, const RowStore::Cell* cells)>& visit) const;
 
+    // True when the last Open kept the rows this cursor held before instead of reading the
+    // table: nothing was written to the table since its last read but by this cursor itself,
+    // whose writes it holds already (the rows come out as a full read would give them).
+    bool keptRowsAtOpen() const;
+
     // ---- used by Field ----
     QVariant fieldValue(const Field* field) const;
     // The stored cell of the field in the current row; null when there is no current row or
@@ -161,6 +166,9 @@ private:
     void settleDetails();
     void settleOwnRow();
     void sortRows();
+    bool rowBefore(int a, int b) const;
+    bool keepRows(Engine& engine, const QStringList& names);
+    void noteOwnWrite(Engine& engine, const std::optional<WriteMark>& before, int row);
     int compareIndex(int a, int b) const;
     int compareToLink(int row) const;
     void applyRestriction();
