@@ -14,20 +14,20 @@
 #include <memory>
 #include <vector>
 
-#include "app/Main.h"
 #include "app/activation.h"
+#include "app/mainwindow.h"
 #include "app/windowregistry.h"
 #include "bench_documents.h"
-#include "data/dberror.h"
-#include "data/dbschema.h"
-#include "data/registercopy.h"
-#include "data/registerlocation.h"
-#include "data/tablecursor.h"
-#include "data/udm1.h"
+#include "cursor/tablecursor.h"
 #include "documents/documenttree.h"
-#include "documents/ufmpaper.h"
+#include "documents/documentwindow.h"
 #include "networklink.h"
 #include "register.h"
+#include "register/datamodule.h"
+#include "register/registercopy.h"
+#include "register/registerlocation.h"
+#include "storage/dberror.h"
+#include "storage/sqlite/sqliteschema.h"
 #include "timer.h"
 
 #ifdef PAPER_BENCH_POSTGRES

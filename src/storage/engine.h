@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <optional>
+
+#include "storage/rowstore.h"
+
+namespace paper {
+
+// The kinds of column the schema uses. Text and memo hold Unicode text.
+enum class ColumnKind { Integer, Text, Memo, DateTime, Binary, AutoKey, Unknown };
+
+QString columnKindName(ColumnKind kind);
+
+struct ColumnInfo {
+    QString name;
+    ColumnKind kind = ColumnKind::Unknown;
+    int width = 0;  // characters, for Text
+};
+
+// Where a table stands in the history of writes, as one connection sees it: two marks of the
+// same table are equal only when nothing was written to it in between, neither through this
+// connection nor by anyone else. A mark of one connection never equals another's.
+struct WriteMark {
+    quint64 session = 0;  // the connection's open
+    qint64 others = 0;    // what the database says of writes by other connections
+    qint64 own = 0;       // writes through this connection that may have touched the table
+    friend bool operator==(const WriteMark&, const WriteMark&) = default;
+};
+
+// A Row holds values in the order of the columns asked for; a null value is an invalid QVariant.
+
+// The seam between the record-set layer and a database engine. Identifiers passed in come from
+// the program's own declarations; values are always bound, never part of the SQL text.
+// Every failure throws DbError with the engine's text.
+class Engine {
+public:
+    virtual ~Engine() = default;
+
+    virtual void open(const QString& path) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // False when the file can only be read.
+    virtual bool canWrite() const = 0;
+
+    // Throws when the table does not exist.
+    virtual QVector<ColumnInfo> describe(const QString& table) = 0;
+    // Every row of the table, in the order of its key.
+    virtual RowStore readAll(const QString& table, const QStringList& columns) = 0;
+    // The same into a store that keeps the memory of a previous read (cleared first). An engine
+    // that fills the store itself (RowStore::clear, beginRow, put...) reuses that memory.
+    virtual void readAllInto(const QString& table, const QStringList& columns, RowStore& rows) {
+        rows = readAll(table, columns);
+    }
+    // The rows whose key column holds one of the keys; each result row starts with the key.
+    virtual QVector<Row> readRows(const QString& table, const QStringList& columns,
+                                  const QString& keyColumn, const QVector<qint64>& keys) = 0;
+    // Adds a row from the given columns; returns the key the database assigned.
+    virtual qint64 insert(const QString& table, const QStringList& columns, const Row& values) = 0;
+    // Writes the columns of the row with the key, only where each of them still holds its
+    // original value (NULL matching NULL); with no originals the key alone finds the row.
+    // False when no row matched: someone changed or deleted it since it was read.
+    virtual bool update(const QString& table, const QString& keyColumn, qint64 key,
+                        const QStringList& columns, const Row& values,
+                        const Row& originals = {}) = 0;
+    // Deleting a row that is gone already is no failure.
+    virtual void remove(const QString& table, const QString& keyColumn, qint64 key) = 0;
+
+    // The table's mark now; empty when the engine cannot tell (every open then reads the whole
+    // table again).
+    virtual std::optional<WriteMark> writeMark(const QString& table) {
+        Q_UNUSED(table);
+        return std::nullopt;
+    }
+
+    // For the tools' all-or-nothing copies; the program itself stores every change at once.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    // After rows were added with their own keys: the next key assigned follows the highest.
+    virtual void continueKeys(const QString& table) = 0;
+};
+
+}  // namespace paper

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QHash>
+
+#include "storage/engine.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace paper {
+
+// The SQLite engine over its C API. Opens an existing file only; never creates one.
+class SqliteEngine : public Engine {
+public:
+    SqliteEngine();
+    ~SqliteEngine() override;
+    SqliteEngine(const SqliteEngine&) = delete;
+    SqliteEngine& operator=(const SqliteEngine&) = delete;
+
+    // How long a writer waits for another process's lock before failing.
+    static constexpr int kBusyTimeoutMs = 15000;
+    // Takes effect at the next open.
+    void setBusyTimeout(int ms) { m_busyTimeoutMs = ms; }
+
+    void open(const QString& path) override;
+    void close() override;
+    bool isOpen() const override { return m_db != nullptr; }
+    bool canWrite() const override;
+
+    QVector<ColumnInfo> describe(const QString& table) override;
+    RowStore readAll(const QString& table, const QStringList& columns) override;
+    void readAllInto(const QString& table, const QStringList& columns, RowStore& rows) override;
+    QVector<Row> readRows(const QString& table, const QStringList& columns,
+                          const QString& keyColumn, const QVector<qint64>& keys) override;
+    qint64 insert(const QString& table, const QStringList& columns, const Row& values) override;
+    bool update(const QString& table, const QString& keyColumn, qint64 key,
+                const QStringList& columns, const Row& values, const Row& originals = {}) override;
+    void remove(const QString& table, const QString& keyColumn, qint64 key) override;
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    // AUTOINCREMENT keeps its counter past every key stored: nothing to do.
+    void continueKeys(const QString&) override {}
+    // PRAGMA data_version for other connections' commits, and a count of this connection's
+    // writes per table (a transaction's end counts for every table).
+    std::optional<WriteMark> writeMark(const QString& table) override;
+
+    // The kind a declared SQLite column type stands for (exposed for the schema checker).
+    static ColumnInfo kindOf(const QString& name, const QString& declaredType, bool primaryKey);
+    static QString quoted(const QString& identifier);
+
+private:
+    class Statement;
+    [[noreturn]] void fail() const;
+    void requireOpen() const;
+    void bind(sqlite3_stmt* stmt, int index, const QVariant& value);
+    static QVariant columnValue(sqlite3_stmt* stmt, int index);
+
+    void wrote(const QString& table);
+
+    sqlite3* m_db = nullptr;
+    quint64 m_session = 0;
+    QHash<QString, qint64> m_writes;  // by table name in lower case
+    qint64 m_transactions = 0;
+    int m_busyTimeoutMs = kBusyTimeoutMs;
+};
+
+}  // namespace paper
