@@ -7,6 +7,7 @@
 //
 //   paperbench [--departments N] [--categories N] [--documents N] [--runs N] [--fresh N]
 //              [--clock wall|cpu] [--access FILE.mdb.gz] [--keep DIR [--reuse yes]]
+//   paperbench --network lan|wifi|vpn [--sizes 10000,100000] [--runs N] [--fresh N]
 //
 // --keep DIR makes the register in DIR and leaves it there (for profiling one figure with
 // --measure bare|cursor|window --database DIR/paper.mdb); --reuse yes measures the register
@@ -34,6 +35,7 @@
 #include "cursor/tablecursor.h"
 #include "figures.h"
 #include "memory.h"
+#include "network.h"
 #include "register.h"
 #include "register/datamodule.h"
 #include "storage/sqlite/sqliteschema.h"
@@ -198,6 +200,7 @@ int main(int argc, char* argv[]) {
     // The program's fonts.
     installFontFallbacks();
     Timer::useProcessorTime(o.processorTime);
+    if (const int code = benchNetworkMode(app.arguments()); code >= 0) return code;
     if (!o.measure.isEmpty()) return measureOnce(o);
 
     QTextStream out(stdout);

@@ -184,6 +184,41 @@ qsizetype RowOrder::placeFor(int row, qsizetype at, bool held) const {
     return at;
 }
 
+std::vector<int> RowOrder::take(const std::vector<int>& rows) {
+    std::vector<char> taken(size_t(m_store.rowCount()), 0);
+    for (const int row : rows) taken[size_t(row)] = 1;
+    std::vector<int> result;
+    size_t kept = 0;
+    for (const int row : m_rows) {
+        if (taken[size_t(row)])
+            result.push_back(row);
+        else
+            m_rows[kept++] = row;
+    }
+    m_rows.resize(kept);
+    return result;
+}
+
+void RowOrder::insertAsRead(int row, int keyColumn) {
+    // Integer keys compare as sort() compares them, NULL first.
+    const bool plain = m_integerKeys && m_columns.size() <= 2;
+    const auto before = [&](int a, int b) {
+        if (plain) {
+            constexpr qint64 nullKey = std::numeric_limits<qint64>::min();
+            for (const int column : m_columns) {
+                const RowStore::Cell x = m_store.cell(a, column), y = m_store.cell(b, column);
+                const qint64 p = x.type == RowStore::Cell::Null ? nullKey : RowStore::integerOf(x);
+                const qint64 q = y.type == RowStore::Cell::Null ? nullKey : RowStore::integerOf(y);
+                if (p != q) return p < q;
+            }
+        } else if (const int c = compare(a, b)) {
+            return c < 0;
+        }
+        return keyColumn >= 0 && m_store.integer(a, keyColumn) < m_store.integer(b, keyColumn);
+    };
+    m_rows.insert(std::upper_bound(m_rows.begin(), m_rows.end(), row, before), row);
+}
+
 const RowOrder::Rows& RowOrder::places() const {
     m_scratch.assign(size_t(m_store.rowCount()), -1);
     for (size_t i = 0; i < m_rows.size(); ++i) m_scratch[size_t(m_rows[i])] = int(i);

@@ -69,6 +69,12 @@ public:
     // the result is its place once it is moved there.
     qsizetype placeFor(int row, qsizetype at, bool held) const;
 
+    // Takes these rows out of the order; gives them back in the order they stood.
+    std::vector<int> take(const std::vector<int>& rows);
+    // Puts a row where a full read of the table puts it: by the index, rows of the same index
+    // values in the order of their key column (the order they are read in).
+    void insertAsRead(int row, int keyColumn);
+
     // For each row of the store its place in this order, or -1 for a row not held (one
     // deleted). Valid until the next call or sort.
     const Rows& places() const;

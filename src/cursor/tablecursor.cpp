@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <utility>
 
 #include "cursor/datasource.h"
 #include "cursor/roworder.h"
@@ -64,6 +65,14 @@ struct TableCursor::Data {
     int keyColumn = -1;       // the auto-increment key field
     mutable QByteArray utf8;  // what fieldUtf8 gives for a value not stored as text
     bool conflict = false;    // the edit's post found its row changed by someone else
+    // Where the table stood when the rows were read. Kept while nothing but this cursor has
+    // written to the table since: a reopen then keeps the rows instead of reading them again.
+    std::optional<WriteMark> mark;
+    const Engine* markEngine = nullptr;
+    QStringList readColumns;
+    std::vector<int> touched;  // rows of the store this cursor has posted since the read
+    bool retained = false;     // closed with its rows kept for the next open
+    bool keptAtOpen = false;
 
     qsizetype shown() const { return hi - lo; }
 };
@@ -249,18 +258,35 @@ void TableCursor::Open() {
     const QVector<QVariant> linkValues = follow ? masterLinkValues() : QVector<QVariant>();
 
     notifyAboutToReset();
-    try {
-        // Into the memory of the previous read: a reopened cursor fills pages it has already.
-        engine.readAllInto(m_tableName, names, d->store);
-        d->store.settle();
-    } catch (...) {
-        d->store.clear(0);
-        notifyReset();
-        throw;
+    const bool mayKeep = d->retained && d->markEngine == &engine && d->readColumns == names &&
+                         d->order.indexColumns() == indexColumns && d->keyColumn == keyColumn;
+    d->retained = false;
+    d->keptAtOpen = mayKeep && keepRows(engine, names);
+    if (!d->keptAtOpen) {
+        d->mark.reset();
+        std::optional<WriteMark> mark;
+        try {
+            // Taken before the read: a write that comes between only costs a read too many.
+            mark = engine.writeMark(m_tableName);
+            // Into the memory of the previous read: a reopened cursor fills pages it has
+            // already.
+            engine.readAllInto(m_tableName, names, d->store);
+            d->store.settle();
+        } catch (...) {
+            d->store.clear(0);
+            d->order.clear();
+            notifyReset();
+            throw;
+        }
+        d->order.setIndex(std::move(indexColumns), integerKeys);
+        d->keyColumn = keyColumn;
+        d->order.orderAll();
+        // Without a key a row cannot be read back: such a table is read whole every time.
+        if (keyColumn >= 0) d->mark = mark;
+        d->markEngine = &engine;
+        d->readColumns = names;
+        d->touched.clear();
     }
-    d->order.setIndex(std::move(indexColumns), integerKeys);
-    d->keyColumn = keyColumn;
-    d->order.orderAll();
     d->canModify = engine.canWrite();
     d->lo = 0;
     d->hi = qsizetype(d->order.size());
@@ -288,8 +314,13 @@ void TableCursor::Close() {
     notifyAboutToReset();
     m_state = DataSetState::Inactive;
     ++m_generation;
-    d->store.clear(0);  // keeps its memory for the next open
-    d->order.clear();
+    // Rows that only this cursor has changed since they were read are kept for the next open,
+    // which looks whether they are still current.
+    d->retained = d->mark.has_value();
+    if (!d->retained) {
+        d->store.clear(0);  // keeps its memory for the next open
+        d->order.clear();
+    }
     d->lo = d->hi = 0;
     d->cur = d->insertPos = d->beforeInsert = -1;
     d->buffer.clear();
@@ -301,6 +332,60 @@ void TableCursor::Close() {
 }
 
 // ---------------------------------------------------------------- order and restriction
+
+bool TableCursor::keepRows(Engine& engine, const QStringList& names) {
+    std::optional<WriteMark> now;
+    try {
+        now = engine.writeMark(m_tableName);
+    } catch (const DbError&) {
+        return false;
+    }
+    if (!now || !d->mark || *now != *d->mark) return false;
+    if (d->touched.empty()) return true;
+    if (d->keyColumn < 0) return false;
+    // The rows this cursor posted are read back as they are stored and put where a full read
+    // puts them; every other row is where a full read has it already.
+    const std::vector<int> held = d->order.take(d->touched);
+    d->touched.clear();
+    QVector<qint64> keys;
+    for (const int row : held) keys << d->store.integer(row, d->keyColumn);
+    QVector<Row> fresh;
+    try {
+        fresh = engine.readRows(m_tableName, names, names.at(d->keyColumn), keys);
+    } catch (const DbError&) {
+        return false;
+    }
+    QHash<qint64, qsizetype> where;
+    for (qsizetype i = 0; i < fresh.size(); ++i) where.insert(fresh.at(i).value(0).toLongLong(), i);
+    for (size_t i = 0; i < held.size(); ++i) {
+        const auto it = where.constFind(keys.at(qsizetype(i)));
+        if (it == where.cend()) return false;
+        d->store.setRow(held[i], fresh.at(*it).mid(1));
+    }
+    for (const int row : held) d->order.insertAsRead(row, d->keyColumn);
+    return true;
+}
+
+void TableCursor::noteOwnWrite(Engine& engine, const std::optional<WriteMark>& before, int row) {
+    // Rows kept this way are read back one by one at the next open: past a few, a read of the
+    // whole table is cheaper.
+    constexpr size_t kMostTouched = 256;
+    if (!before || d->touched.size() >= kMostTouched) return;
+    std::optional<WriteMark> now;
+    try {
+        now = engine.writeMark(m_tableName);
+    } catch (const DbError&) {
+        return;
+    }
+    // Exactly this cursor's one write since the read, and nobody else's.
+    if (!now || now->session != before->session || now->others != before->others ||
+        now->own != before->own + 1)
+        return;
+    d->mark = now;
+    if (row >= 0) d->touched.push_back(row);
+}
+
+bool TableCursor::keptRowsAtOpen() const { return d->keptAtOpen; }
 
 void TableCursor::applyRestriction() {
     if (!d->restricted) {
@@ -691,6 +776,7 @@ void TableCursor::Post() {
     int row;
     if (wasEdit) {
         row = d->order[size_t(at)];
+        std::optional<WriteMark> before;
         if (!columns.isEmpty()) {
             if (d->keyColumn < 0) throw DbError(QStringLiteral("The table has no key"));
             // Only where the changed columns still hold what this cursor read: a change
@@ -699,6 +785,7 @@ void TableCursor::Post() {
             for (Field* field : m_fields)
                 if (d->changed[size_t(field->Index())])
                     originals << d->store.value(row, field->Index());
+            before = std::exchange(d->mark, std::nullopt);
             if (!engine.update(table, m_fields[size_t(d->keyColumn)]->FieldName(), keyOf(at),
                                columns, values, originals)) {
                 d->conflict = true;
@@ -708,13 +795,16 @@ void TableCursor::Post() {
             }
         }
         d->store.setRow(row, posted);
+        if (!columns.isEmpty()) noteOwnWrite(engine, before, row);
     } else {
+        const std::optional<WriteMark> before = std::exchange(d->mark, std::nullopt);
         const qint64 key = engine.insert(table, columns, values);
         if (d->keyColumn >= 0) {
             posted[d->keyColumn] = key;
             readBackDefaults(engine, key, posted);
         }
         row = d->store.appendRow(posted);
+        noteOwnWrite(engine, before, row);
     }
     const qsizetype to = d->order.placeFor(row, at, wasEdit);
     // A row that keeps its place among the rows shown is only told as changed.
@@ -833,8 +923,10 @@ void TableCursor::Delete() {
     if (wasEditing) notifyState();
     const int shownAt = d->cur;
     const qsizetype at = d->lo + shownAt;
-    connection()->engine().remove(m_tableName, m_fields[size_t(d->keyColumn)]->FieldName(),
-                                  keyOf(at));
+    Engine& engine = connection()->engine();
+    const std::optional<WriteMark> before = std::exchange(d->mark, std::nullopt);
+    engine.remove(m_tableName, m_fields[size_t(d->keyColumn)]->FieldName(), keyOf(at));
+    noteOwnWrite(engine, before, -1);
     notifyRow(&DataLink::rowAboutToBeRemoved, shownAt);
     d->order.erase(at);
     standOn(at);
@@ -855,6 +947,8 @@ void TableCursor::Refresh() {
     for (Field* field : m_fields) names << field->FieldName();
     RowStore fresh = engine.readAll(m_tableName, names);
     if (d->keyColumn < 0) return;
+    // Only the rows held before stay: no longer what a full read would give.
+    d->mark.reset();
     QHash<qint64, int> where;
     where.reserve(fresh.rowCount());
     for (int i = 0; i < fresh.rowCount(); ++i) where.insert(fresh.integer(i, d->keyColumn), i);
@@ -886,6 +980,7 @@ void TableCursor::refreshConflictingRow() {
         m_tableName, names, m_fields[size_t(d->keyColumn)]->FieldName(), {keyOf(d->lo + d->cur)});
     if (again.isEmpty()) return;  // deleted meanwhile: only Cancel or Delete can end the edit
     const Row fresh = again.first().mid(1);
+    d->mark.reset();
     d->store.setRow(d->order[size_t(d->lo + d->cur)], fresh);
     for (Field* field : m_fields)
         if (!d->changed[size_t(field->Index())])

@@ -124,6 +124,10 @@ public:
     // the cursor.
     void visitRows(const std::vector<const Field*>& fields,
                    const std::function<void(int index, const RowStore::Cell* cells)>& visit) const;
+    // True when the last Open kept the rows this cursor held before instead of reading the
+    // table: nothing was written to the table since its last read but by this cursor itself,
+    // whose writes it holds already (the rows come out as a full read would give them).
+    bool keptRowsAtOpen() const;
 
     // ---- used by Field ----
     QVariant fieldValue(const Field* field) const;
@@ -165,6 +169,8 @@ private:
     void settle();
     void settleDetails();
     void settleOwnRow();
+    bool keepRows(Engine& engine, const QStringList& names);
+    void noteOwnWrite(Engine& engine, const std::optional<WriteMark>& before, int row);
     void applyRestriction();
     QStringList masterFieldNames() const;
     bool isMasterField(const Field* field) const;

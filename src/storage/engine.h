@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <optional>
 
 #include "storage/rowstore.h"
 
@@ -18,6 +19,16 @@ struct ColumnInfo {
     QString name;
     ColumnKind kind = ColumnKind::Unknown;
     int width = 0;  // characters, for Text
+};
+
+// Where a table stands in the history of writes, as one connection sees it: two marks of the
+// same table are equal only when nothing was written to it in between, neither through this
+// connection nor by anyone else. A mark of one connection never equals another's.
+struct WriteMark {
+    quint64 session = 0;  // the connection's open
+    qint64 others = 0;    // what the database says of writes by other connections
+    qint64 own = 0;       // writes through this connection that may have touched the table
+    friend bool operator==(const WriteMark&, const WriteMark&) = default;
 };
 
 // A Row holds values in the order of the columns asked for; a null value is an invalid QVariant.
@@ -57,6 +68,13 @@ public:
                         const Row& originals = {}) = 0;
     // Deleting a row that is gone already is no failure.
     virtual void remove(const QString& table, const QString& keyColumn, qint64 key) = 0;
+
+    // The table's mark now; empty when the engine cannot tell (every open then reads the whole
+    // table again).
+    virtual std::optional<WriteMark> writeMark(const QString& table) {
+        Q_UNUSED(table);
+        return std::nullopt;
+    }
 
     // For the tools' all-or-nothing copies; the program itself stores every change at once.
     virtual void begin() = 0;

@@ -236,6 +236,21 @@ private slots:
         QTEST(int(order.placeFor(4, at, held)), "place");
     }
 
+    // Rows taken out come back in the order they stood; put back, each goes where a full read
+    // puts it: by the index, rows of equal index values by their key.
+    void takesAndPutsBackAsRead() {
+        RowStore store;
+        fill(store, QStringLiteral("(2, 10), (1, 11), (2, 12), (1, 13), (NULL, 14)"));
+        RowOrder order(store);
+        order.setIndex({0}, true);
+        order.orderAll();
+        const std::vector<int> taken = order.take({0, 3});
+        QCOMPARE(taken, (std::vector<int>{3, 0}));
+        QCOMPARE(numbers(order), (QStringList{"5", "2", "3"}));
+        for (int row : taken) order.insertAsRead(row, 1);
+        QCOMPARE(numbers(order), (QStringList{"5", "2", "4", "1", "3"}));
+    }
+
     // Each row's place in the order, and -1 for a row of the store the order does not hold.
     void knowsEachRowsPlace() {
         RowStore store;

@@ -143,14 +143,25 @@ bool PgServer::start(QString* error) {
             *error = QStringLiteral("cannot write postgresql.conf");
             return false;
         }
-        // No TCP at all: only the socket in the private folder. Durability is not what tests need.
-        conf.write(QStringLiteral("\nlisten_addresses = ''\n"
+        // No TCP unless asked for: only the socket in the private folder. Durability is not what
+        // tests need.
+        conf.write(QStringLiteral("\nlisten_addresses = '%3'\n"
                                   "unix_socket_directories = '%1'\n"
                                   "port = %2\n"
                                   "fsync = off\nsynchronous_commit = off\nfull_page_writes = off\n")
                        .arg(m_dir->path())
                        .arg(m_port)
+                       .arg(m_tcpAddress)
                        .toUtf8());
+        conf.close();
+        if (!m_tcpClients.isEmpty()) {
+            QFile hba(m_data + QStringLiteral("/pg_hba.conf"));
+            if (!hba.open(QIODevice::Append)) {
+                *error = QStringLiteral("cannot write pg_hba.conf");
+                return false;
+            }
+            hba.write(QStringLiteral("\nhost all all %1 trust\n").arg(m_tcpClients).toUtf8());
+        }
     }
     m_postgres = std::make_unique<QProcess>();
     prepareCommand(*m_postgres, m_bin + QStringLiteral("/postgres"),
@@ -192,6 +203,18 @@ void PgServer::stop() {
         }
     }
     m_postgres.reset();
+}
+
+void PgServer::listenOnTcp(const QString& address, const QString& clients) {
+    m_tcpAddress = address;
+    m_tcpClients = clients;
+}
+
+QString PgServer::tcpUrl(const QString& database) const {
+    return QStringLiteral("postgresql://postgres@%1:%2/%3")
+        .arg(m_tcpAddress)
+        .arg(m_port)
+        .arg(database);
 }
 
 QString PgServer::url(const QString& database) const {

@@ -25,6 +25,9 @@ public:
 
     ~PgServer();
 
+    // Before the first start: listen on TCP at address too (besides the socket), trusting the
+    // network clients (CIDR) without a password. For the benchmark's shaped links only.
+    void listenOnTcp(const QString& address, const QString& clients);
     // Starts the server if it is not running; false with the reason when it cannot.
     bool start(QString* error = nullptr);
     void stop();
@@ -34,6 +37,8 @@ public:
 
     // A URL of a database on this server, as paper.ini would hold it.
     QString url(const QString& database) const;
+    // The same over TCP at the address given to listenOnTcp.
+    QString tcpUrl(const QString& database) const;
     // Gives a database without tables and returns its name.
     QString createDatabase();
     // The database is no longer used; the next createDatabase may empty it and give it again.
@@ -54,6 +59,8 @@ private:
     QString m_bin;
     QString m_data;
     int m_port = 0;
+    QString m_tcpAddress;
+    QString m_tcpClients;
     int m_databases = 0;
     QStringList m_free;
 };

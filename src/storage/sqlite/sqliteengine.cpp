@@ -91,6 +91,11 @@ void SqliteEngine::open(const QString& path) {
         throw DbError(text);
     }
     m_db = db;
+    // Unique in the process, so that no mark of an earlier open matches one of this.
+    static quint64 sessions = 0;
+    m_session = ++sessions;
+    m_writes.clear();
+    m_transactions = 0;
     sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
     sqlite3_extended_result_codes(m_db, 0);
     // Tables are read whole, front to back, once per open: a large page cache only holds pages
@@ -286,6 +291,7 @@ qint64 SqliteEngine::insert(const QString& table, const QStringList& columns, co
     }
     Statement stmt(*this, sql);
     for (int i = 0; i < values.size(); ++i) bind(stmt.get(), i + 1, values.at(i));
+    wrote(table);
     stmt.step();
     return sqlite3_last_insert_rowid(m_db);
 }
@@ -309,21 +315,25 @@ bool SqliteEngine::update(const QString& table, const QString& keyColumn, qint64
     for (int i = 0; i < values.size(); ++i) bind(stmt.get(), i + 1, values.at(i));
     sqlite3_bind_int64(stmt.get(), keyIndex, key);
     for (int i = 0; i < originals.size(); ++i) bind(stmt.get(), keyIndex + 1 + i, originals.at(i));
+    wrote(table);
     stmt.step();
     return sqlite3_changes(m_db) > 0;
 }
 
 void SqliteEngine::begin() {
     requireOpen();
+    ++m_transactions;
     Statement(*this, QStringLiteral("BEGIN IMMEDIATE")).step();
 }
 
 void SqliteEngine::commit() {
     requireOpen();
+    ++m_transactions;
     Statement(*this, QStringLiteral("COMMIT")).step();
 }
 
 void SqliteEngine::rollback() {
+    ++m_transactions;
     if (m_db && !sqlite3_get_autocommit(m_db)) Statement(*this, QStringLiteral("ROLLBACK")).step();
 }
 
@@ -333,7 +343,18 @@ void SqliteEngine::remove(const QString& table, const QString& keyColumn, qint64
         *this,
         QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(quoted(table), quoted(keyColumn)));
     sqlite3_bind_int64(stmt.get(), 1, key);
+    wrote(table);
     stmt.step();
+}
+
+void SqliteEngine::wrote(const QString& table) { ++m_writes[table.toLower()]; }
+
+std::optional<WriteMark> SqliteEngine::writeMark(const QString& table) {
+    if (!m_db) return std::nullopt;
+    Statement version(*this, QStringLiteral("PRAGMA data_version"));
+    if (!version.step()) return std::nullopt;
+    return WriteMark{m_session, sqlite3_column_int64(version.get(), 0),
+                     m_writes.value(table.toLower()) + m_transactions};
 }
 
 }  // namespace paper

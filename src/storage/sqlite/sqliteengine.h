@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+
 #include "storage/engine.h"
 
 struct sqlite3;
@@ -39,6 +41,9 @@ public:
     void rollback() override;
     // AUTOINCREMENT keeps its counter past every key stored: nothing to do.
     void continueKeys(const QString&) override {}
+    // PRAGMA data_version for other connections' commits, and a count of this connection's
+    // writes per table (a transaction's end counts for every table).
+    std::optional<WriteMark> writeMark(const QString& table) override;
 
     // The kind a declared SQLite column type stands for (exposed for the schema checker).
     static ColumnInfo kindOf(const QString& name, const QString& declaredType, bool primaryKey);
@@ -51,7 +56,12 @@ private:
     void bind(sqlite3_stmt* stmt, int index, const QVariant& value);
     static QVariant columnValue(sqlite3_stmt* stmt, int index);
 
+    void wrote(const QString& table);
+
     sqlite3* m_db = nullptr;
+    quint64 m_session = 0;
+    QHash<QString, qint64> m_writes;  // by table name in lower case
+    qint64 m_transactions = 0;
     int m_busyTimeoutMs = kBusyTimeoutMs;
 };
 
