@@ -38,6 +38,17 @@ public:
     void rollback() override;
     void continueKeys(const QString& table) override;
 
+    bool hasChangeFeed() const override { return m_conn && m_hasFeed; }
+    QByteArray changeMark() override;
+    TableChanges changesSince(const QString& table, const QByteArray& mark) override;
+    // Looks again for the register's own tables (after they were added on this connection).
+    void findOwnTables();
+
+    // Listens to the notifications that changes send; returns the socket to watch.
+    int listen();
+    // The tables named by the notifications that arrived; throws when the connection is lost.
+    QStringList takeNotifications();
+
     // Runs a statement of the program's own text with bound values (schema, tools); returns
     // the rows it gives, decoded as readAll decodes them.
     RowStore execute(const QString& sql, const Row& values = {});
@@ -64,7 +75,11 @@ private:
     QString selectList(const Table& t, const QStringList& columns) const;
     static void decode(pg_result* result, RowStore& rows, int firstColumn = 0);
 
+    QString feedIdentity();
+
     pg_conn* m_conn = nullptr;
+    bool m_hasFeed = false;
+    QString m_feedIdentity;  // the register, server and database the feed's marks belong to
     QString m_url;
     bool m_canWrite = false;
     QHash<QString, Table> m_tables;         // the schema does not change while the program runs

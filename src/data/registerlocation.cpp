@@ -10,6 +10,7 @@
 #include "data/dberror.h"
 #include "data/dbschema.h"
 #include "data/pgurl.h"
+#include "data/sqliteengine.h"
 
 namespace paper {
 
@@ -79,6 +80,16 @@ void RegisterLocation::createIfMissing(const QString& path) {
         path + QStringLiteral(".new-%1").arg(QCoreApplication::applicationPid());
     QFile::remove(partial);
     schema::createDatabase(partial);
+    try {
+        SqliteEngine own;
+        own.open(partial);
+        own.begin();
+        schema::addOwnTables(own);
+        own.commit();
+    } catch (...) {
+        QFile::remove(partial);
+        throw;
+    }
     if (!QFile::rename(partial, path)) {
         QFile::remove(partial);
         if (!QFileInfo::exists(path))
