@@ -46,8 +46,14 @@ public:
     using AccessOffer = std::function<bool(const QString& file, const QString& keptAs)>;
     void setAccessOffer(AccessOffer offer) { m_accessOffer = std::move(offer); }
 
+    // A cursor stored a change of the row with the key (an insert, an update or a delete).
+    void noteWrite(const QString& table, qint64 key, QObject* by) { emit wrote(table, key, by); }
+
     // Lets a test put another engine behind the connection.
     void setEngineForTesting(std::unique_ptr<Engine> engine);
+
+signals:
+    void wrote(const QString& table, qint64 key, QObject* by);
 
 private:
     void offerAccessConversion(const QString& file);

@@ -32,6 +32,8 @@ struct TableChanges {
     // The keys of the rows inserted, changed or deleted, each once, in the order of their first
     // change. Re-reading these rows by key gives what changed.
     QVector<qint64> keys;
+    // Per key, its net effect: 'A' added, 'C' changed, 'D' deleted, 0 added and deleted again.
+    QVector<char> effects;
     // The net effect per key: a row added and deleted again since the mark counts nowhere.
     int added = 0;
     int changed = 0;
@@ -52,15 +54,14 @@ inline void tallyChanges(TableChanges& out, const QVector<QPair<qint64, char>>& 
             it->second = op;
         }
     }
+    out.effects.reserve(out.keys.size());
     for (qint64 key : std::as_const(out.keys)) {
         const auto [first, last] = firstLast.value(key);
-        if (first == 'I' && last == 'D') continue;
-        if (first == 'I')
-            ++out.added;
-        else if (last == 'D')
-            ++out.deleted;
-        else
-            ++out.changed;
+        const char effect = first == 'I' ? (last == 'D' ? 0 : 'A') : (last == 'D' ? 'D' : 'C');
+        out.effects.append(effect);
+        if (effect == 'A') ++out.added;
+        if (effect == 'C') ++out.changed;
+        if (effect == 'D') ++out.deleted;
     }
 }
 

@@ -212,6 +212,7 @@ void PgEngine::open(const QString& url) {
     PQsetNoticeProcessor(
         conn, [](void*, const char*) {}, nullptr);
     m_conn = conn;
+    ++m_opens;
     m_url = url;
     // The history's triggers record who changed what from the session's setting.
     const RowStore mode =

@@ -44,6 +44,8 @@ public:
     // Looks again for the register's own tables (after they were added on this connection).
     void findOwnTables();
 
+    // Tells one server connection from the next (a new one after a lost one).
+    quint64 connectionNumber() const { return m_conn ? m_opens : 0; }
     // Listens to the notifications that changes send; returns the socket to watch.
     int listen();
     // The tables named by the notifications that arrived; throws when the connection is lost.
@@ -79,6 +81,7 @@ private:
 
     pg_conn* m_conn = nullptr;
     bool m_hasFeed = false;
+    quint64 m_opens = 0;
     QString m_feedIdentity;  // the register, server and database the feed's marks belong to
     QString m_url;
     bool m_canWrite = false;

@@ -865,6 +865,8 @@ void TableCursor::Post() {
         }
         row = d->store.appendRow(posted);
     }
+    if (d->keyColumn >= 0)
+        connection()->noteWrite(table, d->store.integer(row, d->keyColumn), this);
     const qsizetype to = placeFor(row, at, wasEdit);
     // A row that keeps its place among the rows shown is only told as changed.
     const bool inPlace = to == at && shows(row);
@@ -1000,8 +1002,9 @@ void TableCursor::Delete() {
     if (wasEditing) notifyState();
     const int shownAt = d->cur;
     const qsizetype at = d->lo + shownAt;
-    connection()->engine().remove(m_tableName, m_fields[size_t(d->keyColumn)]->FieldName(),
-                                  keyOf(at));
+    const qint64 key = keyOf(at);
+    connection()->engine().remove(m_tableName, m_fields[size_t(d->keyColumn)]->FieldName(), key);
+    connection()->noteWrite(m_tableName, key, this);
     notifyRow(&DataLink::rowAboutToBeRemoved, shownAt);
     d->order.erase(d->order.begin() + at);
     standOn(at);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "app/changebar.h"
 #include "app/filedialog.h"
 #include "app/fonts.h"
 #include "app/silversplitter.h"
@@ -26,6 +27,7 @@
 #include "documents/documentmodel.h"
 #include "documents/documenttree.h"
 #include "documents/treeimages.h"
+#include "register/changewatch.h"
 
 namespace paper {
 
@@ -239,6 +241,14 @@ void Tfmpaper::buildLayout() {
     setTabOrder(DBEdit1, Button2);
 
     buildFind(clientLayout);
+    // 更新 reads the documents again and rebuilds the tree from them, the current node kept.
+    m_changes = addChangeBar(m_client, this, dt3->connection(),
+                             {QStringLiteral("dep"), QStringLiteral("cat"), QStringLiteral("file"),
+                              QStringLiteral("filetype")},
+                             [this] {
+                                 dt4->Refresh();
+                                 LoadTree(tv->selectedNode());
+                             });
     setWidget(m_client);
 }
 
@@ -294,6 +304,7 @@ void Tfmpaper::buildDetailPane(QWidget* pane) {
 // ---------------------------------------------------------------- handlers
 
 void Tfmpaper::FormCreate() {
+    if (m_changes) m_changes->reset();
     LoadTree(QModelIndex());
     dt4->Open();
     if (isVisible())

@@ -14,6 +14,7 @@ class QSplitter;
 class QModelIndex;
 
 namespace paper {
+class ChangeWatch;
 class DataSource;
 class DbEdit;
 class DbGrid;
@@ -115,6 +116,7 @@ private:
     paper::Field* dt4exename = nullptr;
 
     paper::FindBar* m_findBar = nullptr;
+    paper::ChangeWatch* m_changes = nullptr;
     paper::DocumentFinder* m_finder = nullptr;
     std::unique_ptr<paper::TreeCursors> m_treeCursors;
     paper::DocumentLauncher m_launcher;

@@ -4,11 +4,13 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "app/changebar.h"
 #include "app/windowkit.h"
 #include "controls/dbgrid.h"
 #include "data/datasource.h"
 #include "data/tablecursor.h"
 #include "forms/formlook.h"
+#include "register/changewatch.h"
 
 namespace paper {
 
@@ -66,6 +68,11 @@ Tfmcat::Tfmcat(QWidget* parent) : ChildWindow(parent) {
                          {DbGridColumn{QStringLiteral("catname"), 230}});
     m_panel3->layout()->addWidget(m_dbGrid2);
 
+    m_changes = addChangeBar(client, this, m_dt1->connection(),
+                             {QStringLiteral("dep"), QStringLiteral("cat")}, [this] {
+                                 m_dt1->Refresh();
+                                 m_dt2->Refresh();
+                             });
     setWidget(client);
     // The left grid comes first in tab order and has the focus from the first activation.
     m_dbGrid1->setFocus();
@@ -79,6 +86,7 @@ QRect Tfmcat::initialGeometry(const QSize& clientSize, const QRect& mainFrame) c
 }
 
 void Tfmcat::FormCreate() {
+    if (m_changes) m_changes->reset();
     // When the departments cannot be read the categories are not opened either.
     m_dt1->Open();
     m_dt2->Open();

@@ -10,6 +10,7 @@ class DataSource;
 class DbGrid;
 class Field;
 class TableCursor;
+class ChangeWatch;
 
 // The category window: the departments on the left (only to choose one), the categories of
 // the chosen department on the right, where they are edited.
@@ -37,6 +38,7 @@ private:
     paper::DataSource* m_dataSource1;
     paper::DataSource* m_dataSource2;
     paper::TableCursor* m_dt1;
+    paper::ChangeWatch* m_changes = nullptr;
     paper::Field* m_dt1depid;
     paper::Field* m_dt1depname;
     paper::TableCursor* m_dt2;

@@ -3,11 +3,13 @@
 #include <QFrame>
 #include <QVBoxLayout>
 
+#include "app/changebar.h"
 #include "app/windowkit.h"
 #include "controls/dbgrid.h"
 #include "data/datasource.h"
 #include "data/tablecursor.h"
 #include "forms/formlook.h"
+#include "register/changewatch.h"
 
 namespace paper {
 
@@ -35,6 +37,8 @@ Tfmdep::Tfmdep(QWidget* parent) : ChildWindow(parent) {
                          {DbGridColumn{QStringLiteral("depname"), 269}});
     m_panel2->layout()->addWidget(m_dbGrid1);
 
+    m_changes = addChangeBar(client, this, m_dt1->connection(), {QStringLiteral("dep")},
+                             [this] { m_dt1->Refresh(); });
     setWidget(client);
     // The grid, the only control that takes the focus, has it from the first activation.
     m_dbGrid1->setFocus();
@@ -47,7 +51,10 @@ QRect Tfmdep::initialGeometry(const QSize& clientSize, const QRect& mainFrame) c
     return centredRect(DesignSize, QRect(QPoint(0, 0), clientSize));
 }
 
-void Tfmdep::FormCreate() { m_dt1->Open(); }
+void Tfmdep::FormCreate() {
+    if (m_changes) m_changes->reset();
+    m_dt1->Open();
+}
 
 void Tfmdep::FormClose(CloseAction& action) { action = CloseAction::Free; }
 

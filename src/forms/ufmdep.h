@@ -9,6 +9,7 @@ class DataSource;
 class DbGrid;
 class Field;
 class TableCursor;
+class ChangeWatch;
 
 // The department window: one grid over the departments, edited in place.
 class Tfmdep : public ChildWindow {
@@ -31,6 +32,7 @@ private:
     paper::DbGrid* m_dbGrid1;
     paper::DataSource* m_dataSource1;
     paper::TableCursor* m_dt1;
+    paper::ChangeWatch* m_changes = nullptr;
     paper::Field* m_dt1depid;
     paper::Field* m_dt1depname;
 };

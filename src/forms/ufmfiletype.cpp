@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/changebar.h"
 #include "app/filedialog.h"
 #include "app/windowkit.h"
 #include "controls/dbedit.h"
@@ -18,6 +19,7 @@
 #include "forms/formlook.h"
 #include "forms/pickedpath.h"
 #include "forms/programpicker.h"
+#include "register/changewatch.h"
 
 namespace paper {
 
@@ -95,6 +97,8 @@ Tfmfiletype::Tfmfiletype(QWidget* parent) : ChildWindow(parent) {
     QWidget::setTabOrder(m_dbEdit1, m_dbEdit2);
     QWidget::setTabOrder(m_dbEdit2, m_button1);
 
+    m_changes = addChangeBar(client, this, m_dt1->connection(), {QStringLiteral("filetype")},
+                             [this] { m_dt1->Refresh(); });
     setWidget(client);
     // The grid comes first in tab order and has the focus from the first activation.
     m_dbGrid1->setFocus();
@@ -107,7 +111,10 @@ QRect Tfmfiletype::initialGeometry(const QSize& clientSize, const QRect& mainFra
     return centredRect(DesignSize, mainFrame);
 }
 
-void Tfmfiletype::FormCreate() { m_dt1->Open(); }
+void Tfmfiletype::FormCreate() {
+    if (m_changes) m_changes->reset();
+    m_dt1->Open();
+}
 
 void Tfmfiletype::FormClose(CloseAction& action) { action = CloseAction::Free; }
 

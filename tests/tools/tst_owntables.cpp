@@ -3,7 +3,10 @@
 #include "data/dberror.h"
 #include "data/pgengine.h"
 #include "data/registercopy.h"
+#include "data/tablecursor.h"
+#include "data/udm1.h"
 #include "paperdbrun.h"
+#include "register/changewatch.h"
 #include "storage/owntables.h"
 #include "testdb.h"
 
@@ -164,6 +167,52 @@ private slots:
             db.value("SELECT max(at) FROM paper_history").toString().left(19), Qt::ISODate);
         at.setTimeSpec(Qt::UTC);
         QVERIFY(qAbs(at.secsTo(QDateTime::currentDateTimeUtc())) < 120);
+    }
+
+    // Another desktop (a second connection) and another window (a cursor of another owner on
+    // the same connection) are announced within two seconds; the window's own writes are not.
+    void watchAnnouncesChangesMadeElsewhereOnly() {
+        test::TestDb db;
+        registercopy::upgrade(db.location());
+        Connection* mine = db.module()->con1;
+        QObject window, otherWindow;
+        db.exec("INSERT INTO dep (depname) VALUES ('舊的')");
+        ChangeWatch watch(mine, {"dep"}, &window);
+        mine->engine();
+        watch.reset();
+
+        auto* own = new TableCursor(&window);
+        own->setTableName("dep");
+        own->addField("depid", ColumnKind::AutoKey);
+        own->addField("depname", ColumnKind::Text, 50);
+        own->Open();
+        own->Append();
+        own->FieldByName("depname")->setValue(QStringLiteral("自己的"));
+        own->Post();
+        QTest::qWait(ChangeHub::kIntervalMs * 2 + 200);
+        QVERIFY2(!watch.pending(), qPrintable(watch.summary()));
+
+        std::unique_ptr<Engine> desk = registercopy::open(db.location());
+        desk->insert("dep", {"depname"}, {QStringLiteral("別的桌面")});
+        QTRY_VERIFY_WITH_TIMEOUT(watch.pending(), 2000);
+        QCOMPARE(watch.summary(), QStringLiteral("資料已在別處變更：新增 1 筆。"));
+
+        auto* theirs = new TableCursor(&otherWindow);
+        theirs->setTableName("dep");
+        theirs->addField("depid", ColumnKind::AutoKey);
+        theirs->addField("depname", ColumnKind::Text, 50);
+        theirs->Open();
+        QCOMPARE(theirs->FieldByName("depname")->AsString(), QStringLiteral("舊的"));
+        theirs->Edit();
+        theirs->FieldByName("depname")->setValue(QStringLiteral("改名"));
+        theirs->Post();
+        QTRY_COMPARE_WITH_TIMEOUT(watch.summary(),
+                                  QStringLiteral("資料已在別處變更：新增 1 筆、修改 1 筆。"), 2000);
+
+        watch.reset();
+        QVERIFY(!watch.pending());
+        QTest::qWait(ChangeHub::kIntervalMs + 200);
+        QVERIFY(!watch.pending());
     }
 
     // Transactions commit out of the order in which they began: a reader never misses the
