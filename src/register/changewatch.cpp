@@ -93,7 +93,7 @@ void ChangeWatch::noteWrite(const QString& table, qint64 key, QObject* by) {
 
 void ChangeWatch::look(const QStringList& tables) {
     if (!m_connection || !m_connection->Connected()) return;
-    int added = 0, changed = 0, deleted = 0;
+    int added = 0, altered = 0, deleted = 0;
     bool unknown = false;
     try {
         Engine& engine = m_connection->engine();
@@ -113,7 +113,7 @@ void ChangeWatch::look(const QStringList& tables) {
                         ++added;
                         break;
                     case 'C':
-                        ++changed;
+                        ++altered;
                         break;
                     case 'D':
                         ++deleted;
@@ -128,7 +128,7 @@ void ChangeWatch::look(const QStringList& tables) {
     }
     QStringList parts;
     if (added) parts << QStringLiteral("新增 %1 筆").arg(added);
-    if (changed) parts << QStringLiteral("修改 %1 筆").arg(changed);
+    if (altered) parts << QStringLiteral("修改 %1 筆").arg(altered);
     if (deleted) parts << QStringLiteral("刪除 %1 筆").arg(deleted);
     QString text;
     if (!parts.isEmpty())
