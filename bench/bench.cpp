@@ -30,13 +30,13 @@
 #include "bench_find.h"
 #include "bench_import.h"
 #include "bench_postgres.h"
-#include "data/datasource.h"
-#include "data/dbschema.h"
-#include "data/tablecursor.h"
-#include "data/udm1.h"
+#include "cursor/datasource.h"
+#include "cursor/tablecursor.h"
 #include "figures.h"
 #include "memory.h"
 #include "register.h"
+#include "register/datamodule.h"
+#include "storage/sqlite/sqliteschema.h"
 #include "timer.h"
 
 using namespace paper;

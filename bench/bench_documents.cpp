@@ -8,15 +8,15 @@
 #include <functional>
 #include <memory>
 
-#include "app/Main.h"
 #include "app/activation.h"
+#include "app/mainwindow.h"
 #include "app/windowregistry.h"
-#include "data/tablecursor.h"
-#include "data/udm1.h"
+#include "cursor/tablecursor.h"
 #include "documents/documenttree.h"
-#include "documents/ufmpaper.h"
+#include "documents/documentwindow.h"
 #include "figures.h"
 #include "memory.h"
+#include "register/datamodule.h"
 #include "timer.h"
 
 namespace paper::bench {

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "data/udm1.h"
 #include "documents/documentfinder.h"
-#include "documents/ufmpaper.h"
+#include "documents/documentwindow.h"
 #include "figures.h"
+#include "register/datamodule.h"
 
 using namespace paper;
 

@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
-#include "data/accessimport.h"
-#include "data/dberror.h"
+#include "import/accessimport.h"
+#include "storage/dberror.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <algorithm>
 
 #include "bench_documents.h"
-#include "data/dberror.h"
-#include "data/registercopy.h"
-#include "data/registerlocation.h"
-#include "data/tablecursor.h"
-#include "data/udm1.h"
+#include "cursor/tablecursor.h"
 #include "figures.h"
+#include "register/datamodule.h"
+#include "register/registercopy.h"
+#include "register/registerlocation.h"
+#include "storage/dberror.h"
 
 #ifdef PAPER_BENCH_POSTGRES
 #include <libpq-fe.h>

@@ -1,18 +1,17 @@
 // Program entry. Takes no arguments and reads no command line.
-#include "app/Main.h"
-
 #include <QApplication>
 
 #include "app/accessoffer.h"
 #include "app/application.h"
 #include "app/fonts.h"
 #include "app/imagelist.h"
+#include "app/mainwindow.h"
 #include "app/windowregistry.h"
-#include "data/udm1.h"
-#include "documents/ufmpaper.h"
-#include "forms/ufmcat.h"
-#include "forms/ufmdep.h"
-#include "forms/ufmfiletype.h"
+#include "documents/documentwindow.h"
+#include "forms/categorywindow.h"
+#include "forms/departmentwindow.h"
+#include "forms/filetypewindow.h"
+#include "register/datamodule.h"
 
 using namespace paper;
 

@@ -1,7 +1,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
-#include "data/dberror.h"
+#include "storage/dberror.h"
 #include "tools/command.h"
 
 namespace paper::paperdb {

@@ -5,8 +5,8 @@
 #include <QElapsedTimer>
 #include <csignal>
 
-#include "data/accessimport.h"
-#include "data/dberror.h"
+#include "import/accessimport.h"
+#include "storage/dberror.h"
 
 namespace paper {
 

@@ -1,7 +1,7 @@
 #include "tools/register.h"
 
-#include "data/pgurl.h"
-#include "data/registercopy.h"
+#include "register/registercopy.h"
+#include "storage/postgres/pgurl.h"
 
 namespace paper::paperdb {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-#include "data/engine.h"
+#include "storage/engine.h"
 
 namespace paper::paperdb {
 

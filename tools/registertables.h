@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QString>
 
-#include "data/engine.h"
+#include "storage/engine.h"
 
 namespace paper::paperdb {
 

@@ -4,7 +4,9 @@
 #include <QFileInfo>
 
 #include "app/askconfirm.h"
-#include "data/connection.h"
+#include "import/accessconversion.h"
+#include "import/accessreader.h"
+#include "register/connection.h"
 
 namespace paper {
 
@@ -13,12 +15,19 @@ QString accessOfferText(const QString& file, const QString& keptAs) {
         .arg(QFileInfo(file).fileName(), QFileInfo(keptAs).fileName());
 }
 
-void installAccessOffer(Connection& connection) {
-    connection.setAccessOffer([](const QString& file, const QString& keptAs) {
-        // A cursor opened while another box waits for its answer does not ask over it; the
-        // next open asks.
-        if (QApplication::activeModalWidget()) return false;
-        return AskConfirm(accessOfferText(file, keptAs));
+void installAccessOffer(Connection& connection, AccessQuestion ask) {
+    if (!ask) {
+        ask = [](const QString& file, const QString& keptAs) {
+            // A cursor opened while another box waits for its answer does not ask over it; the
+            // next open asks.
+            if (QApplication::activeModalWidget()) return false;
+            return AskConfirm(accessOfferText(file, keptAs));
+        };
+    }
+    connection.setFileCheck([ask = std::move(ask)](const QString& file) {
+        if (!AccessReader::isAccessFile(file)) return;
+        const QString kept = keptAccessName(file);
+        if (ask(file, kept)) convertAccessRegister(file, kept);
     });
 }
 

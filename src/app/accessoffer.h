@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace paper {
 
@@ -10,8 +11,12 @@ class Connection;
 // its original is kept under.
 QString accessOfferText(const QString& file, const QString& keptAs);
 
-// Lets the connection ask the user, through the confirmation box, whether an Access register
-// found in the register's place is converted.
-void installAccessOffer(Connection& connection);
+// Asked with an Access file found in the register's place and the name its original would be
+// kept under; true converts it and the open goes on.
+using AccessQuestion = std::function<bool(const QString& file, const QString& keptAs)>;
+
+// Makes the connection look at its file before it opens it: an Access register is converted
+// when the question (by default the confirmation box) says so.
+void installAccessOffer(Connection& connection, AccessQuestion ask = {});
 
 }  // namespace paper

@@ -4,8 +4,8 @@
 #include <QMdiSubWindow>
 #include <stdexcept>
 
-#include "app/Main.h"
 #include "app/childwindow.h"
+#include "app/mainwindow.h"
 #include "app/mdiarea.h"
 #include "app/windowregistry.h"
 

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "controls/databound.h"
-#include "data/datasource.h"
+#include "cursor/datasource.h"
 
 namespace paper {
 

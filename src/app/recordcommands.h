@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/tablecursor.h"
+#include "cursor/tablecursor.h"
 
 class QWidget;
 

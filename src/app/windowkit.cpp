@@ -3,7 +3,7 @@
 #include <QBoxLayout>
 #include <QFrame>
 
-#include "data/datasource.h"
+#include "cursor/datasource.h"
 
 namespace paper {
 

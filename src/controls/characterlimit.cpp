@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QScopedValueRollback>
 
-#include "data/textwidth.h"
+#include "support/textwidth.h"
 
 namespace paper {
 

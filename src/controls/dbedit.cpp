@@ -1,6 +1,6 @@
 #include "controls/dbedit.h"
 
-#include "data/field.h"
+#include "cursor/field.h"
 
 namespace paper {
 

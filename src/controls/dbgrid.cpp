@@ -11,9 +11,9 @@
 #include "controls/failure.h"
 #include "controls/focuschange.h"
 #include "controls/textkeys.h"
-#include "data/datasource.h"
-#include "data/field.h"
-#include "data/tablecursor.h"
+#include "cursor/datasource.h"
+#include "cursor/field.h"
+#include "cursor/tablecursor.h"
 
 namespace paper {
 

@@ -2,9 +2,9 @@
 
 #include <QScopedValueRollback>
 
-#include "data/datasource.h"
-#include "data/field.h"
-#include "data/tablecursor.h"
+#include "cursor/datasource.h"
+#include "cursor/field.h"
+#include "cursor/tablecursor.h"
 
 namespace paper {
 

@@ -5,8 +5,8 @@
 
 #include "controls/failure.h"
 #include "controls/lookuplistmodel.h"
-#include "data/field.h"
-#include "data/tablecursor.h"
+#include "cursor/field.h"
+#include "cursor/tablecursor.h"
 
 namespace paper {
 

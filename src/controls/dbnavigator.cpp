@@ -9,8 +9,8 @@
 
 #include "controls/confirm.h"
 #include "controls/failure.h"
-#include "data/datasource.h"
-#include "data/tablecursor.h"
+#include "cursor/datasource.h"
+#include "cursor/tablecursor.h"
 
 // Resources of a static library are brought in by name, outside any namespace.
 static void initControlResources() { Q_INIT_RESOURCE(controls); }

@@ -3,7 +3,7 @@
 #include <QString>
 #include <functional>
 
-#include "data/datasource.h"
+#include "cursor/datasource.h"
 
 namespace paper {
 

@@ -1,8 +1,8 @@
 #include "controls/lookuplistmodel.h"
 
-#include "data/datasource.h"
-#include "data/field.h"
-#include "data/tablecursor.h"
+#include "cursor/datasource.h"
+#include "cursor/field.h"
+#include "cursor/tablecursor.h"
 
 namespace paper {
 

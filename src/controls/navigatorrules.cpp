@@ -1,6 +1,6 @@
 #include "controls/navigatorrules.h"
 
-#include "data/tablecursor.h"
+#include "cursor/tablecursor.h"
 
 namespace paper {
 

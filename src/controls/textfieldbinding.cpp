@@ -1,7 +1,7 @@
 #include "controls/textfieldbinding.h"
 
-#include "data/field.h"
-#include "data/tablecursor.h"
+#include "cursor/field.h"
+#include "cursor/tablecursor.h"
 
 namespace paper {
 

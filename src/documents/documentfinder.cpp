@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "app/application.h"
-#include "data/field.h"
-#include "data/tablecursor.h"
+#include "cursor/field.h"
+#include "cursor/tablecursor.h"
 #include "documents/documentmodel.h"
 #include "documents/documentnodes.h"
 #include "documents/documenttree.h"

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "data/largememory.h"
 #include "documents/noderecord.h"
+#include "support/largememory.h"
 
 namespace paper {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/largememory.h"
+#include "support/largememory.h"
 
 namespace paper {
 

@@ -1,6 +1,6 @@
 #include "documents/treecursors.h"
 
-#include "data/tablecursor.h"
+#include "cursor/tablecursor.h"
 #include "documents/documentnodes.h"
 #include "documents/treeimages.h"
 

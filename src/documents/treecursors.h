@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "data/largememory.h"
+#include "support/largememory.h"
 
 namespace paper {
 

@@ -1,8 +1,8 @@
 #include "forms/pickedpath.h"
 
-#include "data/field.h"
-#include "data/tablecursor.h"
-#include "data/textwidth.h"
+#include "cursor/field.h"
+#include "cursor/tablecursor.h"
+#include "support/textwidth.h"
 
 namespace paper {
 

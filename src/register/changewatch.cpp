@@ -2,10 +2,10 @@
 
 #include <QTimer>
 
-#include "data/connection.h"
-#include "data/dberror.h"
-#include "data/pgengine.h"
-#include "data/sqliteengine.h"
+#include "register/connection.h"
+#include "storage/dberror.h"
+#include "storage/postgres/pgengine.h"
+#include "storage/sqlite/sqliteengine.h"
 
 namespace paper {
 

@@ -3,7 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "data/dbschema.h"
+#include "storage/schema.h"
 
 namespace paper::owntables {
 

@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/Main.h"
 #include "app/activation.h"
+#include "app/mainwindow.h"
 #include "app/mdiarea.h"
 #include "app/windowregistry.h"
 #include "appmain.h"

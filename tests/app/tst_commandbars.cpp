@@ -8,16 +8,16 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/Main.h"
 #include "app/activation.h"
 #include "app/commandbars.h"
+#include "app/mainwindow.h"
 #include "app/mdiarea.h"
 #include "app/recordcommands.h"
 #include "app/windowregistry.h"
 #include "appmain.h"
 #include "controls/databound.h"
-#include "data/datasource.h"
-#include "data/tablecursor.h"
+#include "cursor/datasource.h"
+#include "cursor/tablecursor.h"
 #include "testdb.h"
 #include "testwindows.h"
 #include "widgetkit.h"

@@ -7,8 +7,8 @@
 #include <QtTest>
 #include <stdexcept>
 
-#include "app/Main.h"
 #include "app/application.h"
+#include "app/mainwindow.h"
 
 using namespace paper;
 

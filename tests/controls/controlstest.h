@@ -14,12 +14,12 @@
 #include <memory>
 
 #include "controls/failure.h"
+#include "cursor/datasource.h"
+#include "cursor/field.h"
+#include "cursor/tablecursor.h"
 #include "cursorkit.h"
-#include "data/datasource.h"
-#include "data/field.h"
-#include "data/sqliteengine.h"
-#include "data/tablecursor.h"
-#include "data/udm1.h"
+#include "register/datamodule.h"
+#include "storage/sqlite/sqliteengine.h"
 #include "testdb.h"
 #include "widgetkit.h"
 

@@ -10,10 +10,10 @@
 #include "app/application.h"
 #include "app/childwindow.h"
 #include "app/fonts.h"
-#include "data/udm1.h"
-#include "forms/ufmcat.h"
-#include "forms/ufmdep.h"
-#include "forms/ufmfiletype.h"
+#include "forms/categorywindow.h"
+#include "forms/departmentwindow.h"
+#include "forms/filetypewindow.h"
+#include "register/datamodule.h"
 
 using namespace paper;
 

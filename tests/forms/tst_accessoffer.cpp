@@ -12,14 +12,14 @@
 #include "app/askconfirm.h"
 #include "appmain.h"
 #include "controls/dbgrid.h"
-#include "data/accessreader.h"
-#include "data/connection.h"
-#include "data/dberror.h"
-#include "data/tablecursor.h"
-#include "data/udm1.h"
+#include "cursor/tablecursor.h"
 #include "formhost.h"
-#include "forms/ufmcat.h"
-#include "forms/ufmdep.h"
+#include "forms/categorywindow.h"
+#include "forms/departmentwindow.h"
+#include "import/accessreader.h"
+#include "register/connection.h"
+#include "register/datamodule.h"
+#include "storage/dberror.h"
 #include "testdb.h"
 
 using namespace paper;
@@ -142,7 +142,7 @@ private slots:
         Connection* con = m_db->module()->con1;
         int asked = 0;
         bool innerFailed = false;
-        con->setAccessOffer([&](const QString&, const QString&) {
+        installAccessOffer(*con, [&](const QString&, const QString&) {
             ++asked;
             try {
                 con->Open();

@@ -9,10 +9,10 @@
 #include "app/application.h"
 #include "appmain.h"
 #include "controls/dbgrid.h"
-#include "data/datasource.h"
-#include "data/tablecursor.h"
+#include "cursor/datasource.h"
+#include "cursor/tablecursor.h"
 #include "formhost.h"
-#include "forms/ufmdep.h"
+#include "forms/departmentwindow.h"
 #include "testdb.h"
 #include "widgetkit.h"
 

@@ -21,10 +21,10 @@
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
 #include "controls/dbnavigator.h"
-#include "data/datasource.h"
-#include "data/tablecursor.h"
+#include "cursor/datasource.h"
+#include "cursor/tablecursor.h"
 #include "formhost.h"
-#include "forms/ufmfiletype.h"
+#include "forms/filetypewindow.h"
 #include "testdb.h"
 #include "widgetkit.h"
 

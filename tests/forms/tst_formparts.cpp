@@ -4,8 +4,8 @@
 #include <QtTest>
 
 #include "app/filedialog.h"
-#include "data/datasource.h"
-#include "data/tablecursor.h"
+#include "cursor/datasource.h"
+#include "cursor/tablecursor.h"
 #include "forms/formlook.h"
 #include "forms/pickedpath.h"
 #include "forms/programpicker.h"

@@ -12,7 +12,7 @@
 #include "appmain.h"
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
-#include "data/tablecursor.h"
+#include "cursor/tablecursor.h"
 #include "formhost.h"
 #include "forms/formlook.h"
 #include "programwindows.h"

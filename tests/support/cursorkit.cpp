@@ -1,7 +1,7 @@
 #include "cursorkit.h"
 
-#include "data/dberror.h"
-#include "data/field.h"
+#include "cursor/field.h"
+#include "storage/dberror.h"
 
 namespace paper::test {
 

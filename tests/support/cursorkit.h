@@ -6,7 +6,7 @@
 #include <QString>
 #include <functional>
 
-#include "data/tablecursor.h"
+#include "cursor/tablecursor.h"
 
 namespace paper::test {
 

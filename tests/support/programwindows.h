@@ -5,12 +5,12 @@
 // as the program's entry does, and the window shown as at start. Link the test with
 // paper_documents and paper_forms.
 
-#include "app/Main.h"
+#include "app/mainwindow.h"
 #include "app/windowregistry.h"
-#include "documents/ufmpaper.h"
-#include "forms/ufmcat.h"
-#include "forms/ufmdep.h"
-#include "forms/ufmfiletype.h"
+#include "documents/documentwindow.h"
+#include "forms/categorywindow.h"
+#include "forms/departmentwindow.h"
+#include "forms/filetypewindow.h"
 
 namespace paper::test {
 

@@ -6,12 +6,12 @@
 #include <QtTest>
 #include <stdexcept>
 
-#include "data/dberror.h"
-#include "data/dbschema.h"
-#include "data/pgengine.h"
-#include "data/pgschema.h"
-#include "data/registerlocation.h"
-#include "data/udm1.h"
+#include "register/datamodule.h"
+#include "register/registerlocation.h"
+#include "storage/dberror.h"
+#include "storage/postgres/pgengine.h"
+#include "storage/postgres/pgschema.h"
+#include "storage/sqlite/sqliteschema.h"
 
 using namespace paper;
 

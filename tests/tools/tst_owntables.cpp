@@ -1,13 +1,13 @@
 #include <QtTest>
 
-#include "data/dberror.h"
-#include "data/pgengine.h"
-#include "data/registercopy.h"
-#include "data/tablecursor.h"
-#include "data/udm1.h"
+#include "cursor/tablecursor.h"
 #include "paperdbrun.h"
 #include "register/changewatch.h"
+#include "register/datamodule.h"
+#include "register/registercopy.h"
+#include "storage/dberror.h"
 #include "storage/owntables.h"
+#include "storage/postgres/pgengine.h"
 #include "testdb.h"
 
 using namespace paper;

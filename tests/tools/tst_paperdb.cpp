@@ -5,8 +5,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include "data/dbschema.h"
 #include "paperdbrun.h"
+#include "storage/sqlite/sqliteschema.h"
 #include "testdb.h"
 
 namespace {

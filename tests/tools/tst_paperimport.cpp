@@ -6,11 +6,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "data/accessimport.h"
-#include "data/dberror.h"
-#include "data/dbschema.h"
-#include "data/sqliteengine.h"
+#include "import/accessimport.h"
 #include "paperdbrun.h"
+#include "storage/dberror.h"
+#include "storage/sqlite/sqliteengine.h"
+#include "storage/sqlite/sqliteschema.h"
 #include "testdb.h"
 
 using paper::Row;

@@ -2,10 +2,10 @@
 #include <QProcess>
 #include <QtTest>
 
-#include "data/pgengine.h"
-#include "data/pgschema.h"
-#include "data/registercopy.h"
 #include "paperdbrun.h"
+#include "register/registercopy.h"
+#include "storage/postgres/pgengine.h"
+#include "storage/postgres/pgschema.h"
 #include "testdb.h"
 
 using namespace paper;

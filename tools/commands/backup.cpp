@@ -5,8 +5,8 @@
 #include <QTemporaryFile>
 #include <QThread>
 
-#include "data/registercopy.h"
-#include "data/sqliteengine.h"
+#include "register/registercopy.h"
+#include "storage/sqlite/sqliteengine.h"
 #include "tools/command.h"
 #include "tools/progress.h"
 #include "tools/register.h"

@@ -1,6 +1,6 @@
-#include "data/dbschema.h"
-#include "data/pgengine.h"
-#include "data/pgurl.h"
+#include "storage/postgres/pgengine.h"
+#include "storage/postgres/pgurl.h"
+#include "storage/sqlite/sqliteschema.h"
 #include "tools/command.h"
 
 namespace paper::paperdb {

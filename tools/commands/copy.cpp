@@ -1,4 +1,4 @@
-#include "data/registercopy.h"
+#include "register/registercopy.h"
 #include "tools/command.h"
 
 namespace paper::paperdb {

@@ -2,7 +2,7 @@
 #include <QDir>
 #include <QSaveFile>
 
-#include "data/dbschema.h"
+#include "storage/schema.h"
 #include "tools/command.h"
 #include "tools/csv.h"
 #include "tools/progress.h"

@@ -1,8 +1,8 @@
-#include "data/dbschema.h"
-#include "data/pgengine.h"
-#include "data/pgschema.h"
-#include "data/pgurl.h"
-#include "data/sqliteengine.h"
+#include "storage/postgres/pgengine.h"
+#include "storage/postgres/pgschema.h"
+#include "storage/postgres/pgurl.h"
+#include "storage/sqlite/sqliteengine.h"
+#include "storage/sqlite/sqliteschema.h"
 #include "tools/command.h"
 
 namespace paper::paperdb {

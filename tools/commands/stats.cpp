@@ -1,7 +1,7 @@
 #include <QMap>
 #include <QSet>
 
-#include "data/dbschema.h"
+#include "storage/schema.h"
 #include "tools/command.h"
 #include "tools/register.h"
 #include "tools/registertables.h"

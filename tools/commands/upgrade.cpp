@@ -1,5 +1,5 @@
-#include "data/pgurl.h"
-#include "data/registercopy.h"
+#include "register/registercopy.h"
+#include "storage/postgres/pgurl.h"
 #include "tools/command.h"
 
 namespace paper::paperdb {

@@ -1,0 +1,1087 @@
+#include "cursor/tablecursor.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <numeric>
+
+#include "cursor/datasource.h"
+#include "register/datamodule.h"
+#include "storage/dberror.h"
+#include "support/textwidth.h"
+
+namespace paper {
+
+namespace {
+
+bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+bool isNumber(const QVariant& v) {
+    const int t = v.typeId();
+    return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double;
+}
+
+// Orders values of one column: empty first, numbers numerically, the rest as text.
+int compareValues(const QVariant& a, const QVariant& b) {
+    const bool an = isNull(a), bn = isNull(b);
+    if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
+    if (isNumber(a) && isNumber(b)) {
+        const qint64 x = a.toLongLong(), y = b.toLongLong();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return Field::textOf(a).compare(Field::textOf(b));
+}
+
+bool kindsMatch(ColumnKind declared, ColumnKind actual) { return declared == actual; }
+
+// The first place in [from, end) where pred, true on a prefix of the range, turns false:
+// looked for near from first, in steps that double, then by halving.
+template <class It, class Pred>
+It partitionPointFrom(It from, It end, Pred pred) {
+    for (std::ptrdiff_t step = 1;; step *= 2) {
+        const std::ptrdiff_t left = end - from;
+        if (left <= 0) return from;
+        const std::ptrdiff_t probe = std::min(step, left) - 1;
+        if (!pred(from[probe])) return std::partition_point(from, from + probe, pred);
+        from += probe + 1;
+    }
+}
+
+}  // namespace
+
+// Makes a detail follow its master: it is a link on the master's data source.
+class TableCursor::MasterLink final : public DataLink {
+public:
+    explicit MasterLink(TableCursor* detail) : m_detail(detail) {}
+    TableCursor* detail() const { return m_detail; }
+
+    void activeChanged() override { m_detail->followMaster(); }
+    void dataSetChanged() override { m_detail->followMaster(); }
+    void dataSetScrolled(int) override { m_detail->followMaster(); }
+    void recordChanged(Field* field) override {
+        if (!field || m_detail->isMasterField(field)) m_detail->followMaster();
+    }
+
+private:
+    TableCursor* m_detail;
+};
+
+// A handler that an operation calls out to (AfterPost, a control asked for its input) may
+// close or reopen the cursor. The operation then does nothing further with the rows it
+// started with: it asks lost() after every call out.
+class TableCursor::RowsWatch {
+public:
+    explicit RowsWatch(const TableCursor& cursor)
+        : m_cursor(cursor), m_generation(cursor.m_generation) {}
+    bool lost() const { return m_generation != m_cursor.m_generation || !m_cursor.Active(); }
+
+private:
+    const TableCursor& m_cursor;
+    quint64 m_generation;
+};
+
+struct TableCursor::Data {
+    RowStore store;  // every row read or stored since, in no particular order
+    std::vector<int, LargeAllocator<int>> order;  // rows of the store in index order
+    // Room for sorting and for visiting the rows, kept from one open to the next like the
+    // store.
+    std::vector<qint64, LargeAllocator<qint64>> sortKeys[2];
+    std::vector<int, LargeAllocator<int>> scratch;
+    qsizetype lo = 0, hi = 0;  // the rows shown: order[lo, hi)
+    int cur = -1;              // the current row among those shown
+    int insertPos = -1;        // where a new row is shown while inserting
+    int beforeInsert = -1;     // the row to return to when an insert is cancelled
+    bool bofBeforeInsert = true, eofBeforeInsert = true;
+    Row buffer;                    // values of the row being edited or inserted
+    std::vector<bool> changed;     // fields written since the edit or insert began
+    QVector<QVariant> linkValues;  // what a detail is restricted to
+    bool restricted = false;
+    bool canModify = false;
+    bool activeWhenDisabled = false;
+    std::vector<int> indexColumns;  // field indexes of IndexFieldNames
+    int keyColumn = -1;             // the auto-increment key field
+    mutable QByteArray utf8;        // what fieldUtf8 gives for a value not stored as text
+    bool conflict = false;          // the edit's post found its row changed by someone else
+
+    qsizetype shown() const { return hi - lo; }
+};
+
+TableCursor::TableCursor(QObject* parent) : QObject(parent), d(std::make_unique<Data>()) {}
+
+TableCursor::~TableCursor() {
+    // Destroying drops unsaved rows and tells nobody: the controls and details go with it.
+    m_state = DataSetState::Inactive;
+    ++m_generation;
+    for (DataSource* source : std::as_const(m_sources)) source->m_dataSet = nullptr;
+    m_sources.clear();
+    if (m_masterLink) m_masterLink->setDataSource(nullptr);
+}
+
+Connection* TableCursor::connection() const {
+    if (m_connection) return m_connection;
+    return dm1 ? dm1->con1 : nullptr;
+}
+
+Field* TableCursor::addField(const QString& column, ColumnKind kind, int size,
+                             const QString& displayLabel) {
+    auto* field = new Field(this, int(m_fields.size()), column, kind, size, displayLabel);
+    m_fields.push_back(field);
+    return field;
+}
+
+DataSource* TableCursor::MasterSource() const {
+    return m_masterLink ? m_masterLink->dataSource() : nullptr;
+}
+
+void TableCursor::setMasterSource(DataSource* source) {
+    if (!m_masterLink) m_masterLink = std::make_unique<MasterLink>(this);
+    m_masterLink->setDataSource(source);
+}
+
+void TableCursor::attachSource(DataSource* source) {
+    if (!m_sources.contains(source)) m_sources.append(source);
+}
+
+void TableCursor::detachSource(DataSource* source) { m_sources.removeAll(source); }
+
+// ---------------------------------------------------------------- failures
+
+void TableCursor::failState(const QString& text) const {
+    throw DbError(objectName() + QStringLiteral(": ") + text);
+}
+
+void TableCursor::requireActive() const {
+    if (!Active()) failState(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void TableCursor::requireModifiable() const {
+    if (!CanModify()) failState(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+bool TableCursor::editing() const {
+    return m_state == DataSetState::Edit || m_state == DataSetState::Insert;
+}
+
+// ---------------------------------------------------------------- telling others
+
+template <typename Fn>
+void TableCursor::tell(Fn fn) {
+    if (m_disableCount > 0) return;
+    const QList<DataSource*> sources = m_sources;
+    for (DataSource* source : sources)
+        if (m_sources.contains(source)) source->forEachLink(fn);
+}
+
+void TableCursor::notifyScrolled(int distance) {
+    tell([distance](DataLink* link) { link->dataSetScrolled(distance); });
+}
+
+void TableCursor::notifyAboutToReset() {
+    tell([](DataLink* link) { link->dataSetAboutToChange(); });
+}
+
+void TableCursor::notifyReset() {
+    tell([](DataLink* link) { link->dataSetChanged(); });
+}
+
+void TableCursor::notifyRow(void (DataLink::*event)(int), int row) {
+    tell([event, row](DataLink* link) { (link->*event)(row); });
+}
+
+void TableCursor::notifyState() {
+    tell([](DataLink* link) { link->stateChanged(); });
+}
+
+void TableCursor::notifyActive() {
+    tell([](DataLink* link) {
+        link->activeChanged();
+        link->dataSetChanged();
+    });
+}
+
+void TableCursor::notifyRecord(Field* field) {
+    tell([field](DataLink* link) { link->recordChanged(field); });
+}
+
+void TableCursor::askForInput() {
+    tell([](DataLink* link) { link->updateData(); });
+}
+
+QList<TableCursor*> TableCursor::details() const {
+    QList<TableCursor*> result;
+    for (DataSource* source : m_sources)
+        for (DataLink* link : source->links())
+            if (auto* master = dynamic_cast<MasterLink*>(link)) result.append(master->detail());
+    return result;
+}
+
+// ---------------------------------------------------------------- settling
+
+void TableCursor::settleDetails() {
+    // Details of a cursor whose controls are disabled are not reached through it.
+    if (m_disableCount > 0) return;
+    for (TableCursor* detail : details()) {
+        if (!detail->Active()) continue;
+        detail->settleDetails();
+        detail->settleOwnRow();
+    }
+}
+
+void TableCursor::settleOwnRow() {
+    if (!editing()) return;
+    const RowsWatch rows(*this);
+    askForInput();
+    if (rows.lost() || !editing()) return;
+    if (m_modified)
+        Post();
+    else
+        Cancel();
+}
+
+void TableCursor::settle() {
+    requireActive();
+    settleDetails();
+    settleOwnRow();
+}
+
+// ---------------------------------------------------------------- open and close
+
+void TableCursor::Open() {
+    if (Active()) return;
+    Connection* con = connection();
+    if (!con) throw DbError(QStringLiteral("Missing connection"));
+    Engine& engine = con->engine();
+
+    const QVector<ColumnInfo> columns = engine.describe(m_tableName);
+    QStringList names;
+    for (Field* field : m_fields) {
+        const auto it = std::find_if(columns.cbegin(), columns.cend(), [&](const ColumnInfo& c) {
+            return c.name.compare(field->FieldName(), Qt::CaseInsensitive) == 0;
+        });
+        if (it == columns.cend())
+            failState(QStringLiteral("Field '%1' not found").arg(field->DisplayLabel()));
+        if (!kindsMatch(field->Kind(), it->kind))
+            failState(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
+                          .arg(field->DisplayLabel(), columnKindName(field->Kind()),
+                               columnKindName(it->kind)));
+        names << it->name;
+    }
+
+    std::vector<int> indexColumns;
+    for (const QString& name : m_indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        indexColumns.push_back(FieldByName(name.trimmed())->Index());
+    int keyColumn = -1;
+    for (Field* field : m_fields)
+        if (field->Kind() == ColumnKind::AutoKey) keyColumn = field->Index();
+
+    const bool follow = m_masterLink && m_masterLink->active();
+    const QVector<QVariant> linkValues = follow ? masterLinkValues() : QVector<QVariant>();
+
+    notifyAboutToReset();
+    try {
+        // Into the memory of the previous read: a reopened cursor fills pages it has already.
+        engine.readAllInto(m_tableName, names, d->store);
+        d->store.settle();
+    } catch (...) {
+        d->store.clear(0);
+        notifyReset();
+        throw;
+    }
+    d->indexColumns = std::move(indexColumns);
+    d->keyColumn = keyColumn;
+    d->order.resize(size_t(d->store.rowCount()));
+    std::iota(d->order.begin(), d->order.end(), 0);
+    sortRows();
+    d->canModify = engine.canWrite();
+    d->lo = 0;
+    d->hi = qsizetype(d->order.size());
+    d->restricted = false;
+    d->linkValues.clear();
+    d->insertPos = d->beforeInsert = -1;
+    d->buffer.clear();
+    d->changed.assign(m_fields.size(), false);
+    m_modified = false;
+    m_state = DataSetState::Browse;
+    ++m_generation;
+    if (follow) {
+        d->linkValues = linkValues;
+        d->restricted = true;
+        applyRestriction();
+    }
+    d->cur = d->shown() > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = d->shown() == 0;
+    notifyActive();
+}
+
+void TableCursor::Close() {
+    if (!Active()) return;
+    notifyAboutToReset();
+    m_state = DataSetState::Inactive;
+    ++m_generation;
+    d->store.clear(0);  // keeps its memory for the next open
+    d->order.clear();
+    d->lo = d->hi = 0;
+    d->cur = d->insertPos = d->beforeInsert = -1;
+    d->buffer.clear();
+    d->restricted = false;
+    d->linkValues.clear();
+    m_modified = false;
+    m_bof = m_eof = true;
+    notifyActive();
+}
+
+// ---------------------------------------------------------------- order and restriction
+
+int TableCursor::compareIndex(int a, int b) const {
+    for (int column : d->indexColumns) {
+        const int c = compareValues(d->store.value(a, column), d->store.value(b, column));
+        if (c) return c;
+    }
+    return 0;
+}
+
+void TableCursor::sortRows() {
+    if (d->indexColumns.empty()) return;
+    // Integer index columns (every link column) sort on plain numbers, which is much cheaper
+    // than comparing variants.
+    bool numeric = d->indexColumns.size() <= 2;
+    for (int column : d->indexColumns) {
+        const ColumnKind kind = m_fields[size_t(column)]->Kind();
+        numeric = numeric && (kind == ColumnKind::Integer || kind == ColumnKind::AutoKey);
+    }
+    if (!numeric) {
+        std::stable_sort(d->order.begin(), d->order.end(),
+                         [this](int a, int b) { return compareIndex(a, b) < 0; });
+        return;
+    }
+    // One walk over the rows reads both keys of each, their ranges, and whether they are in
+    // order already (a table read in key order is).
+    const size_t rows = d->order.size();
+    const int keyColumns[2] = {d->indexColumns[0],
+                               d->indexColumns.size() > 1 ? d->indexColumns[1] : -1};
+    const int keyCount = keyColumns[1] < 0 ? 1 : 2;
+    constexpr qint64 nullKey = std::numeric_limits<qint64>::min();  // NULL sorts first
+    auto& k0 = d->sortKeys[0];
+    auto& k1 = d->sortKeys[1];
+    k0.resize(rows);
+    k1.resize(rows);
+    qint64 min0 = std::numeric_limits<qint64>::max(), max0 = nullKey, min1 = 0, max1 = 0;
+    bool sorted = true;
+    for (size_t i = 0; i < rows; ++i) {
+        // Rows lie hundreds of bytes apart: the next ones are asked for ahead of time.
+        if (i + 8 < rows) d->store.prefetchRow(d->order[i + 8]);
+        RowStore::Cell cells[2];
+        d->store.cells(d->order[i], keyColumns, keyCount, cells);
+        const qint64 a =
+            cells[0].type == RowStore::Cell::Null ? nullKey : RowStore::integerOf(cells[0]);
+        const qint64 b = keyCount < 2                            ? 0
+                         : cells[1].type == RowStore::Cell::Null ? nullKey
+                                                                 : RowStore::integerOf(cells[1]);
+        k0[i] = a;
+        k1[i] = b;
+        if (i == 0) {
+            min1 = max1 = b;
+        } else {
+            sorted = sorted && (k0[i - 1] < a || (k0[i - 1] == a && k1[i - 1] <= b));
+            min1 = std::min(min1, b);
+            max1 = std::max(max1, b);
+        }
+        min0 = std::min(min0, a);
+        max0 = std::max(max0, a);
+    }
+    if (sorted) return;
+
+    // Keys of a narrow range (department and category numbers) are counted into buckets: two
+    // linear passes, stable.
+    const quint64 bucketLimit = std::max<quint64>(quint64(1) << 16, quint64(rows) * 2);
+    const quint64 span0 = quint64(max0) - quint64(min0), span1 = quint64(max1) - quint64(min1);
+    const quint64 range0 = span0 + 1, range1 = span1 + 1;
+    if (span0 < bucketLimit && span1 < bucketLimit && range0 <= bucketLimit / range1) {
+        const auto bucket = [&](size_t i) {
+            return size_t((quint64(k0[i]) - quint64(min0)) * range1 +
+                          (quint64(k1[i]) - quint64(min1)));
+        };
+        std::vector<int, LargeAllocator<int>> start(size_t(range0 * range1) + 1, 0);
+        for (size_t i = 0; i < rows; ++i) ++start[bucket(i) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        auto& ordered = d->scratch;
+        ordered.resize(rows);
+        for (size_t i = 0; i < rows; ++i) ordered[size_t(start[bucket(i)]++)] = d->order[i];
+        d->order.swap(ordered);
+        return;
+    }
+    std::vector<int, LargeAllocator<int>> places(rows);
+    std::iota(places.begin(), places.end(), 0);
+    std::stable_sort(places.begin(), places.end(), [&](int a, int b) {
+        return k0[size_t(a)] < k0[size_t(b)] ||
+               (k0[size_t(a)] == k0[size_t(b)] && k1[size_t(a)] < k1[size_t(b)]);
+    });
+    const auto before = d->order;
+    for (size_t i = 0; i < rows; ++i) d->order[i] = before[size_t(places[i])];
+}
+
+int TableCursor::compareToLink(int row) const {
+    for (size_t i = 0; i < d->indexColumns.size() && i < size_t(d->linkValues.size()); ++i) {
+        const QVariant& link = d->linkValues.at(qsizetype(i));
+        const RowStore::Cell cell = d->store.cell(row, d->indexColumns[i]);
+        // Link columns hold integers: compared without making a variant of the stored value.
+        if (cell.type == RowStore::Cell::Integer &&
+            (link.typeId() == QMetaType::LongLong || link.typeId() == QMetaType::Int)) {
+            const qint64 n = link.toLongLong();
+            if (cell.integer != n) return cell.integer < n ? -1 : 1;
+            continue;
+        }
+        const int c = compareValues(d->store.value(row, d->indexColumns[i]), link);
+        if (c) return c;
+    }
+    return 0;
+}
+
+void TableCursor::applyRestriction() {
+    if (!d->restricted) {
+        d->lo = 0;
+        d->hi = qsizetype(d->order.size());
+        return;
+    }
+    // No master row: show no row.
+    const bool empty = std::all_of(d->linkValues.cbegin(), d->linkValues.cend(), isNull);
+    if (empty || d->indexColumns.empty()) {
+        d->lo = d->hi = 0;
+        return;
+    }
+    // Each comparison reads a row somewhere in the store. A master walked in order (the tree
+    // walks every category) asks for the range right after the last one: it is looked for
+    // there first, and its end is found by galloping from its start.
+    const auto below = [this](int r) { return compareToLink(r) < 0; };
+    const auto equal = [this](int r) { return compareToLink(r) == 0; };
+    const auto begin = d->order.cbegin(), end = d->order.cend();
+    const auto hint = begin + std::clamp<qsizetype>(d->hi, 0, end - begin);
+    auto first = hint;
+    if (hint != end && below(*hint))
+        first = partitionPointFrom(hint + 1, end, below);
+    else if (hint != begin && !below(*(hint - 1)))
+        first = std::partition_point(begin, hint, below);
+    const auto last = partitionPointFrom(first, end, equal);
+    d->lo = first - begin;
+    d->hi = last - begin;
+}
+
+QStringList TableCursor::masterFieldNames() const {
+    QStringList names;
+    for (const QString& n : m_masterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        names << n.trimmed();
+    return names;
+}
+
+bool TableCursor::isMasterField(const Field* field) const {
+    for (const QString& name : masterFieldNames())
+        if (name.compare(field->FieldName(), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QVector<QVariant> TableCursor::masterLinkValues() const {
+    QVector<QVariant> values;
+    TableCursor* master = m_masterLink ? m_masterLink->dataSet() : nullptr;
+    const QStringList names = masterFieldNames();
+    const bool hasRow = master && master->Active() && master->RecNo() >= 0;
+    for (int i = 0; i < names.size(); ++i) {
+        QVariant v;
+        if (hasRow) {
+            v = master->FieldByName(names.at(i))->Value();
+            if (!isNull(v) && size_t(i) < d->indexColumns.size()) {
+                const ColumnKind kind = m_fields[size_t(d->indexColumns[size_t(i)])]->Kind();
+                if (kind == ColumnKind::Integer || kind == ColumnKind::AutoKey) {
+                    bool ok = false;
+                    const qint64 n = v.toLongLong(&ok);
+                    v = ok ? QVariant(n) : QVariant();
+                }
+            }
+        }
+        values.append(v);
+    }
+    return values;
+}
+
+void TableCursor::followMaster() {
+    if (!Active() || !m_masterLink) return;
+    const RowsWatch rows(*this);
+    settle();
+    if (rows.lost()) return;
+    const QVector<QVariant> values = masterLinkValues();
+    bool same = d->restricted && values.size() == d->linkValues.size();
+    for (qsizetype i = 0; same && i < values.size(); ++i)
+        same = compareValues(values.at(i), d->linkValues.at(i)) == 0 &&
+               isNull(values.at(i)) == isNull(d->linkValues.at(i));
+    if (same) return;
+    notifyAboutToReset();
+    d->linkValues = values;
+    d->restricted = true;
+    applyRestriction();
+    d->cur = d->shown() > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = d->shown() == 0;
+    notifyReset();
+}
+
+// ---------------------------------------------------------------- reading
+
+bool TableCursor::IsEmpty() const { return RecordCount() == 0; }
+
+bool TableCursor::CanModify() const { return Active() && d->canModify; }
+
+int TableCursor::RecordCount() const {
+    if (!Active()) return 0;
+    return int(d->shown()) + (m_state == DataSetState::Insert ? 1 : 0);
+}
+
+int TableCursor::heldRows() const { return Active() ? int(d->order.size()) : 0; }
+
+int TableCursor::firstShownRow() const { return Active() ? int(d->lo) : 0; }
+
+void TableCursor::visitRows(
+    const std::vector<const Field*>& fields,
+    const std::function<void(int index, const RowStore::Cell* cells)>& visit) const {
+    if (!Active() || fields.empty()) return;
+    // Each row's place in index order, in the scratch room; -1 for a row the store keeps but
+    // the cursor does not hold (one deleted).
+    auto& place = d->scratch;
+    place.assign(size_t(d->store.rowCount()), -1);
+    for (size_t i = 0; i < d->order.size(); ++i) place[size_t(d->order[i])] = int(i);
+    // Columns ascending, each read once a row.
+    std::vector<int> columns, slot(fields.size());
+    for (const Field* field : fields) columns.push_back(field->Index());
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    for (size_t f = 0; f < fields.size(); ++f)
+        slot[f] = int(std::lower_bound(columns.cbegin(), columns.cend(), fields[f]->Index()) -
+                      columns.cbegin());
+    std::vector<RowStore::Cell> read(columns.size()), given(fields.size());
+    for (int row = 0; row < d->store.rowCount(); ++row) {
+        if (row + 8 < d->store.rowCount()) d->store.prefetchRow(row + 8);
+        if (place[size_t(row)] < 0) continue;
+        d->store.cells(row, columns.data(), int(columns.size()), read.data());
+        for (size_t f = 0; f < fields.size(); ++f) given[f] = read[size_t(slot[f])];
+        visit(place[size_t(row)], given.data());
+    }
+}
+
+int TableCursor::RecNo() const { return Active() ? d->cur : -1; }
+
+int TableCursor::insertedRow() const { return m_state == DataSetState::Insert ? d->insertPos : -1; }
+
+QVariant TableCursor::valueAt(int row, const Field* field) const {
+    if (!Active() || !field || row < 0 || row >= RecordCount()) return QVariant();
+    if (editing() && row == d->cur) return d->buffer.at(field->Index());
+    int stored = row;
+    if (m_state == DataSetState::Insert && row > d->insertPos) --stored;
+    return d->store.value(d->order[size_t(d->lo + stored)], field->Index());
+}
+
+QVariant TableCursor::fieldValue(const Field* field) const {
+    if (!Active() || d->cur < 0) return QVariant();
+    return valueAt(d->cur, field);
+}
+
+std::optional<RowStore::Cell> TableCursor::currentCell(const Field* field) const {
+    if (!Active() || d->cur < 0 || d->cur >= d->shown() || !field || editing()) return {};
+    if (field->DataSet() != this) return {};
+    return d->store.cell(d->order[size_t(d->lo + d->cur)], field->Index());
+}
+
+QByteArrayView TableCursor::fieldUtf8(const Field* field) const {
+    if (const auto cell = currentCell(field); cell && cell->type == RowStore::Cell::Text)
+        return RowStore::bytes(*cell);
+    d->utf8 = Field::textOf(fieldValue(field)).toUtf8();
+    return d->utf8;
+}
+
+Field* TableCursor::FindField(const QString& name) const {
+    for (Field* field : m_fields)
+        if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0) return field;
+    return nullptr;
+}
+
+Field* TableCursor::FieldByName(const QString& name) const {
+    Field* field = FindField(name);
+    if (!field) failState(QStringLiteral("Field '%1' not found").arg(name));
+    return field;
+}
+
+// ---------------------------------------------------------------- moving
+
+void TableCursor::moveTo(int index) {
+    const int distance = index - d->cur;
+    d->cur = index;
+    if (distance == 1) {
+        // A walk reads the rows ahead next, and they lie anywhere in the store: have their
+        // cells fetched while this one is read.
+        constexpr int ahead = 8;
+        if (index + ahead < d->shown())
+            d->store.prefetchRow(d->order[size_t(d->lo + index + ahead)]);
+    }
+    notifyScrolled(distance);
+}
+
+void TableCursor::First() {
+    requireActive();
+    settle();
+    requireActive();
+    m_bof = true;
+    m_eof = d->shown() == 0;
+    moveTo(d->shown() > 0 ? 0 : -1);
+}
+
+void TableCursor::Last() {
+    requireActive();
+    settle();
+    requireActive();
+    m_eof = true;
+    m_bof = d->shown() == 0;
+    moveTo(int(d->shown()) - 1);
+}
+
+void TableCursor::Next() {
+    requireActive();
+    if (m_eof && !editing()) return;
+    MoveBy(1);
+}
+
+void TableCursor::Prior() {
+    requireActive();
+    if (m_bof && !editing()) return;
+    MoveBy(-1);
+}
+
+void TableCursor::MoveBy(int distance) {
+    requireActive();
+    settle();
+    requireActive();
+    const int count = int(d->shown());
+    if (count == 0) {
+        m_bof = m_eof = true;
+        return;
+    }
+    if (distance == 0) return;
+    const int wanted = d->cur + distance;
+    const int target = std::clamp(wanted, 0, count - 1);
+    const bool wasBof = m_bof, wasEof = m_eof;
+    m_bof = wanted < 0;
+    m_eof = wanted > count - 1;
+    if (target != d->cur)
+        moveTo(target);
+    else if (m_bof != wasBof || m_eof != wasEof)
+        notifyScrolled(0);  // still on the same row, but now at an end: navigators follow
+}
+
+bool TableCursor::Locate(const QString& keyFields, const QVariant& keyValue,
+                         LocateOptions options) {
+    requireActive();
+    settle();
+    requireActive();
+    int found = -1;
+    try {
+        const Field* field = FieldByName(keyFields.section(QLatin1Char(';'), 0, 0).trimmed());
+        const bool numeric =
+            field->Kind() == ColumnKind::Integer || field->Kind() == ColumnKind::AutoKey;
+        qint64 number = 0;
+        if (numeric) {
+            bool ok = false;
+            number = isNumber(keyValue) ? keyValue.toLongLong(&ok)
+                                        : keyValue.toString().trimmed().toLongLong(&ok);
+            if (!ok) return false;
+        }
+        const QString text = Field::textOf(keyValue);
+        const Qt::CaseSensitivity cs = options.testFlag(LocateOption::CaseInsensitive)
+                                           ? Qt::CaseInsensitive
+                                           : Qt::CaseSensitive;
+        for (qsizetype i = d->lo; i < d->hi && found < 0; ++i) {
+            const int row = d->order[size_t(i)];
+            bool match;
+            if (numeric) {
+                match = !d->store.isNull(row, field->Index()) &&
+                        d->store.integer(row, field->Index()) == number;
+                if (match) found = int(i - d->lo);
+                continue;
+            }
+            const QVariant v = d->store.value(row, field->Index());
+            if (options.testFlag(LocateOption::PartialKey)) {
+                match = Field::textOf(v).startsWith(text, cs);
+            } else {
+                match = Field::textOf(v).compare(text, cs) == 0 && isNull(v) == isNull(keyValue);
+            }
+            if (match) found = int(i - d->lo);
+        }
+    } catch (const DbError&) {
+        return false;
+    }
+    if (found < 0) return false;
+    m_bof = m_eof = false;
+    moveTo(found);
+    return true;
+}
+
+// ---------------------------------------------------------------- editing
+
+void TableCursor::Edit() {
+    requireActive();
+    if (editing()) return;
+    if (d->shown() == 0) {
+        Insert();
+        return;
+    }
+    settle();
+    requireActive();
+    if (editing()) return;
+    requireModifiable();
+    d->buffer = d->store.row(d->order[size_t(d->lo + d->cur)]);
+    d->changed.assign(m_fields.size(), false);
+    d->conflict = false;
+    m_modified = false;
+    m_state = DataSetState::Edit;
+    notifyState();
+}
+
+void TableCursor::Insert() { startInsert(false); }
+
+void TableCursor::Append() { startInsert(true); }
+
+void TableCursor::startInsert(bool append) {
+    requireActive();
+    settle();
+    requireActive();
+    requireModifiable();
+    const bool follow = m_masterLink && m_masterLink->active();
+    const QVector<QVariant> linkValues = follow ? masterLinkValues() : QVector<QVariant>();
+    const int at = append || d->cur < 0 ? int(d->shown()) : d->cur;
+    notifyRow(&DataLink::rowAboutToBeInserted, at);
+    d->beforeInsert = d->cur;
+    d->bofBeforeInsert = m_bof;
+    d->eofBeforeInsert = m_eof;
+    d->insertPos = at;
+    d->buffer = Row(qsizetype(m_fields.size()));
+    d->changed.assign(m_fields.size(), false);
+    m_state = DataSetState::Insert;
+    d->cur = d->insertPos;
+    fillLinkValues(linkValues);
+    m_modified = false;
+    m_bof = m_eof = false;
+    notifyRow(&DataLink::rowInserted, at);
+    notifyState();
+}
+
+void TableCursor::fillLinkValues(const QVector<QVariant>& values) {
+    for (size_t i = 0; i < d->indexColumns.size() && i < size_t(values.size()); ++i) {
+        const int column = d->indexColumns[i];
+        d->buffer[column] = values.at(qsizetype(i));
+        d->changed[size_t(column)] = true;
+    }
+}
+
+void TableCursor::requireWritable(const Field* field) const {
+    if (field->ReadOnly())
+        throw DbError(QStringLiteral("Field '%1' cannot be modified").arg(field->DisplayLabel()));
+    if (!editing()) failState(QStringLiteral("Dataset not in edit or insert mode"));
+}
+
+void TableCursor::setFieldValue(Field* field, const QVariant& value) {
+    requireWritable(field);
+    QVariant stored = value;
+    if (!isNull(stored)) {
+        switch (field->Kind()) {
+            case ColumnKind::Text: {
+                const QString text = stored.toString();
+                stored = field->Size() > 0 ? cutToWidth(text, field->Size()) : text;
+                break;
+            }
+            case ColumnKind::Memo:
+                stored = stored.toString();
+                break;
+            case ColumnKind::Integer:
+            case ColumnKind::AutoKey: {
+                bool ok = false;
+                const qint64 n = stored.toLongLong(&ok);
+                if (!ok)
+                    throw DbError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
+                                      .arg(Field::textOf(stored), field->DisplayLabel()));
+                stored = n;
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    d->buffer[field->Index()] = stored;
+    d->changed[size_t(field->Index())] = true;
+    m_modified = true;
+    notifyRecord(field);
+}
+
+void TableCursor::Post() {
+    if (!editing()) failState(QStringLiteral("Dataset not in edit or insert mode"));
+    const RowsWatch rows(*this);
+    askForInput();
+    if (rows.lost() || !editing()) return;
+    settleDetails();
+    if (rows.lost() || !editing()) return;
+
+    QStringList columns;
+    Row values;
+    for (Field* field : m_fields) {
+        if (!d->changed[size_t(field->Index())]) continue;
+        columns << field->FieldName();
+        values << d->buffer.at(field->Index());
+    }
+    Engine& engine = connection()->engine();
+    const QString table = m_tableName;
+    Row posted = d->buffer;
+    const bool wasEdit = m_state == DataSetState::Edit;
+    const int shownAt = wasEdit ? d->cur : d->insertPos;
+    const qsizetype at = d->lo + shownAt;
+    int row;
+    if (wasEdit) {
+        row = d->order[size_t(at)];
+        if (!columns.isEmpty()) {
+            if (d->keyColumn < 0) throw DbError(QStringLiteral("The table has no key"));
+            // Only where the changed columns still hold what this cursor read: a change
+            // someone else stored meanwhile is never overwritten unseen.
+            Row originals;
+            for (Field* field : m_fields)
+                if (d->changed[size_t(field->Index())])
+                    originals << d->store.value(row, field->Index());
+            if (!engine.update(table, m_fields[size_t(d->keyColumn)]->FieldName(), keyOf(at),
+                               columns, values, originals)) {
+                d->conflict = true;
+                throw DbError(QStringLiteral(
+                    "Row cannot be located for updating. Some values may have been changed "
+                    "since it was last read."));
+            }
+        }
+        d->store.setRow(row, posted);
+    } else {
+        const qint64 key = engine.insert(table, columns, values);
+        if (d->keyColumn >= 0) {
+            posted[d->keyColumn] = key;
+            readBackDefaults(engine, key, posted);
+        }
+        row = d->store.appendRow(posted);
+    }
+    if (d->keyColumn >= 0)
+        connection()->noteWrite(table, d->store.integer(row, d->keyColumn), this);
+    const qsizetype to = placeFor(row, at, wasEdit);
+    // A row that keeps its place among the rows shown is only told as changed.
+    const bool inPlace = to == at && shows(row);
+    if (!inPlace) notifyAboutToReset();
+    if (!wasEdit) {
+        d->order.insert(d->order.begin() + to, row);
+    } else if (to != at) {
+        d->order.erase(d->order.begin() + at);
+        d->order.insert(d->order.begin() + to, row);
+    }
+    const bool bof = m_bof, eof = m_eof;
+    m_state = DataSetState::Browse;
+    m_modified = false;
+    d->buffer.clear();
+    d->insertPos = d->beforeInsert = -1;
+    standOn(to);
+    // Storing is no move: an edited row that kept its place keeps Bof and Eof; one that
+    // sorted elsewhere stands at its new place with neither.
+    if (inPlace && wasEdit) {
+        m_bof = bof;
+        m_eof = eof;
+    }
+    if (inPlace)
+        notifyRow(&DataLink::rowChanged, shownAt);
+    else
+        notifyReset();
+    notifyState();
+    if (AfterPost) AfterPost(this);
+}
+
+void TableCursor::readBackDefaults(Engine& engine, qint64 key, Row& posted) {
+    // The database may have filled columns that were not written (defaults).
+    QStringList names;
+    for (Field* field : m_fields) names << field->FieldName();
+    try {
+        const QVector<Row> again =
+            engine.readRows(m_tableName, names, m_fields[size_t(d->keyColumn)]->FieldName(), {key});
+        if (!again.isEmpty()) posted = again.first().mid(1);
+    } catch (const DbError&) {
+        // The row is stored; what we hold of it is what we wrote.
+    }
+}
+
+qsizetype TableCursor::placeFor(int row, qsizetype at, bool held) const {
+    // Where a row of the store belongs in the index order: at `at` when that keeps the
+    // order, otherwise after every row that sorts before it or with it. `held` tells that
+    // order[at] is the row itself; the result is its index once it is moved there.
+    if (d->indexColumns.empty()) return at;
+    const auto before = [this](int a, int b) { return compareIndex(a, b) < 0; };
+    const qsizetype next = held ? at + 1 : at;
+    if (at > 0 && compareIndex(d->order[size_t(at - 1)], row) > 0)
+        return std::upper_bound(d->order.cbegin(), d->order.cbegin() + at, row, before) -
+               d->order.cbegin();
+    if (next < qsizetype(d->order.size()) && compareIndex(row, d->order[size_t(next)]) > 0) {
+        const qsizetype to =
+            std::upper_bound(d->order.cbegin() + next, d->order.cend(), row, before) -
+            d->order.cbegin();
+        return held ? to - 1 : to;
+    }
+    return at;
+}
+
+bool TableCursor::shows(int row) const {
+    if (!d->restricted) return true;
+    const bool empty = std::all_of(d->linkValues.cbegin(), d->linkValues.cend(), isNull);
+    return !empty && !d->indexColumns.empty() && compareToLink(row) == 0;
+}
+
+void TableCursor::standOn(qsizetype rowIndex) {
+    applyRestriction();
+    if (d->shown() == 0) {
+        d->cur = -1;
+        m_bof = m_eof = true;
+        return;
+    }
+    if (rowIndex >= d->lo && rowIndex < d->hi)
+        d->cur = int(rowIndex - d->lo);
+    else
+        d->cur = std::clamp(d->cur, 0, int(d->shown()) - 1);
+    m_bof = m_eof = false;
+}
+
+qint64 TableCursor::keyOf(qsizetype rowIndex) const {
+    if (d->keyColumn < 0) throw DbError(QStringLiteral("The table has no key"));
+    return d->store.integer(d->order[size_t(rowIndex)], d->keyColumn);
+}
+
+void TableCursor::Cancel() {
+    if (!editing()) return;
+    const RowsWatch rows(*this);
+    settleDetails();
+    if (rows.lost() || !editing()) return;
+    const bool wasInsert = m_state == DataSetState::Insert;
+    const int shownAt = wasInsert ? d->insertPos : d->cur;
+    if (wasInsert) {
+        notifyRow(&DataLink::rowAboutToBeRemoved, shownAt);
+        d->cur = d->beforeInsert;
+        m_bof = d->bofBeforeInsert;
+        m_eof = d->eofBeforeInsert;
+    }
+    m_state = DataSetState::Browse;
+    m_modified = false;
+    d->buffer.clear();
+    d->insertPos = d->beforeInsert = -1;
+    if (d->shown() == 0) {
+        d->cur = -1;
+        m_bof = m_eof = true;
+    } else {
+        d->cur = std::clamp(d->cur, 0, int(d->shown()) - 1);
+    }
+    notifyRow(wasInsert ? &DataLink::rowRemoved : &DataLink::rowChanged, shownAt);
+    notifyState();
+}
+
+void TableCursor::Delete() {
+    requireActive();
+    if (m_state == DataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    if (d->shown() == 0)
+        failState(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    requireModifiable();
+    if (d->keyColumn < 0) throw DbError(QStringLiteral("The table has no key"));
+    const RowsWatch rows(*this);
+    settleDetails();
+    if (rows.lost() || d->shown() == 0) return;
+    // A change in progress on the row goes with it, also when the delete is refused.
+    const bool wasEditing = editing();
+    m_state = DataSetState::Browse;
+    m_modified = false;
+    d->buffer.clear();
+    if (wasEditing) notifyState();
+    const int shownAt = d->cur;
+    const qsizetype at = d->lo + shownAt;
+    const qint64 key = keyOf(at);
+    connection()->engine().remove(m_tableName, m_fields[size_t(d->keyColumn)]->FieldName(), key);
+    connection()->noteWrite(m_tableName, key, this);
+    notifyRow(&DataLink::rowAboutToBeRemoved, shownAt);
+    d->order.erase(d->order.begin() + at);
+    standOn(at);
+    notifyRow(&DataLink::rowRemoved, shownAt);
+    if (AfterDelete) AfterDelete(this);
+}
+
+void TableCursor::Refresh() {
+    requireActive();
+    if (m_state == DataSetState::Edit && d->conflict) {
+        refreshConflictingRow();
+        return;
+    }
+    settle();
+    requireActive();
+    Engine& engine = connection()->engine();
+    QStringList names;
+    for (Field* field : m_fields) names << field->FieldName();
+    RowStore fresh = engine.readAll(m_tableName, names);
+    if (d->keyColumn < 0) return;
+    QHash<qint64, int> where;
+    where.reserve(fresh.rowCount());
+    for (int i = 0; i < fresh.rowCount(); ++i) where.insert(fresh.integer(i, d->keyColumn), i);
+    const qint64 currentKey = d->cur >= 0 ? keyOf(d->lo + d->cur) : 0;
+    std::vector<int, LargeAllocator<int>> kept;
+    kept.reserve(d->order.size());
+    for (int row : d->order) {
+        const auto it = where.constFind(d->store.integer(row, d->keyColumn));
+        if (it != where.cend()) kept.push_back(*it);
+    }
+    notifyAboutToReset();
+    d->store = std::move(fresh);
+    d->order = std::move(kept);
+    sortRows();
+    applyRestriction();
+    d->cur = -1;
+    for (qsizetype i = d->lo; i < d->hi; ++i)
+        if (keyOf(i) == currentKey) d->cur = int(i - d->lo);
+    if (d->cur < 0 && d->shown() > 0) d->cur = 0;
+    if (d->shown() == 0) m_bof = m_eof = true;
+    notifyReset();
+}
+
+void TableCursor::refreshConflictingRow() {
+    // The edit stays: the user's changed fields keep their values, the others show what is
+    // stored now, and what is stored now becomes what the next post expects to find.
+    QStringList names;
+    for (Field* field : m_fields) names << field->FieldName();
+    const QVector<Row> again = connection()->engine().readRows(
+        m_tableName, names, m_fields[size_t(d->keyColumn)]->FieldName(), {keyOf(d->lo + d->cur)});
+    if (again.isEmpty()) return;  // deleted meanwhile: only Cancel or Delete can end the edit
+    const Row fresh = again.first().mid(1);
+    d->store.setRow(d->order[size_t(d->lo + d->cur)], fresh);
+    for (Field* field : m_fields)
+        if (!d->changed[size_t(field->Index())])
+            d->buffer[field->Index()] = fresh.at(field->Index());
+    d->conflict = false;
+    notifyRow(&DataLink::rowChanged, d->cur);
+}
+
+// ---------------------------------------------------------------- control updates
+
+void TableCursor::DisableControls() {
+    if (m_disableCount == 0) d->activeWhenDisabled = Active();
+    ++m_disableCount;
+}
+
+void TableCursor::EnableControls() {
+    if (m_disableCount == 0) return;
+    if (--m_disableCount > 0) return;
+    if (d->activeWhenDisabled != Active()) {
+        notifyAboutToReset();
+        notifyActive();
+    } else if (Active()) {
+        notifyAboutToReset();
+        notifyReset();
+    }
+}
+
+}  // namespace paper

@@ -1,0 +1,37 @@
+#include "register/datamodule.h"
+
+#include <QDir>
+
+namespace paper {
+
+Tdm1* dm1 = nullptr;
+
+Tdm1::Tdm1(QObject* parent) : QObject(parent), con1(new paper::Connection(this)) {
+    setObjectName(QStringLiteral("dm1"));
+    con1->setObjectName(QStringLiteral("con1"));
+    DataModuleCreate();
+}
+
+Tdm1::~Tdm1() {
+    if (dm1 == this) dm1 = nullptr;
+}
+
+QString Tdm1::connectionStringFor(const QString& folder) {
+    return RegisterLocation::sqliteConnectionString(folder);
+}
+
+void Tdm1::DataModuleCreate() {
+    // Nothing touches the file here: the connection opens with the first cursor.
+    // A paper.ini beside the program may name a PostgreSQL database instead of the file; an
+    // installed program keeps its register in the user's data folder.
+    con1->Close();
+    useRegisterIn(RegisterLocation::forProgram());
+}
+
+void Tdm1::useRegisterIn(const RegisterLocation& where) {
+    con1->setConnectionString(where.connectionString());
+    con1->setRefusal(where.refusal());
+    con1->setCreateMissingFile(where.makesEmptyRegister());
+}
+
+}  // namespace paper

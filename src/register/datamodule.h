@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+
+#include "register/connection.h"
+#include "register/registerlocation.h"
+
+namespace paper {
+
+// The data module: holds the one connection that every table cursor uses.
+class Tdm1 : public QObject {
+    Q_OBJECT
+public:
+    explicit Tdm1(QObject* parent = nullptr);
+    ~Tdm1() override;
+
+    // "Provider=SQLite;User ID=Admin;Data Source=" + folder (ending in its separator) + paper.mdb.
+    static QString connectionStringFor(const QString& folder);
+
+    void DataModuleCreate();
+    // Points the connection at the register in that place.
+    void useRegisterIn(const RegisterLocation& where);
+
+    paper::Connection* con1;
+};
+
+// The instance made at start-up.
+extern Tdm1* dm1;
+
+}  // namespace paper

@@ -1,0 +1,63 @@
+#include "storage/schema.h"
+
+#include "storage/dberror.h"
+
+namespace paper::schema {
+
+using K = ColumnKind;
+
+const QVector<Table>& tables() {
+    static const QVector<Table> all = {
+        {QStringLiteral("dep"),
+         {{QStringLiteral("depid"), K::AutoKey}, {QStringLiteral("depname"), K::Text, 50}}},
+        {QStringLiteral("cat"),
+         {{QStringLiteral("catid"), K::AutoKey},
+          {QStringLiteral("depid"), K::Integer},
+          {QStringLiteral("catname"), K::Text, 50}}},
+        {QStringLiteral("file"),
+         {{QStringLiteral("depid"), K::Integer},
+          {QStringLiteral("catid"), K::Integer},
+          {QStringLiteral("fileid"), K::AutoKey},
+          {QStringLiteral("fileno"), K::Text, 50},
+          {QStringLiteral("filename"), K::Text, 100},
+          {QStringLiteral("filememo"), K::Memo},
+          {QStringLiteral("filetypeid"), K::Integer},
+          {QStringLiteral("createday"), K::DateTime},
+          {QStringLiteral("editday"), K::DateTime},
+          {QStringLiteral("bmp"), K::Binary},
+          {QStringLiteral("filepath"), K::Text, 255}}},
+        {QStringLiteral("filetype"),
+         {{QStringLiteral("filetypeid"), K::AutoKey},
+          {QStringLiteral("filetypename"), K::Text, 50},
+          {QStringLiteral("exename"), K::Text, 255},
+          {QStringLiteral("ico"), K::Binary}}},
+    };
+    return all;
+}
+
+QStringList check(Engine& engine) {
+    QStringList problems;
+    for (const Table& t : tables()) {
+        QVector<ColumnInfo> found;
+        try {
+            found = engine.describe(t.name);
+        } catch (const DbError&) {
+            problems << QStringLiteral("missing table %1").arg(t.name);
+            continue;
+        }
+        for (const Column& c : t.columns) {
+            const auto it = std::find_if(found.cbegin(), found.cend(), [&](const ColumnInfo& f) {
+                return f.name.compare(c.name, Qt::CaseInsensitive) == 0;
+            });
+            if (it == found.cend())
+                problems << QStringLiteral("missing column %1.%2").arg(t.name, c.name);
+            else if (it->kind != c.kind)
+                problems << QStringLiteral("column %1.%2 is %3, expected %4")
+                                .arg(t.name, c.name, columnKindName(it->kind),
+                                     columnKindName(c.kind));
+        }
+    }
+    return problems;
+}
+
+}  // namespace paper::schema
