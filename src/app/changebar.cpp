@@ -29,7 +29,7 @@ ChangeBar::ChangeBar(ChangeWatch* watch, std::function<void()> refresh, QWidget*
     layout->addWidget(m_button);
     hide();
     connect(watch, &ChangeWatch::changed, this, &ChangeBar::update);
-    connect(m_button, &QPushButton::clicked, this, guardedHandler([this] { refresh(); }));
+    connect(m_button, &QPushButton::clicked, this, guardedHandler([this] { this->refresh(); }));
 }
 
 QString ChangeBar::text() const { return m_label->text(); }
@@ -41,9 +41,16 @@ void ChangeBar::update() {
 
 void ChangeBar::refresh() {
     // Counted from before the read: a change made while reading is told again, never lost.
+    const QString told = m_watch->summary();
     m_watch->reset();
     hide();
-    m_refresh();
+    try {
+        m_refresh();
+    } catch (...) {
+        // The window still shows what it read before: the bar stays, to try again.
+        m_watch->keepPending(told);
+        throw;
+    }
 }
 
 ChangeWatch* addChangeBar(QWidget* client, QObject* window, Connection* connection,

@@ -1,6 +1,7 @@
 #include "register/changewatch.h"
 
 #include <QTimer>
+#include <algorithm>
 
 #include "register/connection.h"
 #include "storage/dberror.h"
@@ -67,18 +68,37 @@ ChangeWatch::~ChangeWatch() {
 }
 
 void ChangeWatch::reset() {
+    // The hub counts from now (and listens) before the mark is taken, so that no change made
+    // between the mark and the hub's next look slips by.
+    if (m_connection) {
+        try {
+            m_connection->engine();
+            ChangeHub::of(m_connection)->poll();
+        } catch (const DbError&) {
+            // The window's own read meets the failure and shows it.
+        }
+    }
+    const bool told = m_pending;
+    m_started = true;
     m_marks.clear();
     m_own.clear();
     m_pending = false;
     m_summary.clear();
-    if (!m_connection) return;
-    try {
-        Engine& engine = m_connection->engine();
-        const QByteArray mark = engine.changeMark();
-        for (const QString& t : std::as_const(m_tables)) m_marks.insert(t, mark);
-    } catch (const DbError&) {
-        // The window's own read meets the failure and shows it.
+    if (m_connection) {
+        try {
+            const QByteArray mark = m_connection->engine().changeMark();
+            for (const QString& t : std::as_const(m_tables)) m_marks.insert(t, mark);
+        } catch (const DbError&) {
+        }
     }
+    if (told) emit changed();
+}
+
+void ChangeWatch::keepPending(const QString& summary) {
+    if (summary.isEmpty()) return;
+    m_pending = true;
+    m_summary = summary;
+    emit changed();
 }
 
 void ChangeWatch::noteWrite(const QString& table, qint64 key, QObject* by) {
@@ -92,13 +112,18 @@ void ChangeWatch::noteWrite(const QString& table, qint64 key, QObject* by) {
 }
 
 void ChangeWatch::look(const QStringList& tables) {
-    if (!m_connection || !m_connection->Connected()) return;
+    // Nothing is told before the window has read.
+    if (!m_started || !m_connection || !m_connection->Connected()) return;
+    // The counts are of every table watched, so that the text never forgets one.
+    if (!tables.isEmpty() && std::none_of(tables.begin(), tables.end(), [this](const QString& t) {
+            return m_tables.contains(t);
+        }))
+        return;
     int added = 0, altered = 0, deleted = 0;
     bool unknown = false;
     try {
         Engine& engine = m_connection->engine();
         for (const QString& t : std::as_const(m_tables)) {
-            if (!tables.isEmpty() && !tables.contains(t)) continue;
             const QByteArray mark = m_marks.value(t);
             const TableChanges c = mark.isEmpty() ? TableChanges() : engine.changesSince(t, mark);
             if (!c.known) {

@@ -52,6 +52,9 @@ public:
     // The window reads its tables now: changes are counted from here. Call before the read.
     void reset();
 
+    // The read after reset() failed: what was told stays told.
+    void keepPending(const QString& summary);
+
     bool pending() const { return m_pending; }
     // What changed, as the window's bar says it.
     QString summary() const { return m_summary; }
@@ -68,6 +71,7 @@ private:
     QObject* m_window;
     QHash<QString, QByteArray> m_marks;
     QHash<QString, QSet<qint64>> m_own;
+    bool m_started = false;
     bool m_pending = false;
     QString m_summary;
 };
