@@ -5,6 +5,8 @@
 #include <QPushButton>
 
 #include "app/windowkit.h"
+#include "cursor/field.h"
+#include "cursor/tablecursor.h"
 #include "register/changewatch.h"
 
 namespace paper {
@@ -60,6 +62,23 @@ ChangeWatch* addChangeBar(QWidget* client, QObject* window, Connection* connecti
     auto* bar = new ChangeBar(watch, std::move(refresh), client);
     if (auto* box = qobject_cast<QBoxLayout*>(client->layout())) box->insertWidget(0, bar);
     return watch;
+}
+
+void settleEdit(TableCursor* cursor) {
+    if (!cursor->Active() || cursor->State() == DataSetState::Browse) return;
+    if (cursor->Modified())
+        cursor->Post();
+    else
+        cursor->Cancel();
+}
+
+void readAgain(TableCursor* cursor, const QString& keyField) {
+    if (!cursor->Active()) return;
+    settleEdit(cursor);
+    const QVariant key = cursor->IsEmpty() ? QVariant() : cursor->FieldByName(keyField)->Value();
+    cursor->Close();
+    cursor->Open();
+    if (key.isValid()) cursor->Locate(keyField, key);
 }
 
 }  // namespace paper

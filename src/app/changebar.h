@@ -10,6 +10,7 @@ namespace paper {
 
 class ChangeWatch;
 class Connection;
+class TableCursor;
 
 // The bar at the top of a window whose tables changed elsewhere after it read them: what
 // changed and a button 更新 that reads them again. Hidden until there is something to say; it
@@ -38,5 +39,12 @@ private:
 // Null when there is no connection.
 ChangeWatch* addChangeBar(QWidget* client, QObject* window, Connection* connection,
                           const QStringList& tables, std::function<void()> refresh);
+
+// What 更新 does to a cursor: posts an edit in progress (cancels an untouched one), reads the
+// table again whole, new rows included, and goes back to the row it was on.
+void readAgain(TableCursor* cursor, const QString& keyField);
+
+// Posts an edit in progress of the cursor, cancels an untouched one.
+void settleEdit(TableCursor* cursor);
 
 }  // namespace paper

@@ -251,6 +251,7 @@ void Tfmpaper::buildLayout() {
                              {QStringLiteral("dep"), QStringLiteral("cat"), QStringLiteral("file"),
                               QStringLiteral("filetype")},
                              [this] {
+                                 settleEdit(dt3);
                                  dt4->Refresh();
                                  LoadTree(tv->selectedNode());
                              });

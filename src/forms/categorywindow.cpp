@@ -70,8 +70,9 @@ Tfmcat::Tfmcat(QWidget* parent) : ChildWindow(parent) {
 
     m_changes = addChangeBar(client, this, m_dt1->connection(),
                              {QStringLiteral("dep"), QStringLiteral("cat")}, [this] {
-                                 m_dt1->Refresh();
-                                 m_dt2->Refresh();
+                                 settleEdit(m_dt2);
+                                 readAgain(m_dt1, QStringLiteral("depid"));
+                                 readAgain(m_dt2, QStringLiteral("catid"));
                              });
     setWidget(client);
     // The left grid comes first in tab order and has the focus from the first activation.

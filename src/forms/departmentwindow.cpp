@@ -38,7 +38,7 @@ Tfmdep::Tfmdep(QWidget* parent) : ChildWindow(parent) {
     m_panel2->layout()->addWidget(m_dbGrid1);
 
     m_changes = addChangeBar(client, this, m_dt1->connection(), {QStringLiteral("dep")},
-                             [this] { m_dt1->Refresh(); });
+                             [this] { readAgain(m_dt1, QStringLiteral("depid")); });
     setWidget(client);
     // The grid, the only control that takes the focus, has it from the first activation.
     m_dbGrid1->setFocus();

@@ -98,7 +98,7 @@ Tfmfiletype::Tfmfiletype(QWidget* parent) : ChildWindow(parent) {
     QWidget::setTabOrder(m_dbEdit2, m_button1);
 
     m_changes = addChangeBar(client, this, m_dt1->connection(), {QStringLiteral("filetype")},
-                             [this] { m_dt1->Refresh(); });
+                             [this] { readAgain(m_dt1, QStringLiteral("filetypeid")); });
     setWidget(client);
     // The grid comes first in tab order and has the focus from the first activation.
     m_dbGrid1->setFocus();
