@@ -245,7 +245,7 @@ int main(int argc, char* argv[]) {
         move.add(moveCategory(o.size.documents, out), before);
     }
     const WindowFigures window =
-        measureWindow(Tdm1::connectionStringFor(folder), o.runs, 0, bareRun);
+        measureWindow(Tdm1::connectionStringFor(folder), o.runs, 0, bareRun, true);
     const int nodes = o.size.departments + o.size.categories + o.size.documents;
     if (window.nodes != nodes) out << "  (the tree holds " << window.nodes << " nodes)\n";
     dm1 = nullptr;
@@ -278,6 +278,8 @@ int main(int argc, char* argv[]) {
                 first.time(QStringLiteral("post")));
     printFigure(out, QStringLiteral("document window: click a category"), window.click.best(),
                 first.time(QStringLiteral("click")));
+    printFigure(out, QStringLiteral("document window: paths to file checks"),
+                window.handOver.best(), Figure());
     if (o.fresh > 0) {
         const auto mib = [&](const char* name) {
             return QString::number(double(first.peak(QString::fromLatin1(name))) / 1024, 'f', 1);

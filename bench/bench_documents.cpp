@@ -98,7 +98,7 @@ QWidget* showMainWindow() {
 }
 
 WindowFigures measureWindow(const QString& connectionString, int runs, int posts,
-                            const std::function<double()>& bareRead) {
+                            const std::function<double()>& bareRead, bool timeFileChecks) {
     Tdm1* previous = dm1;
     Tdm1 module;
     module.con1->setConnectionString(connectionString);
@@ -138,6 +138,11 @@ WindowFigures measureWindow(const QString& connectionString, int runs, int posts
 
         const double post = postOne(*window, run);
         if (post >= 0) figures.post.add(post, bare);
+        if (timeFileChecks) {
+            timer.restart();
+            window->checkFiles();
+            figures.handOver.add(timer.ms(), bare);
+        }
     }
     if (window) {
         figures.peakAfterUseKb = peakResidentKb();

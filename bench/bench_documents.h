@@ -21,6 +21,8 @@ struct WindowFigures {
     Runs open;   // construction to the first paint of the tree, with its first tree
     Runs click;  // a click on a category
     Runs post;   // post a changed document: store, rebuild the tree, select again
+    // What the file checks cost the user interface's thread: the paths handed over.
+    Runs handOver;
     qint64 peakAfterOpenKb = 0;
     // After the window is first used: a category shown, a document posted (text drawn and
     // stored for the first time).
@@ -39,8 +41,10 @@ QWidget* showMainWindow();
 // of each figure; then posts posts more documents in the last window and notes the peak
 // resident size. Before each run bareRead takes a bare read, beside which the run's figures
 // are kept (none when it returns 0). Needs a QApplication.
+// With timeFileChecks, each run also hands the paths to the file checks at once (timed) and
+// lets them run beside the next figures.
 WindowFigures measureWindow(const QString& connectionString, int runs, int posts,
-                            const std::function<double()>& bareRead);
+                            const std::function<double()>& bareRead, bool timeFileChecks = false);
 
 }  // namespace paper::bench
 

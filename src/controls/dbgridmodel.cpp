@@ -1,5 +1,6 @@
 #include "controls/dbgridmodel.h"
 
+#include <QColor>
 #include <QScopedValueRollback>
 
 #include "cursor/datasource.h"
@@ -168,6 +169,11 @@ int DbGridModel::columnCount(const QModelIndex& parent) const {
 
 QVariant DbGridModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return QVariant();
+    if (role == Qt::ForegroundRole || role == Qt::ToolTipRole) {
+        const QString why = m_why ? m_why(index.row()) : QString();
+        if (why.isEmpty()) return QVariant();
+        return role == Qt::ToolTipRole ? QVariant(why) : QVariant(QColor(Qt::gray));
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole) return QVariant();
     const TableCursor* c = cursor();
     const Field* field = fieldAt(index.column());

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,9 @@ public:
     // not move the cursor).
     bool isUpdating() const { return m_updating; }
 
+    // Rows for which why gives a text show greyed, with that text as their tooltip.
+    void setRowMarks(std::function<QString(int row)> why) { m_why = std::move(why); }
+
     // Indicator marks: the current row while browsing, being edited, being inserted.
     static QString indicator(DataSetState state);
 
@@ -78,6 +82,7 @@ private:
     QList<DbGridColumn> m_columns;
     std::vector<Field*> m_fields;
     int m_rows = 0;
+    std::function<QString(int row)> m_why;
     int m_current = -1;
     bool m_updating = false;
     bool m_resetting = false;

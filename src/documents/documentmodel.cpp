@@ -1,5 +1,7 @@
 #include "documents/documentmodel.h"
 
+#include <QColor>
+
 #include "documents/treeimages.h"
 
 namespace paper {
@@ -66,9 +68,24 @@ QVariant DocumentModel::data(const QModelIndex& index, int role) const {
         }
         case Qt::DecorationRole:
             return TreeImages::icon(m_nodes.imageIndex(node), m_nodes.selectedIndex(node));
+        case Qt::ForegroundRole:
+            if (m_missing && m_nodes.kind(node) == NodeKind::File && m_missing(m_nodes.id(node)))
+                return QColor(Qt::gray);
+            return {};
+        case Qt::ToolTipRole:
+            if (m_missing && m_why && m_nodes.kind(node) == NodeKind::File &&
+                m_missing(m_nodes.id(node)))
+                return m_why(m_nodes.id(node));
+            return {};
         default:
             return {};
     }
+}
+
+void DocumentModel::setMissingMarks(std::function<bool(qint64)> missing,
+                                    std::function<QString(qint64)> why) {
+    m_missing = std::move(missing);
+    m_why = std::move(why);
 }
 
 bool DocumentModel::setData(const QModelIndex& index, const QVariant& value, int role) {

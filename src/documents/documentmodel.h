@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <functional>
 
 #include "documents/documentnodes.h"
 
@@ -24,6 +25,11 @@ public:
     DocumentNodes& beginRebuild();
     void endRebuild() { endResetModel(); }
 
+    // Document nodes whose file is missing show greyed, with why as their tooltip; why is
+    // asked only for a tooltip.
+    void setMissingMarks(std::function<bool(qint64 fileid)> missing,
+                         std::function<QString(qint64 fileid)> why);
+
     QModelIndex indexOf(int node) const;
     // The node of an index of this model, or DocumentNodes::None.
     int nodeOf(const QModelIndex& index) const;
@@ -40,6 +46,8 @@ public:
 private:
     DocumentNodes m_nodes;
     QHash<int, QString> m_editedCaptions;
+    std::function<bool(qint64)> m_missing;
+    std::function<QString(qint64)> m_why;
 };
 
 }  // namespace paper

@@ -78,6 +78,11 @@ void DocumentTree::mouseReleaseEvent(QMouseEvent* event) {
         emit mouseClicked();
 }
 
+void DocumentTree::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    emit painted();
+}
+
 // Dotted lines between the nodes and boxed plus and minus buttons, as a file tree shows them.
 void DocumentTree::drawBranches(QPainter* painter, const QRect& rect,
                                 const QModelIndex& index) const {

@@ -42,10 +42,13 @@ public:
 signals:
     // The left mouse button was released over the tree (on a node or on empty space).
     void mouseClicked();
+    // The nodes were painted.
+    void painted();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void drawBranches(QPainter* painter, const QRect& rect,
                       const QModelIndex& index) const override;
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -27,11 +28,13 @@
 #include "documents/documentfinder.h"
 #include "documents/documentmodel.h"
 #include "documents/documenttree.h"
+#include "documents/filechecks.h"
 #include "documents/filedrop.h"
 #include "documents/findbar.h"
 #include "documents/nametooltip.h"
 #include "documents/treeimages.h"
 #include "register/changewatch.h"
+#include "register/datamodule.h"
 #include "support/textwidth.h"
 
 namespace paper {
@@ -168,6 +171,14 @@ void Tfmpaper::buildCursors() {
     dt4->addField(QStringLiteral("ico"), ColumnKind::Binary);
     DataSource4 = source("DataSource4", dt4);
 
+    // The files are looked for once the tree is shown and the window is idle again.
+    m_fileChecks = named(new FileChecks(this), "fileChecks");
+    connect(m_fileChecks, &FileChecks::changed, this, [this] { showMissing(); });
+    m_checkSoon = new QTimer(this);
+    m_checkSoon->setSingleShot(true);
+    m_checkSoon->setInterval(200);
+    connect(m_checkSoon, &QTimer::timeout, this, guardedHandler([this] { checkFiles(); }));
+
     ImageList1 = new TreeImages(this);
     OpenDialog1 = named(new FileDialog(this), "OpenDialog1");
     ActionList1 = named(new QObject(this), "ActionList1");
@@ -196,7 +207,16 @@ void Tfmpaper::buildLayout() {
     treePalette.setColor(QPalette::Base, Qt::white);
     tv->setPalette(treePalette);
     Panel1->layout()->addWidget(tv);
+    // How many documents' files are missing; shown only when there are any.
+    lbMissing = named(new QLabel(Panel1), "lbMissing");
+    lbMissing->setContentsMargins(4, 2, 4, 2);
+    lbMissing->hide();
+    Panel1->layout()->addWidget(lbMissing);
     connect(tv, &DocumentTree::mouseClicked, this, guardedHandler([this] { tvClick(); }));
+    // The files are looked for once the new tree has been shown.
+    connect(tv, &DocumentTree::painted, this, [this] {
+        if (std::exchange(m_checkAfterPaint, false)) m_checkSoon->start();
+    });
 
     // Right: the grid over the detail pane; Splitter2 resizes the grid.
     ScrollBox1 = named(new QScrollArea, "ScrollBox1");
@@ -256,6 +276,17 @@ void Tfmpaper::buildLayout() {
                                  LoadTree(tv->selectedNode());
                              });
     setWidget(m_client);
+
+    tv->nodeModel()->setMissingMarks(
+        [this](qint64 fileid) { return m_fileChecks->isMissing(fileid); },
+        [this](qint64 fileid) { return missingReason(fileid); });
+    DBGrid1->gridModel()->setRowMarks([this](int row) -> QString {
+        const Field* fileid = dt3->FieldByName(QStringLiteral("fileid"));
+        const QVariant id = dt3->valueAt(row, fileid);
+        if (!id.isValid() || !m_fileChecks->isMissing(id.toLongLong())) return {};
+        return QStringLiteral("找不到檔案：%1")
+            .arg(desktop().paths.toLocal(dt3->valueAt(row, dt3filepath).toString()));
+    });
 }
 
 void Tfmpaper::buildDetailPane(QWidget* pane) {
@@ -349,6 +380,7 @@ void Tfmpaper::LoadTree(const QModelIndex& node) {
     }
     suspended.resume();
     m_finder->documentsRebuilt();
+    m_checkAfterPaint = true;
 }
 
 void Tfmpaper::LocateNode() {
@@ -359,6 +391,7 @@ void Tfmpaper::LocateNode() {
         NodePosition::of(model->nodes(), model->nodeOf(tv->selectedNode()));
     if (!position) return;
     m_treeCursors->position(*position);
+    if (m_checkPending && dt3->Active()) m_checkSoon->start();
 }
 
 void Tfmpaper::tvClick() { LocateNode(); }
@@ -370,7 +403,7 @@ void Tfmpaper::Button2Click() {
     // file chosen last; a cancel leaves the file chosen last as it was.
     const QString chosenLast = OpenDialog1->FileName();
     if (dt3->Active() && dt3->RecNo() >= 0) {
-        const QString current = dt3filepath->AsString();
+        const QString current = desktop().paths.toLocal(dt3filepath->AsString());
         if (QDir::isAbsolutePath(QDir::fromNativeSeparators(current)))
             OpenDialog1->setFileName(current);
     }
@@ -381,9 +414,11 @@ void Tfmpaper::Button2Click() {
     takeFilePath(OpenDialog1->FileName());
 }
 
-void Tfmpaper::takeFilePath(const QString& path) {
+void Tfmpaper::takeFilePath(const QString& chosen) {
     // With a department positioned there is no document to take the path.
     if (!dt3->Active()) return;
+    // Under a mapped folder the path is stored as the other desktops of the register know it.
+    const QString path = desktop().paths.toStored(chosen);
     if (characterCount(path) > dt3filepath->Size()) {
         // Never stored cut: the row stays as it was.
         qWarning("paper: a path of %d characters does not fit into filepath (%d); not taken",
@@ -409,13 +444,58 @@ QString Tfmpaper::openerProgram() {
     // The lookup box keeps dt4 on the document's type; a drop-down closed without a choice
     // may have left it elsewhere.
     if (!onType && !dt4->Locate(QStringLiteral("filetypeid"), type)) return {};
-    return dt4exename->AsString();
+    const QString own =
+        desktop().programFor(dt4->FieldByName(QStringLiteral("filetypename"))->AsString());
+    return own.isEmpty() ? dt4exename->AsString() : own;
+}
+
+const DesktopSettings& Tfmpaper::desktop() const {
+    static const DesktopSettings none;
+    return dm1 ? dm1->desktop() : none;
 }
 
 void Tfmpaper::acrunExecute() {
     if (!dt3->Active() || dt3->RecNo() < 0) return;
     const QString program = openerProgram();
-    m_launcher.open(program, dt3filepath->AsString(), this);
+    m_launcher.open(program, desktop().paths.toLocal(dt3filepath->AsString()), this);
+}
+
+void Tfmpaper::checkFiles() {
+    // A department positioned closes the documents: the check waits for them.
+    m_checkPending = !dt3->Active();
+    if (m_checkPending) return;
+    StoredPaths documents;
+    documents.entries.reserve(size_t(dt3->heldRows()));
+    using C = RowStore::Cell;
+    dt3->visitRows({dt3->FieldByName(QStringLiteral("fileid")), dt3filepath},
+                   [&](int, const C* cells) {
+                       if (cells[0].type == C::Integer && cells[1].type == C::Text)
+                           documents.add(cells[0].integer, RowStore::bytes(cells[1]));
+                   });
+    m_fileChecks->check(std::move(documents), desktop().paths);
+}
+
+void Tfmpaper::showMissing() {
+    const int missing = m_fileChecks->missingCount();
+    lbMissing->setText(QStringLiteral("%1 份文件找不到檔案").arg(missing));
+    lbMissing->setVisible(missing > 0);
+    tv->viewport()->update();
+    DBGrid1->viewport()->update();
+}
+
+QString Tfmpaper::missingReason(qint64 fileid) const {
+    if (!m_fileChecks->isMissing(fileid)) return {};
+    QString stored;
+    if (dt3->Active()) {
+        using C = RowStore::Cell;
+        dt3->visitRows({dt3->FieldByName(QStringLiteral("fileid")), dt3filepath},
+                       [&](int, const C* cells) {
+                           if (cells[0].type == C::Integer && cells[0].integer == fileid)
+                               stored = QString::fromUtf8(RowStore::bytes(cells[1]));
+                       });
+    }
+    if (stored.isEmpty()) return QStringLiteral("找不到檔案");
+    return QStringLiteral("找不到檔案：%1").arg(desktop().paths.toLocal(stored));
 }
 
 // The find bar, file drops and node tooltips.

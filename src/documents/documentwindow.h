@@ -11,6 +11,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QSplitter;
+class QTimer;
 class QModelIndex;
 
 namespace paper {
@@ -22,11 +23,13 @@ class DbLookupComboBox;
 class DbMemo;
 class DocumentFinder;
 class DocumentTree;
+class FileChecks;
 class FileDialog;
 class Field;
 class FindBar;
 class TableCursor;
 class TreeImages;
+struct DesktopSettings;
 
 // The document window "文件管理": the tree of departments, categories and documents on the
 // left; on the right the grid of the current category's documents and the detail pane of the
@@ -60,6 +63,14 @@ public:
 
     // What opens documents; tests give it their own starter.
     paper::DocumentLauncher& launcher() { return m_launcher; }
+    // What finds the documents whose file is missing.
+    paper::FileChecks* fileChecks() const { return m_fileChecks; }
+    // Hands the documents' paths to the checks; done on its own once the tree is shown and
+    // the window is idle. The user interface's whole part in the checks.
+    void checkFiles();
+    // Why the document's file is taken for missing, with the path looked for; empty when it
+    // is not.
+    QString missingReason(qint64 fileid) const;
 
 protected:
     void FormCreate() override;
@@ -70,8 +81,11 @@ private:
     void buildLayout();
     void buildDetailPane(QWidget* pane);
     void buildFind(QBoxLayout* clientLayout);
-    // The opener program of the current document's type; empty when there is none.
+    // The opener program of the current document's type (paper.ini may name this desktop's
+    // own for the type); empty when there is none.
     QString openerProgram();
+    const paper::DesktopSettings& desktop() const;
+    void showMissing();
 
     // Layout.
     QWidget* m_client = nullptr;
@@ -115,6 +129,11 @@ private:
     paper::Field* dt4filetypeid = nullptr;
     paper::Field* dt4exename = nullptr;
 
+    QLabel* lbMissing = nullptr;
+    paper::FileChecks* m_fileChecks = nullptr;
+    QTimer* m_checkSoon = nullptr;
+    bool m_checkPending = false;
+    bool m_checkAfterPaint = false;
     paper::FindBar* m_findBar = nullptr;
     paper::ChangeWatch* m_changes = nullptr;
     paper::DocumentFinder* m_finder = nullptr;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include "app/errorbox.h"
@@ -73,6 +74,21 @@ std::optional<LaunchCommand> DocumentLauncher::commandFor(const QString& program
     return command;
 }
 
+QString DocumentLauncher::programOnThisDesktop(const QString& program) {
+    const QString name = program.trimmed();
+    if (name.isEmpty()) return {};
+#ifndef Q_OS_WIN
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    if (name.contains(QLatin1Char('\\')) || drive.match(name).hasMatch()) return {};
+    if (!name.contains(QLatin1Char('/')) &&
+        name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        return {};
+#endif
+    const QString file = programFile(program);
+    if (file.isEmpty() || !QFileInfo::exists(file)) return {};
+    return program;
+}
+
 QString DocumentLauncher::obstacle(const LaunchCommand& command, const QString& path) {
     if (command.kind == LaunchCommand::Kind::Program) {
         const QString file = programFile(command.program);
@@ -91,7 +107,7 @@ QString DocumentLauncher::obstacle(const LaunchCommand& command, const QString& 
 }
 
 void DocumentLauncher::open(const QString& program, const QString& path, QWidget* owner) const {
-    const std::optional<LaunchCommand> command = commandFor(program, path);
+    const std::optional<LaunchCommand> command = commandFor(programOnThisDesktop(program), path);
     if (!command) return;
     if (const QString reason = obstacle(*command, path); !reason.isEmpty()) {
         ShowErrorBox(reason, owner);

@@ -54,11 +54,17 @@ public:
     // nothing to open. A file name that begins with "-" is passed as "./-name", so that no
     // program takes it for an option.
     static std::optional<LaunchCommand> commandFor(const QString& program, const QString& path);
+    // The program as given when it can be on this desktop; empty (the desktop's default
+    // application then opens the file) for a Windows path, a bare .exe name on a desktop
+    // without such programs, and a program that is not there. A file that is there but cannot
+    // run is kept, so that the error box says so.
+    static QString programOnThisDesktop(const QString& program);
     // Why the command for path cannot start, in the words of the error box; empty when the
     // program can be found and executed and the file (when a path is given) exists.
     static QString obstacle(const LaunchCommand& command, const QString& path);
 
-    // Starts the command for the document, if any, or shows why it cannot.
+    // Starts the command for the document, if any, or shows why it cannot. A program not on
+    // this desktop gives way to the default application.
     void open(const QString& program, const QString& path, QWidget* owner = nullptr) const;
 
 private:

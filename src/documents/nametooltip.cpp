@@ -23,9 +23,15 @@ bool NameToolTip::eventFilter(QObject* watched, QEvent* event) {
         return QObject::eventFilter(watched, event);
     auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = m_view->indexAt(help->pos());
-    if (cut(m_view, index))
-        QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(),
-                           m_view->viewport(), m_view->visualRect(index));
+    QStringList lines;
+    if (cut(m_view, index)) lines << index.data(Qt::DisplayRole).toString();
+    if (index.isValid()) {
+        const QString note = index.data(Qt::ToolTipRole).toString();
+        if (!note.isEmpty()) lines << note;
+    }
+    if (!lines.isEmpty())
+        QToolTip::showText(help->globalPos(), lines.join(QLatin1Char('\n')), m_view->viewport(),
+                           m_view->visualRect(index));
     else
         QToolTip::hideText();
     return true;

@@ -8,7 +8,8 @@ class QAbstractItemView;
 namespace paper {
 
 // Shows the whole caption of an item view's node as its tooltip when the view is too narrow
-// to show it; a node that shows whole has no tooltip.
+// to show it, and the node's own tooltip (why a document's file is missing) below it; a node
+// that shows whole and has none has no tooltip.
 class NameToolTip : public QObject {
     Q_OBJECT
 public:

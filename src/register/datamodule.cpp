@@ -32,6 +32,7 @@ void Tdm1::useRegisterIn(const RegisterLocation& where) {
     con1->setConnectionString(where.connectionString());
     con1->setRefusal(where.refusal());
     con1->setCreateMissingFile(where.makesEmptyRegister());
+    m_desktop = where.desktop();
 }
 
 }  // namespace paper

@@ -20,8 +20,14 @@ public:
     void DataModuleCreate();
     // Points the connection at the register in that place.
     void useRegisterIn(const RegisterLocation& where);
+    // Where stored paths are on this desktop and which programs open which types here.
+    const DesktopSettings& desktop() const { return m_desktop; }
+    void setDesktop(DesktopSettings desktop) { m_desktop = std::move(desktop); }
 
     paper::Connection* con1;
+
+private:
+    DesktopSettings m_desktop;
 };
 
 // The instance made at start-up.

@@ -33,6 +33,7 @@ RegisterLocation RegisterLocation::inFolder(const QString& folder) {
     where.m_connectionString = sqliteConnectionString(folder);
     const QString ini = QDir(folder).filePath(QStringLiteral("paper.ini"));
     if (!QFileInfo(ini).isFile()) return where;
+    where.m_desktop.addFrom(ini);
     const QSettings settings(ini, QSettings::IniFormat);
     // A URL with several hosts holds commas, which the INI format reads as a list.
     const QString url = settings.value(QStringLiteral("database/url"))
@@ -62,8 +63,14 @@ RegisterLocation RegisterLocation::forProgram(const QString& programFolder,
 }
 
 RegisterLocation RegisterLocation::forProgram() {
-    return forProgram(QCoreApplication::applicationDirPath(),
-                      QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    RegisterLocation where =
+        forProgram(QCoreApplication::applicationDirPath(),
+                   QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    // A user's own paths and programs, for an installed program whose folder holds no ini.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (!config.isEmpty())
+        where.addDesktopSettings(QDir(config).filePath(QStringLiteral("paper.ini")));
+    return where;
 }
 
 bool RegisterLocation::folderIsWritable(const QString& folder) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+#include "register/pathmap.h"
+
 namespace paper {
 
 // Which register the program uses: paper.mdb in a folder, unless a paper.ini there names a
@@ -34,6 +36,11 @@ public:
     QString refusal() const { return m_refusal; }
     // True when a missing paper.mdb is made, empty, on first use.
     bool makesEmptyRegister() const { return m_makesEmptyRegister; }
+    // The [paths] and [programs] of paper.ini; for the running program also those of the
+    // paper.ini in the user's configuration folder, which come last.
+    const DesktopSettings& desktop() const { return m_desktop; }
+    // Adds the [paths] and [programs] of another paper.ini (a user's own).
+    void addDesktopSettings(const QString& iniFile) { m_desktop.addFrom(iniFile); }
 
     // "Provider=SQLite;User ID=Admin;Data Source=" + folder (ending in its separator) + paper.mdb.
     static QString sqliteConnectionString(const QString& folder);
@@ -49,6 +56,7 @@ private:
     QString m_connectionString;
     QString m_refusal;
     bool m_makesEmptyRegister = false;
+    DesktopSettings m_desktop;
 };
 
 }  // namespace paper

@@ -1162,10 +1162,10 @@ void TestDocumentWindow::open_data() {
     QTest::newRow("windows path: no such file")
         << OpenCase{.clicked = {"人事部", "規章", "p3"},
                     .box = "Cannot find the file 'D:\\docs\\p3.doc'. Make sure the name is correct."};
-    QTest::newRow("opener missing")
+    QTest::newRow("opener missing: default application")
         << OpenCase{.clicked = {"總務部", "公文", "a1"}, .sql = setOpener,
-                    .value = "/usr/bin/gone",
-                    .box = "Cannot find the program '%R/usr/bin/gone'. Make sure the name is correct."};
+                    .value = "/usr/bin/gone", .starts = true,
+                    .defaultApplication = true, .url = "/srv/docs/a1.odt"};
     QTest::newRow("opener not executable")
         << OpenCase{.clicked = {"總務部", "公文", "a1"}, .sql = setOpener,
                     .value = "/srv/docs/b1.txt",

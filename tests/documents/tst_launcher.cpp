@@ -208,8 +208,6 @@ void TestLauncher::openChecksFirst_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("box");  // %P: the program as given, %F: the path as given
 
-    const QString cannotFindProgram =
-        QStringLiteral("Cannot find the program '%P'. Make sure the name is correct.");
     const QString notExecutable =
         QStringLiteral("Cannot run the program '%P': it is not an executable file.");
     const QString cannotFindFile =
@@ -229,15 +227,25 @@ void TestLauncher::openChecksFirst_data() {
     QTest::newRow("name starting with a dash")
         << "bin/opener"
         << "docs/-v.txt" << true << true << QStringList{"./-v.txt"} << "";
-    QTest::newRow("program missing")
+    // A program that is not on this desktop gives way to the default application.
+    QTest::newRow("program missing: default application")
         << "bin/missing"
-        << "docs/plan.odt" << true << false << QStringList{} << cannotFindProgram;
-    QTest::newRow("program missing, no path")
+        << "docs/plan.odt" << true << true << QStringList{} << "";
+    QTest::newRow("program missing, no path: nothing")
         << "bin/missing"
-        << "" << true << false << QStringList{} << cannotFindProgram;
-    QTest::newRow("program not on the search path")
+        << "" << true << false << QStringList{} << "";
+    QTest::newRow("program not on the search path: default application")
         << "paper-no-such-opener"
-        << "docs/plan.odt" << true << false << QStringList{} << cannotFindProgram;
+        << "docs/plan.odt" << true << true << QStringList{} << "";
+    QTest::newRow("windows program: default application")
+        << "C:\\Program Files\\Microsoft Office\\WINWORD.EXE"
+        << "docs/plan.odt" << true << true << QStringList{} << "";
+    QTest::newRow("bare exe name: default application")
+        << "notepad.exe"
+        << "docs/plan.odt" << true << true << QStringList{} << "";
+    QTest::newRow("windows program, file missing")
+        << "C:\\Program Files\\WINWORD.EXE"
+        << "docs/gone.odt" << true << false << QStringList{} << cannotFindFile;
     QTest::newRow("program not executable")
         << "bin/plain"
         << "docs/plan.odt" << true << false << QStringList{} << notExecutable;
@@ -292,7 +300,7 @@ void TestLauncher::openChecksFirst() {
     QCOMPARE(started.size(), starterCalled ? 1 : 0);
     if (starterCalled) {
         const LaunchCommand& c = started.first();
-        if (program.isEmpty()) {
+        if (DocumentLauncher::programOnThisDesktop(program).isEmpty()) {
             QCOMPARE(c.kind, LaunchCommand::Kind::DefaultApplication);
             QCOMPARE(c.url, QUrl::fromLocalFile(path));
         } else {
@@ -308,7 +316,7 @@ void TestLauncher::openChecksFirst() {
 }
 
 void TestLauncher::failureShowsTheErrorBox() {
-    makeFile(QStringLiteral("docs/plan.odt"));
+    makeFile(QStringLiteral("bin/opener"), true);
     QWidget owner;
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
@@ -338,7 +346,7 @@ void TestLauncher::failureShowsTheErrorBox() {
         return true;
     });
     ErrorBoxHook::setCaught(false);
-    launcher.open(at(QStringLiteral("bin/gone")), at(QStringLiteral("docs/plan.odt")), &owner);
+    launcher.open(at(QStringLiteral("bin/opener")), at(QStringLiteral("docs/gone.odt")), &owner);
     ErrorBoxHook::setCaught(true);
 
     QVERIFY(answered);
@@ -347,8 +355,8 @@ void TestLauncher::failureShowsTheErrorBox() {
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(button, QStringLiteral("OK"));
     QCOMPARE(parent, &owner);
-    QCOMPARE(text, QStringLiteral("Cannot find the program '%1'. Make sure the name is correct.")
-                       .arg(at(QStringLiteral("bin/gone"))));
+    QCOMPARE(text, QStringLiteral("Cannot find the file '%1'. Make sure the name is correct.")
+                       .arg(at(QStringLiteral("docs/gone.odt"))));
     QVERIFY(!QApplication::activeModalWidget());
 }
 

@@ -180,8 +180,9 @@ private slots:
         QTest::newRow("--version") << QStringList{"--version"} << "paperdb " PAPER_VERSION;
         QTest::newRow("export --help")
             << QStringList{"export", "--help"} << "usage: paperdb export REGISTER FOLDER";
-        QTest::newRow("missing --help") << QStringList{"missing", "--help"}
-                                        << "usage: paperdb missing REGISTER [--base FOLDER]";
+        QTest::newRow("missing --help")
+            << QStringList{"missing", "--help"}
+            << "usage: paperdb missing REGISTER [--base FOLDER] [--map PREFIX=FOLDER]";
         QTest::newRow("help after arguments")
             << QStringList{"backup", "a.mdb", "--help"} << "usage: paperdb backup REGISTER FILE";
     }
@@ -201,8 +202,8 @@ private slots:
         QStringList names;
         for (const QString& line : commands.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             names << line.simplified().section(QLatin1Char(' '), 0, 0);
-        for (const char* expected :
-             {"init", "check", "stats", "export", "backup", "missing", "copy", "import", "upgrade"})
+        for (const char* expected : {"init", "check", "stats", "export", "backup", "missing",
+                                     "relink", "copy", "import", "upgrade"})
             QVERIFY2(names.contains(QLatin1String(expected)), expected);
 
         QFile man(QStringLiteral(PAPERDB_MANPAGE));
@@ -449,6 +450,55 @@ private slots:
             paper::test::runPaperdb({"missing", db.path(), "--base", files.path()});
         QCOMPARE(none.code, 0);
         QCOMPARE(none.out, QStringLiteral("0 of 4 documents missing\n"));
+    }
+
+    // --map reads a prefix as a folder here, in any letter case, the longest prefix first;
+    // paths that no prefix covers still go under --base.
+    void missingMapsPrefixes() {
+        paper::test::TestDb db;
+        QTemporaryDir files;
+        const QDir root(files.path());
+        for (const char* file :
+             {"office/D/公文/a.doc", "office/D2019/b.doc", "share/人事/c.doc", "base/E/d.doc"}) {
+            QVERIFY(root.mkpath(QFileInfo(root.filePath(QString::fromUtf8(file))).path()));
+            QFile f(root.filePath(QString::fromUtf8(file)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const qint64 dep = db.insert(QStringLiteral("INSERT INTO dep (depname) VALUES ('總務部')"));
+        const qint64 cat =
+            db.insert(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (?, '公文')"), {dep});
+        const QString insert = QStringLiteral(
+            "INSERT INTO file (depid, catid, fileno, filename, filepath) VALUES (?,?,?,?,?)");
+        db.insert(insert, {dep, cat, "1", "磁碟", QStringLiteral("d:\\公文\\a.doc")});
+        db.insert(insert, {dep, cat, "2", "較長的前綴", QStringLiteral("D:\\公文\\2019\\b.doc")});
+        db.insert(insert,
+                  {dep, cat, "3", "網路", QStringLiteral("\\\\SERVER\\Share\\人事\\c.doc")});
+        db.insert(insert, {dep, cat, "4", "其他槽", QStringLiteral("E:\\d.doc")});
+        db.insert(insert, {dep, cat, "5", "不在", QStringLiteral("D:\\公文\\gone.doc")});
+
+        const paper::test::ToolRun r = paper::test::runPaperdb(
+            {"missing", db.path(), "--map", "D:\\=" + root.filePath("office/D"), "--map",
+             "D:\\公文\\2019 = " + root.filePath("office/D2019"), "--map",
+             "\\\\server\\share=" + root.filePath("share"), "--base", root.filePath("base")});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.out,
+                 QStringLiteral(
+                     "總務部\t公文\t5\t不在\tD:\\公文\\gone.doc\n1 of 5 documents missing\n"));
+
+        const paper::test::ToolRun wrong =
+            paper::test::runPaperdb({"missing", db.path(), "--map", "D:\\"});
+        QCOMPARE(wrong.code, 2);
+        QVERIFY(wrong.err.contains(QStringLiteral("PREFIX=FOLDER")));
+    }
+
+    // Every document of the demo register names a file that this system has.
+    void demoRegisterFindsEveryFile() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("paper.mdb"));
+        QCOMPARE(paper::test::runPaperdb({"init", file, "--demo"}).code, 0);
+        const paper::test::ToolRun r = paper::test::runPaperdb({"missing", file});
+        QCOMPARE(r.out, QStringLiteral("0 of 6 documents missing\n"));
+        QCOMPARE(r.code, 0);
     }
 
     void backupRefusesToOverwrite() {

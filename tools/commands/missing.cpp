@@ -2,6 +2,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "register/pathmap.h"
 #include "tools/command.h"
 #include "tools/progress.h"
 #include "tools/register.h"
@@ -11,9 +12,11 @@ namespace paper::paperdb {
 
 namespace {
 
-// Where a stored path is on this machine. A Windows path (D:\a\b.doc, or \\server\share\b.doc)
-// goes under base with its drive letter or server as the first folder: base/D/a/b.doc.
-QString localPath(const QString& stored, const QString& base) {
+// Where a stored path is on this machine: through the mappings first; else a Windows path
+// (D:\a\b.doc, or \\server\share\b.doc) goes under base with its drive letter or server as
+// the first folder: base/D/a/b.doc.
+QString localPath(const QString& stored, const PathMap& map, const QString& base) {
+    if (map.maps(stored)) return map.toLocal(stored);
     if (base.isEmpty()) return stored;
     static const QRegularExpression drive(QStringLiteral("^([A-Za-z]):[\\\\/]*(.*)$"));
     static const QRegularExpression unc(QStringLiteral("^[\\\\/]{2}([^\\\\/]+)[\\\\/]*(.*)$"));
@@ -39,6 +42,14 @@ int run(Invocation& inv) {
     const QString base = inv.options.value(QStringLiteral("base"));
     if (!base.isEmpty() && !QFileInfo(base).isDir())
         throw Failure(QStringLiteral("'%1' is not a folder").arg(base));
+    PathMap map;
+    for (const QString& text : inv.options.values(QStringLiteral("map"))) {
+        const std::optional<PathMap::Mapping> m = PathMap::parse(text);
+        if (!m)
+            throw UsageError(
+                QStringLiteral("missing: --map takes PREFIX=FOLDER, not '%1'").arg(text));
+        map.add(m->prefix, m->folder);
+    }
 
     const RegisterNames names = RegisterNames::read(*engine);
     const RowStore files =
@@ -50,7 +61,7 @@ int run(Invocation& inv) {
     for (int r = 0; r < files.rowCount(); ++r) {
         progress.setDone(r + 1);
         const QString stored = cellText(files, r, 4);
-        if (!stored.isEmpty() && QFileInfo::exists(localPath(stored, base))) continue;
+        if (!stored.isEmpty() && QFileInfo::exists(localPath(stored, map, base))) continue;
         ++missing;
         const qint64 depid = files.integer(r, 0);
         const QStringList line{field(names.departments.value(depid)),
@@ -66,18 +77,25 @@ int run(Invocation& inv) {
 }  // namespace
 
 Command missingCommand() {
-    return {QStringLiteral("missing"),
-            {QStringLiteral("REGISTER")},
-            {QCommandLineOption(QStringLiteral("base"),
-                                QStringLiteral("read Windows paths under FOLDER: D:\\a\\b.doc is "
-                                               "looked for as FOLDER/D/a/b.doc"),
-                                QStringLiteral("FOLDER"))},
-            QStringLiteral("list the documents whose file is missing"),
-            QStringLiteral(
-                "Prints one line for each document whose file does not exist on this machine\n"
-                "(or that has no path): department, category, number, name and path, separated\n"
-                "by tabs; then the count. Exits with 0 when no file is missing, 1 otherwise."),
-            &run};
+    return {
+        QStringLiteral("missing"),
+        {QStringLiteral("REGISTER")},
+        {QCommandLineOption(QStringLiteral("base"),
+                            QStringLiteral("read Windows paths under FOLDER: D:\\a\\b.doc is "
+                                           "looked for as FOLDER/D/a/b.doc"),
+                            QStringLiteral("FOLDER")),
+         QCommandLineOption(QStringLiteral("map"),
+                            QStringLiteral("read paths that begin with PREFIX under FOLDER "
+                                           "(repeatable; the longest prefix wins; before --base)"),
+                            QStringLiteral("PREFIX=FOLDER"))},
+        QStringLiteral("list the documents whose file is missing"),
+        QStringLiteral(
+            "Prints one line for each document whose file does not exist on this machine\n"
+            "(or that has no path): department, category, number, name and path, separated\n"
+            "by tabs; then the count. Exits with 0 when no file is missing, 1 otherwise.\n"
+            "--map 'D:\\=/srv/office/D' looks for D:\\a\\b.doc as /srv/office/D/a/b.doc, as\n"
+            "paper.ini's [paths] does; drive letters and server names in any letter case."),
+        &run};
 }
 
 }  // namespace paper::paperdb

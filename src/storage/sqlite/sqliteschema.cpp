@@ -224,7 +224,7 @@ void addDemoRows(const QString& path) {
            {{"B-001", "設備清單", 2, "/usr/share/common-licenses/BSD", "含電腦與印表機"}}}}},
         {"人事部",
          {{"規章",
-           {{"P-001", "員工手冊", 1, "/usr/share/common-licenses/MIT", ""},
+           {{"P-001", "員工手冊", 1, "/usr/share/common-licenses/GPL-2", ""},
             {"P-002", "請假辦法", 3, "/usr/share/common-licenses/LGPL-3", ""}}},
           {"訓練", {}}}},
         {"資訊部", {{"系統文件", {{"I-001", "網路架構圖", 3, "/etc/hosts", "機房配置"}}}}},

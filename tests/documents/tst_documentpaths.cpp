@@ -1,0 +1,362 @@
+#include <QLabel>
+#include <QMdiArea>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "app/application.h"
+#include "app/errorbox.h"
+#include "app/filedialog.h"
+#include "controls/dbgrid.h"
+#include "cursor/tablecursor.h"
+#include "cursorkit.h"
+#include "documents/documenttree.h"
+#include "documents/documentwindow.h"
+#include "documents/filechecks.h"
+#include "documents/launcher.h"
+#include "paperdbrun.h"
+#include "register/datamodule.h"
+#include "testdb.h"
+#include "widgetkit.h"
+
+using namespace paper;
+
+namespace {
+
+// A check that never returns for the files of one folder, as a network share that hangs,
+// until the test lets it go.
+class HangingShare {
+public:
+    void hang(const QString& folder) {
+        std::lock_guard lock(m_mutex);
+        m_folder = folder;
+        m_released = false;
+    }
+    void release() {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_wake.notify_all();
+    }
+    bool check(const QString& path) {
+        std::unique_lock lock(m_mutex);
+        if (!m_folder.isEmpty() && path.startsWith(m_folder + QLatin1Char('/'))) {
+            ++m_hung;
+            m_wake.wait(lock, [this] { return m_released; });
+        }
+        return QFileInfo::exists(path);
+    }
+    int hung() {
+        std::lock_guard lock(m_mutex);
+        return m_hung;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    QString m_folder;
+    bool m_released = true;
+    int m_hung = 0;
+};
+
+// Lives as long as the process: a check left behind may still be waiting in it at the end.
+HangingShare& share() {
+    static auto* s = new HangingShare;
+    return *s;
+}
+
+// The imported register's documents by key: stored path, and the file under the test's
+// folder that a mapping makes of it (empty: no file is made for it).
+struct Document {
+    qint64 fileid;
+    const char* stored;
+    const char* local;
+};
+const Document kDocuments[] = {
+    {1, "D:\\公文\\2019\\108年度預算.doc", "D/公文/2019/108年度預算.doc"},
+    {2, "D:\\公文\\2019\\PO 2019.txt", "D/公文/2019/PO 2019.txt"},
+    {3, "D:\\公文\\2019\\會議 紀錄.doc", "D/公文/2019/會議 紀錄.doc"},
+    {5, "D:\\採購\\P \"01\";A.doc", "D/採購/P \"01\";A.doc"},
+    {6, "\\\\server\\share\\人事\\命令 001.doc", "share/人事/命令 001.doc"},
+    {7, "\\\\server\\share\\人事\\命令 002.doc", "share/人事/命令 002.doc"},
+    {8, "E:\\人事部\\考勤\\2019 01\\一月份 考勤表.pdf", "E/人事部/考勤/2019 01/一月份 考勤表.pdf"},
+    {9, "C:\\Documents and Settings\\Admin\\My Documents\\manual.txt",
+     "C/Documents and Settings/Admin/My Documents/manual.txt"},
+    {10, "C:\\Backup\\readme 備份.txt", "C/Backup/readme 備份.txt"},
+    {11, "D:\\公文\\錯置\\部門不符.doc", "D/公文/錯置/部門不符.doc"},
+    {12, "D:\\IT\\network diagram.vsd", ""},
+    {13, "E:\\人事部\\考勤\\2019 02\\二月份 考勤表.pdf", "E/人事部/考勤/2019 02/二月份 考勤表.pdf"},
+};
+
+}  // namespace
+
+class TestDocumentPaths : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void opensEveryImportedDocumentThroughTheMapping();
+    void programsOfThisDesktopOpenTheirTypes();
+    void browseStartsAtTheMappedFileAndStoresTheStoredForm();
+    void dropStoresTheStoredForm_data();
+    void dropStoresTheStoredForm();
+    void missingFilesAreMarkedWhileAShareHangs();
+
+private:
+    QString local(const char* relative) const {
+        return m_files.filePath(QString::fromUtf8(relative));
+    }
+    void makeWindow();
+    QModelIndex nodeOf(qint64 fileid) const;
+    void clickDocument(qint64 fileid);
+    DocumentTree* tree() const { return m_window->findChild<DocumentTree*>("tv"); }
+    TableCursor* dt3() const { return m_window->findChild<TableCursor*>("dt3"); }
+    QString storedPath(qint64 fileid) const {
+        return m_db->value("SELECT filepath FROM file WHERE fileid = ?", {fileid}).toString();
+    }
+
+    QTemporaryDir m_files;
+    std::unique_ptr<test::TestDb> m_db;
+    std::unique_ptr<QMdiArea> m_area;
+    QPointer<Tfmpaper> m_window;
+    QList<LaunchCommand> m_started;
+    int m_failures = 0;
+};
+
+void TestDocumentPaths::init() {
+    m_db = std::make_unique<test::TestDb>(test::Backend::Sqlite, false);
+    const test::ToolRun imported = test::runPaperdb(
+        {"import", QStringLiteral(FIXTURES_DIR "/paper/paper.mdb"), m_db->path(), "--quiet"});
+    QVERIFY2(imported.code == 0, qPrintable(imported.err));
+    for (const Document& d : kDocuments) {
+        QCOMPARE(storedPath(d.fileid), QString::fromUtf8(d.stored));
+        if (!*d.local) continue;
+        QVERIFY(QDir().mkpath(QFileInfo(local(d.local)).path()));
+        QFile file(local(d.local));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    DesktopSettings desktop;
+    desktop.addFromText(
+        QStringLiteral("[paths]\nD:\\ = %1\nd:\\公文\\2019 = %2\n"
+                       "\\\\SERVER\\share = %3\ne:\\ = %4\nC:\\ = %5\n")
+            .arg(local("D"), local("D/公文/2019"), local("share"), local("E"), local("C")));
+    dm1->setDesktop(desktop);
+    m_started.clear();
+    ErrorBoxHook::reset();
+    FileDialog::clearNextFileName();
+    m_failures = Application::failureCount();
+    m_area = std::make_unique<QMdiArea>();
+    m_area->resize(1000, 700);
+    QVERIFY(test::showActive(*m_area));
+}
+
+void TestDocumentPaths::cleanup() {
+    delete m_window;
+    m_area.reset();
+    m_db.reset();
+    share().release();
+    FileChecks::setChecker(nullptr);
+    FileDialog::clearNextFileName();
+    QCOMPARE(Application::failureCount(), m_failures);
+}
+
+void TestDocumentPaths::makeWindow() {
+    m_window = test::addChildWindow<Tfmpaper>(m_area.get());
+    m_window->launcher().setStarter([this](const LaunchCommand& c) {
+        m_started << c;
+        return true;
+    });
+}
+
+QModelIndex TestDocumentPaths::nodeOf(qint64 fileid) const {
+    for (const QModelIndex& node : test::preOrder(tree()->model())) {
+        const std::optional<tp> record = tree()->recordOf(node);
+        if (record && record->kind == DocumentNodes::kindText(NodeKind::File) &&
+            record->id.toLongLong() == fileid)
+            return node;
+    }
+    return {};
+}
+
+void TestDocumentPaths::clickDocument(qint64 fileid) {
+    const QModelIndex node = nodeOf(fileid);
+    QVERIFY2(node.isValid(), qPrintable(QString::number(fileid)));
+    test::clickItem(tree(), node);
+    QCOMPARE(test::currentText(*dt3(), "fileid"), QString::number(fileid));
+}
+
+// Word, notepad and Acrobat of the old office are not on this desktop: each document that the
+// tree shows opens in the desktop's default application, at its file under the mapped folder.
+void TestDocumentPaths::opensEveryImportedDocumentThroughTheMapping() {
+    makeWindow();
+    int opened = 0;
+    for (const Document& d : kDocuments) {
+        if (!nodeOf(d.fileid).isValid()) continue;  // a document the tree does not show
+        clickDocument(d.fileid);
+        m_started.clear();
+        ErrorBoxHook::reset();
+        QTest::mouseClick(m_window->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+        if (!*d.local) {
+            // No file after mapping: the box names where it was looked for; nothing starts.
+            QCOMPARE(m_started.size(), 0);
+            QCOMPARE(ErrorBoxHook::count(), 1);
+            QVERIFY2(ErrorBoxHook::lastText().contains(local("D/IT/network diagram.vsd")),
+                     qPrintable(ErrorBoxHook::lastText()));
+            continue;
+        }
+        QCOMPARE(ErrorBoxHook::count(), 0);
+        QCOMPARE(m_started.size(), 1);
+        QCOMPARE(m_started.first().kind, LaunchCommand::Kind::DefaultApplication);
+        QCOMPARE(m_started.first().url, QUrl::fromLocalFile(local(d.local)));
+        // Nothing stored changed.
+        QCOMPARE(storedPath(d.fileid), QString::fromUtf8(d.stored));
+        ++opened;
+    }
+    QVERIFY2(opened >= 8, qPrintable(QString::number(opened)));
+    ErrorBoxHook::reset();
+}
+
+void TestDocumentPaths::programsOfThisDesktopOpenTheirTypes() {
+    const QString viewer = local("bin/viewer");
+    QVERIFY(QDir().mkpath(local("bin")));
+    QFile script(viewer);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n");
+    script.close();
+    QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    DesktopSettings desktop = dm1->desktop();
+    desktop.addFromText(QStringLiteral("[programs]\n純文字 = %1\n").arg(viewer));
+    dm1->setDesktop(desktop);
+    makeWindow();
+
+    // Type 純文字 (notepad.exe stored): this desktop's viewer, in the mapped folder.
+    clickDocument(2);
+    QTest::mouseClick(m_window->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    QCOMPARE(m_started.size(), 1);
+    QCOMPARE(m_started.first().kind, LaunchCommand::Kind::Program);
+    QCOMPARE(m_started.first().program, viewer);
+    QCOMPARE(m_started.first().arguments, QStringList{"PO 2019.txt"});
+    QCOMPARE(m_started.first().workingDirectory, local("D/公文/2019/"));
+    // Word 文件 names none here: the default application.
+    m_started.clear();
+    clickDocument(1);
+    QTest::mouseClick(m_window->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    QCOMPARE(m_started.size(), 1);
+    QCOMPARE(m_started.first().kind, LaunchCommand::Kind::DefaultApplication);
+    QCOMPARE(ErrorBoxHook::count(), 0);
+}
+
+void TestDocumentPaths::browseStartsAtTheMappedFileAndStoresTheStoredForm() {
+    makeWindow();
+    clickDocument(8);
+    const QString chosen = local("E/人事部/考勤/2019 03/三月份 考勤表.pdf");
+    FileDialog::setNextFileName(chosen);
+    QTest::mouseClick(m_window->findChild<QPushButton*>("Button2"), Qt::LeftButton);
+    QCOMPARE(FileDialog::lastOfferedFileName(), local("E/人事部/考勤/2019 01/一月份 考勤表.pdf"));
+    QCOMPARE(test::currentText(*dt3(), "filepath"),
+             QStringLiteral("e:\\人事部\\考勤\\2019 03\\三月份 考勤表.pdf"));
+    dt3()->Post();
+    QCOMPARE(storedPath(8), QStringLiteral("e:\\人事部\\考勤\\2019 03\\三月份 考勤表.pdf"));
+}
+
+void TestDocumentPaths::dropStoresTheStoredForm_data() {
+    QTest::addColumn<QString>("dropped");  // below the test's folder, or absolute
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("under a share") << "share/人事/命令 003.doc"
+                                   << "\\\\SERVER\\share\\人事\\命令 003.doc";
+    QTest::newRow("longest folder") << "D/公文/2019/新.doc"
+                                    << "d:\\公文\\2019\\新.doc";
+    QTest::newRow("not under a mapped folder") << "/srv/elsewhere/x.doc"
+                                               << "/srv/elsewhere/x.doc";
+}
+
+void TestDocumentPaths::dropStoresTheStoredForm() {
+    QFETCH(QString, dropped);
+    QFETCH(QString, stored);
+    if (!dropped.startsWith(QLatin1Char('/'))) dropped = m_files.filePath(dropped);
+    makeWindow();
+    clickDocument(6);
+    QWidget* target = m_window->findChild<DbGrid*>("DBGrid1")->viewport();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dropped)});
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QCOMPARE(test::currentText(*dt3(), "filepath"), stored);
+    dt3()->Post();
+    QCOMPARE(storedPath(6), stored);
+}
+
+// The share's checks never return; the window opens, marks what it could check, counts it and
+// posts, and leaves the share out.
+void TestDocumentPaths::missingFilesAreMarkedWhileAShareHangs() {
+    share().hang(local("share"));
+    FileChecks::setChecker([](const QString& path) { return share().check(path); });
+    makeWindow();
+    m_window->fileChecks()->setPatience(300);
+    auto* label = m_window->findChild<QLabel*>("lbMissing");
+    QVERIFY(label);
+
+    QTRY_VERIFY(label->isVisible());
+    QCOMPARE(label->text(), QStringLiteral("1 份文件找不到檔案"));
+    QTRY_COMPARE(m_window->fileChecks()->silentFolders(), QStringList{local("share")});
+    QVERIFY(share().hung() >= 1);
+
+    // The tree and the grid grey the missing document and say why.
+    const QModelIndex missing = nodeOf(12);
+    QVERIFY(missing.isValid());
+    QCOMPARE(missing.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+    QCOMPARE(missing.data(Qt::ToolTipRole).toString(),
+             QStringLiteral("找不到檔案：%1").arg(local("D/IT/network diagram.vsd")));
+    const QModelIndex present = nodeOf(9);
+    QVERIFY(!present.data(Qt::ForegroundRole).isValid());
+    QVERIFY(present.data(Qt::ToolTipRole).toString().isEmpty());
+    // The documents on the share are not known, so not marked.
+    QVERIFY(!nodeOf(6).data(Qt::ForegroundRole).isValid());
+    clickDocument(12);
+    auto* grid = m_window->findChild<DbGrid*>("DBGrid1");
+    const QModelIndex cell = grid->model()->index(dt3()->RecNo(), 0);
+    QCOMPARE(cell.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+    QVERIFY(cell.data(Qt::ToolTipRole).toString().contains(local("D/IT/network diagram.vsd")));
+
+    // A post goes through. The file made meanwhile: an answer younger than the keep time is
+    // reused, so the mark stays; once answers are not kept the rebuild's check takes it away.
+    QFile made(local("D/IT/network diagram.vsd"));
+    QVERIFY(QDir().mkpath(local("D/IT")));
+    QVERIFY(made.open(QIODevice::WriteOnly));
+    made.close();
+    QTRY_VERIFY(!m_window->fileChecks()->isChecking());
+    QSignalSpy checked(m_window->fileChecks(), &FileChecks::changed);
+    dt3()->Edit();
+    dt3()->FieldByName("filename")->setAsString(QStringLiteral("網路圖"));
+    dt3()->Post();
+    QCOMPARE(m_db->value("SELECT filename FROM file WHERE fileid = 12").toString(),
+             QStringLiteral("網路圖"));
+    QTRY_VERIFY(checked.count() > 0 && !m_window->fileChecks()->isChecking());
+    QVERIFY(label->isVisible());
+    m_window->fileChecks()->setKeepFor(0);
+    dt3()->Edit();
+    dt3()->FieldByName("filename")->setAsString(QStringLiteral("網路架構圖"));
+    dt3()->Post();
+    QTRY_VERIFY(!label->isVisible());
+    QVERIFY(!nodeOf(12).data(Qt::ForegroundRole).isValid());
+}
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application app(argc, argv);
+    Application::installFailureHandler();
+    ErrorBoxHook::setCaught(true);
+    TestDocumentPaths test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_documentpaths.moc"
