@@ -1,5 +1,6 @@
 #include "register/connection.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -12,6 +13,8 @@ namespace paper {
 
 static const QLatin1String kDataSource("Data Source=");
 static const QLatin1String kProvider("Provider=");
+// An open that failed after waiting this long is not tried again in the same user action.
+static constexpr qint64 kLongWaitMs = 1000;
 
 Connection::Connection(QObject* parent) : QObject(parent) {}
 
@@ -56,10 +59,13 @@ void Connection::Open() {
     if (!m_unreachable.isEmpty()) throw DbError(m_unreachable);
     emit opening();
     const auto done = qScopeGuard([this] { emit openingDone(); });
+    QElapsedTimer waited;
+    waited.start();
     try {
         m_engine->open(dataSource());
     } catch (const DbError& e) {
-        if (!dynamic_cast<PgEngine*>(m_engine.get())) throw;
+        // Only a wait is worth sparing: a refusal comes at once and the next open may succeed.
+        if (!dynamic_cast<PgEngine*>(m_engine.get()) || waited.elapsed() < kLongWaitMs) throw;
         m_unreachable = e.message();
         QTimer::singleShot(0, this, [this] { m_unreachable.clear(); });
         throw;

@@ -25,8 +25,8 @@ public:
 
     bool Connected() const;
     // Opens the connection if it is closed; throws DbError when the file cannot be opened.
-    // When a database server cannot be reached, every further open fails with the same error
-    // until the event loop runs again (the end of the user's action).
+    // When a database server did not answer in time, every further open fails with the same
+    // error until the event loop runs again (the end of the user's action).
     void Open();
     void Close();
 
@@ -65,8 +65,8 @@ private:
     std::unique_ptr<Engine> m_engine;
     bool m_engineInjected = false;
     bool m_createMissingFile = false;
-    // A server that could not be reached, until the event loop runs again: the other opens of
-    // the same user action fail at once instead of waiting each in turn.
+    // A server that did not answer, until the event loop runs again: the other opens of the
+    // same user action fail at once instead of waiting each in turn.
     QString m_unreachable;
 };
 
