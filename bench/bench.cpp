@@ -122,10 +122,8 @@ double moveCategory(qint64 documents, QTextStream& out) {
     TableCursor dt2;
     DataSource ds2;
     dt2.setObjectName(QStringLiteral("dt2"));
-    dt2.setTableName(QStringLiteral("cat"));
-    dt2.addField(QStringLiteral("catid"), ColumnKind::AutoKey);
-    dt2.addField(QStringLiteral("depid"), ColumnKind::Integer);
-    dt2.addField(QStringLiteral("catname"), ColumnKind::Text, 50);
+    dt2.setConnection(dm1->con1());
+    dt2.declareTable(schema::cat());
     ds2.setDataSet(&dt2);
     TableCursor dt3;
     declareDocuments(dt3);
@@ -150,14 +148,14 @@ int measureOnce(const Options& o) {
     QTextStream out(stdout);
     Tdm1 module;
     dm1 = &module;
-    module.con1->setConnectionString(
+    module.con1()->setConnectionString(
         Tdm1::connectionStringFor(QFileInfo(o.database).absolutePath()));
     std::optional<BareRead> bare;
     if (o.measure == QLatin1String("bare")) {
         bare.emplace(o.database);
         out << "bare " << bare->run() << "\n";
     } else if (o.measure == QLatin1String("cursor")) {
-        module.con1->Open();
+        module.con1()->Open();
         out << "cursor " << openCursor() << "\n";
     } else if (o.measure == QLatin1String("window")) {
         // The first document window a user opens, from the program's main window.
@@ -234,8 +232,8 @@ int main(int argc, char* argv[]) {
 
     Tdm1 module;
     dm1 = &module;
-    module.con1->setConnectionString(Tdm1::connectionStringFor(folder));
-    module.con1->Open();
+    module.con1()->setConnectionString(Tdm1::connectionStringFor(folder));
+    module.con1()->Open();
     int rows = 0;
     Runs open, move;
     for (int i = 0; i < o.runs; ++i) {

@@ -101,7 +101,7 @@ WindowFigures measureWindow(const QString& connectionString, int runs, int posts
                             const std::function<double()>& bareRead, bool timeFileChecks) {
     Tdm1* previous = dm1;
     Tdm1 module;
-    module.con1->setConnectionString(connectionString);
+    module.con1()->setConnectionString(connectionString);
     dm1 = &module;
     if (!WindowRegistry::find(Tfmpaper::staticMetaObject)) registerWindowClass<Tfmpaper>();
     // The window opens in the main window's client area, as the navigation bar opens it.
@@ -156,18 +156,8 @@ WindowFigures measureWindow(const QString& connectionString, int runs, int posts
 
 void declareDocuments(TableCursor& c) {
     c.setObjectName(QStringLiteral("dt3"));
-    c.setTableName(QStringLiteral("file"));
-    c.addField(QStringLiteral("depid"), ColumnKind::Integer);
-    c.addField(QStringLiteral("catid"), ColumnKind::Integer);
-    c.addField(QStringLiteral("fileid"), ColumnKind::AutoKey);
-    c.addField(QStringLiteral("fileno"), ColumnKind::Text, 50);
-    c.addField(QStringLiteral("filename"), ColumnKind::Text, 100);
-    c.addField(QStringLiteral("filememo"), ColumnKind::Memo);
-    c.addField(QStringLiteral("filetypeid"), ColumnKind::Integer);
-    c.addField(QStringLiteral("createday"), ColumnKind::DateTime);
-    c.addField(QStringLiteral("editday"), ColumnKind::DateTime);
-    c.addField(QStringLiteral("bmp"), ColumnKind::Binary);
-    c.addField(QStringLiteral("filepath"), ColumnKind::Text, 255);
+    c.setConnection(dm1->con1());
+    c.declareTable(schema::file());
     c.setIndexFieldNames(QStringLiteral("depid;catid"));
 }
 

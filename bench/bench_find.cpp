@@ -25,7 +25,7 @@ double elapsedMs(const QElapsedTimer& timer) { return double(timer.nsecsElapsed(
 void benchFind(const QString& dbPath, QTextStream& out, double bareReadMs) {
     Tdm1* previous = dm1;
     Tdm1 module;
-    module.con1->setConnectionString(Tdm1::connectionStringFor(QFileInfo(dbPath).absolutePath()));
+    module.con1()->setConnectionString(Tdm1::connectionStringFor(QFileInfo(dbPath).absolutePath()));
     dm1 = &module;
 
     auto window = std::make_unique<Tfmpaper>();

@@ -79,8 +79,8 @@ void benchPostgres(const QString& sqlitePath, QTextStream& out) {
     Tdm1* previous = dm1;
     Tdm1 module;
     dm1 = &module;
-    module.con1->setConnectionString(RegisterLocation::postgresConnectionString(url));
-    module.con1->Open();
+    module.con1()->setConnectionString(RegisterLocation::postgresConnectionString(url));
+    module.con1()->Open();
 
     // Measured turn about, so that both see the same state of the machine.
     double bare = 1e300, open = 1e300;
@@ -95,7 +95,7 @@ void benchPostgres(const QString& sqlitePath, QTextStream& out) {
     }
     printFigure(out, QStringLiteral("bare libpq read of every document"), bare, bare);
     printFigure(out, QStringLiteral("open the document cursor"), open, bare);
-    module.con1->Close();
+    module.con1()->Close();
     dm1 = previous;
 
     benchDocumentWindow(

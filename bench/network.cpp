@@ -230,7 +230,7 @@ int measureChild(const Options& o) {
     prepareWindows();
     Tdm1 module;
     dm1 = &module;
-    module.con1->setConnectionString(RegisterLocation::postgresConnectionString(o.url));
+    module.con1()->setConnectionString(RegisterLocation::postgresConnectionString(o.url));
     const std::unique_ptr<QWidget> main(showMainWindow());
     QPointer<Tfmpaper> window;
     const Sample open = openWindow(&window);
@@ -351,7 +351,7 @@ int run(const Options& o) {
         {
             Tdm1 module;
             dm1 = &module;
-            module.con1->setConnectionString(RegisterLocation::postgresConnectionString(url));
+            module.con1()->setConnectionString(RegisterLocation::postgresConnectionString(url));
             for (int i = 0; i < o.runs; ++i) {
                 QPointer<Tfmpaper> window;
                 open.add(openWindow(&window));

@@ -33,7 +33,7 @@ int main(int argc, char* argv[]) {
     // The failure handler is not installed yet, so a failure here shows a box with the title.
     try {
         dm1 = new Tdm1();
-        installAccessOffer(*dm1->con1);
+        installAccessOffer(*dm1->con1());
     } catch (const std::exception& failure) {
         Application::handleFailure(failure);
         return 1;

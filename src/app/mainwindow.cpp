@@ -54,7 +54,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
-    // The restored position and size: left 152, top 109, width 808, height 580.
+    // What the window returns to when the user restores it from maximized.
     setGeometry(152, 109, 808, 580);
 
     auto* central = new QWidget(this);
@@ -70,41 +70,40 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
     buildActions();
     buildCommandBars(central);
 
-    // Left panel with the navigation bar, the splitter, and the client area.
-    Splitter1 = new SilverSplitter(Qt::Horizontal, central);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setHandleWidth(8);
-    Splitter1->setChildrenCollapsible(false);
-    Splitter1->setOpaqueResize(true);
+    m_splitter1 = new SilverSplitter(Qt::Horizontal, central);
+    m_splitter1->setObjectName(QStringLiteral("Splitter1"));
+    m_splitter1->setHandleWidth(8);
+    m_splitter1->setChildrenCollapsible(false);
+    m_splitter1->setOpaqueResize(true);
 
-    Panel1 = new QFrame(Splitter1);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1->setLineWidth(1);
-    Panel1->setMinimumWidth(30);
+    m_panel1 = new QFrame(m_splitter1);
+    m_panel1->setObjectName(QStringLiteral("Panel1"));
+    m_panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_panel1->setLineWidth(1);
+    m_panel1->setMinimumWidth(30);
 
-    rmOutlookControl1 = new NavigationBar(Panel1);
-    rmOutlookControl1->setFont(paper::uiFont(QStringLiteral("細明體"), 13));
-    // At left 1, top 1; 127×288; not stretched when the panel changes size (no layout).
-    rmOutlookControl1->setGeometry(1, 1, 127, 288);
+    m_rmOutlookControl1 = new NavigationBar(m_panel1);
+    m_rmOutlookControl1->setFont(paper::uiFont(QStringLiteral("細明體"), 13));
+    // Placed, not laid out: the bar keeps its size when the user drags the splitter.
+    m_rmOutlookControl1->setGeometry(1, 1, 127, 288);
     NavigationPage* page1 =
-        rmOutlookControl1->addPage(QStringLiteral("rmOutlookPage1"), QStringLiteral("基本資料"));
+        m_rmOutlookControl1->addPage(QStringLiteral("rmOutlookPage1"), QStringLiteral("基本資料"));
     NavigationButtonList* list1 = page1->addButtonList(QStringLiteral("rmOutLookButtonList1"), 215);
-    list1->addButton(QStringLiteral("部門"), ImageList::list2().icon(2), adep);
-    list1->addButton(QStringLiteral("檔案類型"), ImageList::list2().icon(1), afiletype);
-    list1->addButton(QStringLiteral("文件類別"), ImageList::list2().icon(3), acat);
+    list1->addButton(QStringLiteral("部門"), ImageList::list2().icon(2), m_adep);
+    list1->addButton(QStringLiteral("檔案類型"), ImageList::list2().icon(1), m_afiletype);
+    list1->addButton(QStringLiteral("文件類別"), ImageList::list2().icon(3), m_acat);
     NavigationPage* page2 =
-        rmOutlookControl1->addPage(QStringLiteral("rmOutlookPage2"), QStringLiteral("作業程序"));
+        m_rmOutlookControl1->addPage(QStringLiteral("rmOutlookPage2"), QStringLiteral("作業程序"));
     NavigationButtonList* list2 = page2->addButtonList(QStringLiteral("rmOutLookButtonList2"));
-    list2->addButton(QStringLiteral("文件管理"), ImageList::list2().icon(4), apaper);
-    rmOutlookControl1->setOpenPage(page1);
+    list2->addButton(QStringLiteral("文件管理"), ImageList::list2().icon(4), m_apaper);
+    m_rmOutlookControl1->setOpenPage(page1);
 
-    Splitter1->addWidget(Panel1);
-    Splitter1->addWidget(m_area);
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({129, 671});
-    column->addWidget(Splitter1, 1);
+    m_splitter1->addWidget(m_panel1);
+    m_splitter1->addWidget(m_area);
+    m_splitter1->setStretchFactor(0, 0);
+    m_splitter1->setStretchFactor(1, 1);
+    m_splitter1->setSizes({129, 671});
+    column->addWidget(m_splitter1, 1);
 
     buildMenu();
     buildStatusBar();
@@ -117,122 +116,124 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
 
 TfmMain::~TfmMain() {
     // The child windows go with the client area, without their close handlers.
-    ActionManager1->setIdleRefresh(false);
+    m_actionManager1->setIdleRefresh(false);
     if (fmMain == this) fmMain = nullptr;
 }
 
 void TfmMain::buildActions() {
-    ActionList1 = new QObject(this);
-    ActionList1->setObjectName(QStringLiteral("ActionList1"));
+    m_actionList1 = new QObject(this);
+    m_actionList1->setObjectName(QStringLiteral("ActionList1"));
     const ImageList& images = ImageList::list2();
-    afiletype = makeAction(ActionList1, "afiletype", QStringLiteral("檔案類型"), images.icon(1));
-    adep = makeAction(ActionList1, "adep", QStringLiteral("部門"), images.icon(2));
-    acat = makeAction(ActionList1, "acat", QStringLiteral("文件類別"), images.icon(3));
-    apaper = makeAction(ActionList1, "apaper", QStringLiteral("文件管理"), images.icon(4));
-    acexit = makeAction(ActionList1, "acexit", QStringLiteral("離開系統"), images.icon(5));
+    m_afiletype =
+        makeAction(m_actionList1, "afiletype", QStringLiteral("檔案類型"), images.icon(1));
+    m_adep = makeAction(m_actionList1, "adep", QStringLiteral("部門"), images.icon(2));
+    m_acat = makeAction(m_actionList1, "acat", QStringLiteral("文件類別"), images.icon(3));
+    m_apaper = makeAction(m_actionList1, "apaper", QStringLiteral("文件管理"), images.icon(4));
+    m_acexit = makeAction(m_actionList1, "acexit", QStringLiteral("離開系統"), images.icon(5));
     // Failures (a class name that is not registered, a child window that cannot open its
     // tables) go to the application-wide handler.
-    runGuardedOnTrigger(afiletype, this, &TfmMain::afiletypeExecute);
-    runGuardedOnTrigger(adep, this, &TfmMain::adepExecute);
-    runGuardedOnTrigger(acat, this, &TfmMain::acatExecute);
-    runGuardedOnTrigger(apaper, this, &TfmMain::apaperExecute);
-    runGuardedOnTrigger(acexit, this, &TfmMain::acexitExecute);
+    runGuardedOnTrigger(m_afiletype, this, &TfmMain::afiletypeExecute);
+    runGuardedOnTrigger(m_adep, this, &TfmMain::adepExecute);
+    runGuardedOnTrigger(m_acat, this, &TfmMain::acatExecute);
+    runGuardedOnTrigger(m_apaper, this, &TfmMain::apaperExecute);
+    runGuardedOnTrigger(m_acexit, this, &TfmMain::acexitExecute);
 }
 
 void TfmMain::buildCommandBars(QWidget* central) {
-    ActionManager1 = new ActionManager(this, m_area, this);
+    m_actionManager1 = new ActionManager(this, m_area, this);
     auto* column = static_cast<QVBoxLayout*>(central->layout());
 
-    ActionToolBar2 = new ActionToolBar(central);
-    ActionToolBar2->setObjectName(QStringLiteral("ActionToolBar2"));
-    ActionToolBar2->setFont(paper::uiFont(QStringLiteral("細明體"), 13));
-    ActionToolBar2->setMargin(50);
-    ActionToolBar2->setShowCaptions(true);
-    ActionManager1->addBar(ActionToolBar2,
-                           {ActionManager1->command(QStringLiteral("DataSetInsert1")),
-                            ActionManager1->command(QStringLiteral("DataSetDelete1")),
-                            ActionManager1->command(QStringLiteral("DataSetEdit1")),
-                            ActionManager1->command(QStringLiteral("DataSetPost1")),
-                            ActionManager1->command(QStringLiteral("DataSetCancel1")),
-                            ActionManager1->command(QStringLiteral("DataSetRefresh1")),
-                            ActionManager1->command(QStringLiteral("WindowClose1"))});
-    column->addWidget(ActionToolBar2);
+    m_actionToolBar2 = new ActionToolBar(central);
+    m_actionToolBar2->setObjectName(QStringLiteral("ActionToolBar2"));
+    m_actionToolBar2->setFont(paper::uiFont(QStringLiteral("細明體"), 13));
+    m_actionToolBar2->setMargin(50);
+    m_actionToolBar2->setShowCaptions(true);
+    m_actionManager1->addBar(m_actionToolBar2,
+                             {m_actionManager1->command(QStringLiteral("DataSetInsert1")),
+                              m_actionManager1->command(QStringLiteral("DataSetDelete1")),
+                              m_actionManager1->command(QStringLiteral("DataSetEdit1")),
+                              m_actionManager1->command(QStringLiteral("DataSetPost1")),
+                              m_actionManager1->command(QStringLiteral("DataSetCancel1")),
+                              m_actionManager1->command(QStringLiteral("DataSetRefresh1")),
+                              m_actionManager1->command(QStringLiteral("WindowClose1"))});
+    column->addWidget(m_actionToolBar2);
 
-    ActionToolBar1 = new ActionToolBar(central);
-    ActionToolBar1->setObjectName(QStringLiteral("ActionToolBar1"));
-    ActionToolBar1->setFont(paper::uiFont(QStringLiteral("細明體"), 16));
-    ActionToolBar1->setMargin(250);
-    ActionToolBar1->setShowCaptions(false);
-    ActionManager1->addBar(ActionToolBar1,
-                           {ActionManager1->command(QStringLiteral("DataSetFirst1")),
-                            ActionManager1->command(QStringLiteral("DataSetPrior1")),
-                            ActionManager1->command(QStringLiteral("DataSetNext1")),
-                            ActionManager1->command(QStringLiteral("DataSetLast1"))});
-    ActionToolBar1->addTrailingCommand(ActionManager1->command(QStringLiteral("FindDocument1")));
-    column->addWidget(ActionToolBar1);
+    m_actionToolBar1 = new ActionToolBar(central);
+    m_actionToolBar1->setObjectName(QStringLiteral("ActionToolBar1"));
+    m_actionToolBar1->setFont(paper::uiFont(QStringLiteral("細明體"), 16));
+    m_actionToolBar1->setMargin(250);
+    m_actionToolBar1->setShowCaptions(false);
+    m_actionManager1->addBar(m_actionToolBar1,
+                             {m_actionManager1->command(QStringLiteral("DataSetFirst1")),
+                              m_actionManager1->command(QStringLiteral("DataSetPrior1")),
+                              m_actionManager1->command(QStringLiteral("DataSetNext1")),
+                              m_actionManager1->command(QStringLiteral("DataSetLast1"))});
+    m_actionToolBar1->addTrailingCommand(
+        m_actionManager1->command(QStringLiteral("FindDocument1")));
+    column->addWidget(m_actionToolBar1);
 }
 
 void TfmMain::buildMenu() {
-    muMain = new QMenuBar(this);
-    muMain->setObjectName(QStringLiteral("muMain"));
-    setMenuBar(muMain);
+    m_muMain = new QMenuBar(this);
+    m_muMain->setObjectName(QStringLiteral("muMain"));
+    setMenuBar(m_muMain);
 
-    N1 = muMain->addMenu(QStringLiteral("系統"));
-    N1->setObjectName(QStringLiteral("N1"));
-    N2 = N1->addAction(ImageList::list1().icon(43), acexit->text());
-    N2->setObjectName(QStringLiteral("N2"));
-    connect(N2, &QAction::triggered, acexit, &QAction::trigger);
+    m_n1 = m_muMain->addMenu(QStringLiteral("系統"));
+    m_n1->setObjectName(QStringLiteral("N1"));
+    m_n2 = m_n1->addAction(ImageList::list1().icon(43), m_acexit->text());
+    m_n2->setObjectName(QStringLiteral("N2"));
+    connect(m_n2, &QAction::triggered, m_acexit, &QAction::trigger);
 
-    w1 = muMain->addMenu(QStringLiteral("視窗(&w)"));
-    w1->setObjectName(QStringLiteral("w1"));
-    FrameCommand* tileH = ActionManager1->command(QStringLiteral("WindowTileHorizontal1"));
-    FrameCommand* tileV = ActionManager1->command(QStringLiteral("WindowTileVertical1"));
-    ileHorizontally1 = w1->addAction(ImageList::list1().icon(15), tileH->text());
-    ileHorizontally1->setObjectName(QStringLiteral("ileHorizontally1"));
-    ileVertically1 = w1->addAction(ImageList::list1().icon(16), tileV->text());
-    ileVertically1->setObjectName(QStringLiteral("ileVertically1"));
-    ileHorizontally1->setEnabled(false);
-    ileVertically1->setEnabled(false);
-    connect(ileHorizontally1, &QAction::triggered, tileH, &QAction::trigger);
-    connect(ileVertically1, &QAction::triggered, tileV, &QAction::trigger);
-    connect(w1, &QMenu::aboutToShow, this, &TfmMain::updateWindowMenu);
+    m_w1 = m_muMain->addMenu(QStringLiteral("視窗(&w)"));
+    m_w1->setObjectName(QStringLiteral("w1"));
+    FrameCommand* tileH = m_actionManager1->command(QStringLiteral("WindowTileHorizontal1"));
+    FrameCommand* tileV = m_actionManager1->command(QStringLiteral("WindowTileVertical1"));
+    m_ileHorizontally1 = m_w1->addAction(ImageList::list1().icon(15), tileH->text());
+    m_ileHorizontally1->setObjectName(QStringLiteral("ileHorizontally1"));
+    m_ileVertically1 = m_w1->addAction(ImageList::list1().icon(16), tileV->text());
+    m_ileVertically1->setObjectName(QStringLiteral("ileVertically1"));
+    m_ileHorizontally1->setEnabled(false);
+    m_ileVertically1->setEnabled(false);
+    connect(m_ileHorizontally1, &QAction::triggered, tileH, &QAction::trigger);
+    connect(m_ileVertically1, &QAction::triggered, tileV, &QAction::trigger);
+    connect(m_w1, &QMenu::aboutToShow, this, &TfmMain::updateWindowMenu);
 }
 
 void TfmMain::buildStatusBar() {
-    StatusBar = new QStatusBar(this);
-    StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    StatusBar->setFixedHeight(32);
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("StatusBar"));
+    m_statusBar->setFixedHeight(32);
     const int widths[] = {80, 50, 50};
     for (int i = 0; i < 3; ++i) {
-        auto* panel = new QLabel(StatusBar);
+        auto* panel = new QLabel(m_statusBar);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setFixedWidth(widths[i]);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        StatusBar->addWidget(panel);
+        m_statusBar->addWidget(panel);
     }
-    setStatusBar(StatusBar);
+    setStatusBar(m_statusBar);
 }
 
 void TfmMain::updateWindowMenu() {
     // The tile entries are evaluated when the menu opens.
-    for (auto [entry, name] : {std::pair{ileHorizontally1, "WindowTileHorizontal1"},
-                               std::pair{ileVertically1, "WindowTileVertical1"}})
-        entry->setEnabled(ActionManager1->command(QLatin1String(name))->evaluate());
+    for (auto [entry, name] : {std::pair{m_ileHorizontally1, "WindowTileHorizontal1"},
+                               std::pair{m_ileVertically1, "WindowTileVertical1"}})
+        entry->setEnabled(m_actionManager1->command(QLatin1String(name))->evaluate());
 
     // Then a separator and the numbered list of open child windows, a check at the active one.
     for (QAction* entry : std::as_const(m_windowListEntries)) {
-        w1->removeAction(entry);
+        m_w1->removeAction(entry);
         delete entry;
     }
     m_windowListEntries.clear();
     if (m_windowListSeparator) {
-        w1->removeAction(m_windowListSeparator);
+        m_w1->removeAction(m_windowListSeparator);
         delete m_windowListSeparator;
         m_windowListSeparator = nullptr;
     }
     const QList<QMdiSubWindow*> windows = m_area->visibleSubWindows();
     if (windows.isEmpty()) return;
-    m_windowListSeparator = w1->addSeparator();
+    m_windowListSeparator = m_w1->addSeparator();
     QMdiSubWindow* current = m_area->currentSubWindow();
     int number = 0;
     for (QMdiSubWindow* window : windows) {
@@ -241,8 +242,8 @@ void TfmMain::updateWindowMenu() {
         title.replace(QLatin1String("[*]"), QString());
         title.replace(QLatin1Char('&'), QLatin1String("&&"));
         QAction* entry =
-            w1->addAction(number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title)
-                                      : QStringLiteral("%1 %2").arg(number).arg(title));
+            m_w1->addAction(number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title)
+                                        : QStringLiteral("%1 %2").arg(number).arg(title));
         entry->setObjectName(QStringLiteral("windowListEntry%1").arg(number));
         entry->setCheckable(true);
         entry->setChecked(window == current);
@@ -257,7 +258,7 @@ void TfmMain::updateWindowMenu() {
 }
 
 void TfmMain::showAtStart() {
-    rmOutlookControl1->setOpenPage(0);
+    m_rmOutlookControl1->setOpenPage(0);
     showMaximized();
 }
 

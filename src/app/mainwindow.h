@@ -29,8 +29,8 @@ public:
     ~TfmMain() override;
 
     MdiArea* mdiArea() const { return m_area; }
-    NavigationBar* navigationBar() const { return rmOutlookControl1; }
-    ActionManager* actionManager() const { return ActionManager1; }
+    NavigationBar* navigationBar() const { return m_rmOutlookControl1; }
+    ActionManager* actionManager() const { return m_actionManager1; }
 
     // The opener program window class that afiletype opens with OpenChild (by exact class).
     // Without one set, it is looked up in the window class registry as "Tfmfiletype".
@@ -66,27 +66,27 @@ private:
     void commitData(QSessionManager& manager);
 
     MdiArea* m_area = nullptr;
-    ActionToolBar* ActionToolBar2 = nullptr;
-    ActionToolBar* ActionToolBar1 = nullptr;
-    QFrame* Panel1 = nullptr;
-    NavigationBar* rmOutlookControl1 = nullptr;
-    QSplitter* Splitter1 = nullptr;
-    QStatusBar* StatusBar = nullptr;
-    QMenuBar* muMain = nullptr;
-    QMenu* N1 = nullptr;
-    QAction* N2 = nullptr;
-    QMenu* w1 = nullptr;
-    QAction* ileHorizontally1 = nullptr;
-    QAction* ileVertically1 = nullptr;
+    ActionToolBar* m_actionToolBar2 = nullptr;
+    ActionToolBar* m_actionToolBar1 = nullptr;
+    QFrame* m_panel1 = nullptr;
+    NavigationBar* m_rmOutlookControl1 = nullptr;
+    QSplitter* m_splitter1 = nullptr;
+    QStatusBar* m_statusBar = nullptr;
+    QMenuBar* m_muMain = nullptr;
+    QMenu* m_n1 = nullptr;
+    QAction* m_n2 = nullptr;
+    QMenu* m_w1 = nullptr;
+    QAction* m_ileHorizontally1 = nullptr;
+    QAction* m_ileVertically1 = nullptr;
     QAction* m_windowListSeparator = nullptr;
     QList<QAction*> m_windowListEntries;
-    QObject* ActionList1 = nullptr;
-    QAction* afiletype = nullptr;
-    QAction* adep = nullptr;
-    QAction* acat = nullptr;
-    QAction* apaper = nullptr;
-    QAction* acexit = nullptr;
-    ActionManager* ActionManager1 = nullptr;
+    QObject* m_actionList1 = nullptr;
+    QAction* m_afiletype = nullptr;
+    QAction* m_adep = nullptr;
+    QAction* m_acat = nullptr;
+    QAction* m_apaper = nullptr;
+    QAction* m_acexit = nullptr;
+    ActionManager* m_actionManager1 = nullptr;
     const QMetaObject* m_fileTypeClass = nullptr;
     bool m_asking = false;
 };

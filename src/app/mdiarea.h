@@ -15,7 +15,6 @@ public:
 
     QColor color() const { return m_color; }
     const QPixmap& picture() const { return m_picture; }
-    void setPicture(const QPixmap& picture) { m_picture = picture; }
 
     // Where the picture goes in a client window of that size: left = width / 2 − picture
     // width / 2, top = height / 2 − picture height / 2, each half truncated to a whole pixel.

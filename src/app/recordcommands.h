@@ -1,38 +1,10 @@
 #pragma once
 
-#include "cursor/tablecursor.h"
+#include "controls/recordcommand.h"
 
 class QWidget;
 
 namespace paper {
-
-// The ten record commands of the frame's command bars.
-enum class RecordCommand { Insert, Delete, Edit, Post, Cancel, Refresh, First, Prior, Next, Last };
-
-// What the enabling rules read from a target cursor.
-struct CursorFacts {
-    bool active = false;
-    bool bof = true;
-    bool eof = true;
-    bool canModify = false;
-    DataSetState state = DataSetState::Inactive;
-
-    // Reads the queries of a cursor; an inactive cursor answers only Active.
-    static CursorFacts of(const TableCursor& cursor);
-};
-
-// The enabling rules and what each record command does. No widgets involved.
-class RecordCommandRules {
-public:
-    // First, Prior: Active and not Bof. Next, Last: Active and not Eof. Insert, Refresh: Active
-    // and CanModify. Edit: Active, CanModify, State neither edit nor insert. Post, Cancel:
-    // Active, CanModify, State edit or insert. Delete: Active, CanModify, not both Bof and Eof.
-    static bool enabled(RecordCommand command, const CursorFacts& facts);
-    // The same for a target cursor; no target (null) means disabled.
-    static bool enabled(RecordCommand command, const TableCursor* target);
-    // Calls the cursor operation of the command (Delete asks no question). Failures propagate.
-    static void run(RecordCommand command, TableCursor& target);
-};
 
 // Finding the target cursor of a record command.
 class CommandTarget {

@@ -4,6 +4,8 @@
 #include <QFrame>
 
 #include "cursor/datasource.h"
+#include "cursor/tablecursor.h"
+#include "register/datamodule.h"
 
 namespace paper {
 
@@ -16,6 +18,14 @@ QFrame* makePanel(const QString& name, QWidget* parent, bool horizontal) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     return panel;
+}
+
+TableCursor* makeCursor(const QString& name, const schema::Table& table, QObject* owner) {
+    auto* cursor = new TableCursor(owner);
+    cursor->setObjectName(name);
+    cursor->setConnection(dm1 ? dm1->con1() : nullptr);
+    cursor->declareTable(table);
+    return cursor;
 }
 
 DataSource* makeDataSource(const QString& name, TableCursor* cursor, QObject* owner) {

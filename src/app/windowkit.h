@@ -12,6 +12,9 @@ namespace paper {
 
 class DataSource;
 class TableCursor;
+namespace schema {
+struct Table;
+}
 
 // The pieces that every window builds itself from, so that a window's construction reads like
 // its component table.
@@ -33,6 +36,10 @@ auto guardedHandler(Fn handler) {
 // A borderless panel whose children are laid out without margins, top to bottom or left to
 // right.
 QFrame* makePanel(const QString& name, QWidget* parent, bool horizontal = false);
+
+// A cursor over one of the register's tables, every column declared as the table declares it,
+// on the data module's connection (none while there is no data module: it fails to open).
+TableCursor* makeCursor(const QString& name, const schema::Table& table, QObject* owner);
 
 // The data source of a cursor, named and owned as the windows declare it.
 DataSource* makeDataSource(const QString& name, TableCursor* cursor, QObject* owner);

@@ -25,34 +25,34 @@ constexpr int kRepeatDelay = 400;
 constexpr int kRepeatInterval = 100;
 constexpr int kPictureSize = 16;
 
-QString pictureName(NavigatorButton which) {
+QString pictureName(RecordCommand which) {
     switch (which) {
-        case NavigatorButton::First:
+        case RecordCommand::First:
             return QStringLiteral("first");
-        case NavigatorButton::Prior:
+        case RecordCommand::Prior:
             return QStringLiteral("prior");
-        case NavigatorButton::Next:
+        case RecordCommand::Next:
             return QStringLiteral("next");
-        case NavigatorButton::Last:
+        case RecordCommand::Last:
             return QStringLiteral("last");
-        case NavigatorButton::Insert:
+        case RecordCommand::Insert:
             return QStringLiteral("insert");
-        case NavigatorButton::Delete:
+        case RecordCommand::Delete:
             return QStringLiteral("delete");
-        case NavigatorButton::Edit:
+        case RecordCommand::Edit:
             return QStringLiteral("edit");
-        case NavigatorButton::Post:
+        case RecordCommand::Post:
             return QStringLiteral("post");
-        case NavigatorButton::Cancel:
+        case RecordCommand::Cancel:
             return QStringLiteral("cancel");
-        case NavigatorButton::Refresh:
+        case RecordCommand::Refresh:
             return QStringLiteral("refresh");
     }
     return QString();
 }
 
 // The picture drawn at one and two times its size; the disabled look is made from it.
-QIcon picture(NavigatorButton which) {
+QIcon picture(RecordCommand which) {
     QSvgRenderer renderer(
         QStringLiteral(":/paper/controls/navigator/%1.svg").arg(pictureName(which)));
     QIcon icon;
@@ -90,8 +90,8 @@ DbNavigator::DbNavigator(QWidget* parent) : QWidget(parent), m_link(std::make_un
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    for (size_t i = 0; i < kNavigatorButtons.size(); ++i) {
-        const NavigatorButton which = kNavigatorButtons[i];
+    for (size_t i = 0; i < kRecordCommands.size(); ++i) {
+        const RecordCommand which = kRecordCommands[i];
         auto* button = new QToolButton(this);
         button->setObjectName(buttonName(which));
         button->setFocusPolicy(Qt::NoFocus);
@@ -99,7 +99,7 @@ DbNavigator::DbNavigator(QWidget* parent) : QWidget(parent), m_link(std::make_un
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setIcon(picture(which));
         button->setIconSize(QSize(kPictureSize, kPictureSize));
-        if (which == NavigatorButton::Prior || which == NavigatorButton::Next) {
+        if (which == RecordCommand::Prior || which == RecordCommand::Next) {
             // Held down, they keep moving.
             button->setAutoRepeat(true);
             button->setAutoRepeatDelay(kRepeatDelay);
@@ -122,61 +122,36 @@ void DbNavigator::setDataSource(DataSource* source) {
     updateButtons();
 }
 
-QToolButton* DbNavigator::button(NavigatorButton which) const { return m_buttons[size_t(which)]; }
+QToolButton* DbNavigator::button(RecordCommand which) const { return m_buttons[size_t(which)]; }
 
-QString DbNavigator::buttonName(NavigatorButton which) {
+QString DbNavigator::buttonName(RecordCommand which) {
     QString name = pictureName(which);
     name[0] = name[0].toUpper();
     return QStringLiteral("nb") + name;
 }
 
 QSize DbNavigator::sizeHint() const {
-    return QSize(kButtonWidth * int(kNavigatorButtons.size()), kButtonHeight);
+    return QSize(kButtonWidth * int(kRecordCommands.size()), kButtonHeight);
 }
 
 void DbNavigator::updateButtons() {
     const TableCursor* cursor = m_link->dataSet();
-    for (size_t i = 0; i < kNavigatorButtons.size(); ++i)
-        m_buttons[i]->setEnabled(navigatorButtonEnabled(kNavigatorButtons[i], cursor));
+    for (size_t i = 0; i < kRecordCommands.size(); ++i)
+        m_buttons[i]->setEnabled(RecordCommandRules::enabled(kRecordCommands[i], cursor));
 }
 
-void DbNavigator::click(NavigatorButton which) {
+void DbNavigator::click(RecordCommand which) {
     TableCursor* cursor = m_link->dataSet();
-    if (!navigatorButtonEnabled(which, cursor)) return;
-    switch (which) {
-        case NavigatorButton::First:
-            cursor->First();
-            break;
-        case NavigatorButton::Prior:
-            cursor->Prior();
-            break;
-        case NavigatorButton::Next:
-            cursor->Next();
-            break;
-        case NavigatorButton::Last:
-            cursor->Last();
-            break;
-        case NavigatorButton::Insert:
-            cursor->Insert();
-            break;
-        case NavigatorButton::Delete:
-            if (!confirm(QStringLiteral("Delete record?"))) return;
-            // The question may have let other things happen to the cursor.
-            if (m_link->dataSet() == cursor && cursor->Active()) cursor->Delete();
-            break;
-        case NavigatorButton::Edit:
-            cursor->Edit();
-            break;
-        case NavigatorButton::Post:
-            cursor->Post();
-            break;
-        case NavigatorButton::Cancel:
-            cursor->Cancel();
-            break;
-        case NavigatorButton::Refresh:
-            cursor->Refresh();
-            break;
+    if (!RecordCommandRules::enabled(which, cursor)) return;
+    if (which == RecordCommand::Delete) {
+        if (!confirm(QStringLiteral("Delete record?"))) return;
+        // The question may have let other things happen to the cursor.
+        if (m_link->dataSet() != cursor || !cursor->Active()) {
+            updateButtons();
+            return;
+        }
     }
+    RecordCommandRules::run(which, *cursor);
     updateButtons();
 }
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <memory>
 
-#include "controls/navigatorrules.h"
+#include "controls/recordcommand.h"
 
 class QToolButton;
 
@@ -24,19 +24,19 @@ public:
     DataSource* dataSource() const;
     void setDataSource(DataSource* source);
 
-    QToolButton* button(NavigatorButton which) const;
+    QToolButton* button(RecordCommand which) const;
     // The button's objectName: "nbFirst", "nbPrior", ... "nbRefresh".
-    static QString buttonName(NavigatorButton which);
+    static QString buttonName(RecordCommand which);
 
     QSize sizeHint() const override;
 
 private:
     class Link;
     void updateButtons();
-    void click(NavigatorButton which);
+    void click(RecordCommand which);
 
     std::unique_ptr<Link> m_link;
-    std::array<QToolButton*, kNavigatorButtons.size()> m_buttons{};
+    std::array<QToolButton*, kRecordCommands.size()> m_buttons{};
 };
 
 }  // namespace paper

@@ -22,6 +22,8 @@ public:
     ColumnKind Kind() const { return m_kind; }
     // Declared width in characters (text fields); 0 otherwise.
     int Size() const { return m_size; }
+    // Before the cursor opens and controls bind to the field.
+    void setSize(int size) { m_size = size; }
     bool ReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     // The display label, or the column name where there is none.

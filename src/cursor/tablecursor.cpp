@@ -2,11 +2,10 @@
 
 #include <QDateTime>
 #include <algorithm>
-#include <numeric>
 #include <utility>
 
 #include "cursor/datasource.h"
-#include "register/datamodule.h"
+#include "cursor/roworder.h"
 #include "storage/dberror.h"
 #include "support/textwidth.h"
 
@@ -14,38 +13,7 @@ namespace paper {
 
 namespace {
 
-bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
-bool isNumber(const QVariant& v) {
-    const int t = v.typeId();
-    return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double;
-}
-
-// Orders values of one column: empty first, numbers numerically, the rest as text.
-int compareValues(const QVariant& a, const QVariant& b) {
-    const bool an = isNull(a), bn = isNull(b);
-    if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
-    if (isNumber(a) && isNumber(b)) {
-        const qint64 x = a.toLongLong(), y = b.toLongLong();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    return Field::textOf(a).compare(Field::textOf(b));
-}
-
 bool kindsMatch(ColumnKind declared, ColumnKind actual) { return declared == actual; }
-
-// The first place in [from, end) where pred, true on a prefix of the range, turns false:
-// looked for near from first, in steps that double, then by halving.
-template <class It, class Pred>
-It partitionPointFrom(It from, It end, Pred pred) {
-    for (std::ptrdiff_t step = 1;; step *= 2) {
-        const std::ptrdiff_t left = end - from;
-        if (left <= 0) return from;
-        const std::ptrdiff_t probe = std::min(step, left) - 1;
-        if (!pred(from[probe])) return std::partition_point(from, from + probe, pred);
-        from += probe + 1;
-    }
-}
 
 }  // namespace
 
@@ -81,12 +49,8 @@ private:
 };
 
 struct TableCursor::Data {
-    RowStore store;  // every row read or stored since, in no particular order
-    std::vector<int, LargeAllocator<int>> order;  // rows of the store in index order
-    // Room for sorting and for visiting the rows, kept from one open to the next like the
-    // store.
-    std::vector<qint64, LargeAllocator<qint64>> sortKeys[2];
-    std::vector<int, LargeAllocator<int>> scratch;
+    RowStore store;            // every row read or stored since, in no particular order
+    RowOrder order{store};     // rows of the store in index order
     qsizetype lo = 0, hi = 0;  // the rows shown: order[lo, hi)
     int cur = -1;              // the current row among those shown
     int insertPos = -1;        // where a new row is shown while inserting
@@ -98,11 +62,9 @@ struct TableCursor::Data {
     bool restricted = false;
     bool canModify = false;
     bool activeWhenDisabled = false;
-    std::vector<int> indexColumns;  // field indexes of IndexFieldNames
-    int keyColumn = -1;             // the auto-increment key field
-    mutable QByteArray utf8;        // what fieldUtf8 gives for a value not stored as text
-    bool conflict = false;          // the edit's post found its row changed by someone else
-    bool numericOrder = false;      // the index sorts on plain numbers (see sortRows)
+    int keyColumn = -1;       // the auto-increment key field
+    mutable QByteArray utf8;  // what fieldUtf8 gives for a value not stored as text
+    bool conflict = false;    // the edit's post found its row changed by someone else
     // Where the table stood when the rows were read. Kept while nothing but this cursor has
     // written to the table since: a reopen then keeps the rows instead of reading them again.
     std::optional<WriteMark> mark;
@@ -126,16 +88,20 @@ TableCursor::~TableCursor() {
     if (m_masterLink) m_masterLink->setDataSource(nullptr);
 }
 
-Connection* TableCursor::connection() const {
-    if (m_connection) return m_connection;
-    return dm1 ? dm1->con1 : nullptr;
-}
-
 Field* TableCursor::addField(const QString& column, ColumnKind kind, int size,
                              const QString& displayLabel) {
     auto* field = new Field(this, int(m_fields.size()), column, kind, size, displayLabel);
     m_fields.push_back(field);
     return field;
+}
+
+Field* TableCursor::addField(const schema::Column& column) {
+    return addField(column.name, column.kind, column.width, column.label);
+}
+
+void TableCursor::declareTable(const schema::Table& table) {
+    m_tableName = table.name;
+    for (const schema::Column& column : table.columns) addField(column);
 }
 
 DataSource* TableCursor::MasterSource() const {
@@ -277,8 +243,13 @@ void TableCursor::Open() {
     }
 
     std::vector<int> indexColumns;
-    for (const QString& name : m_indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        indexColumns.push_back(FieldByName(name.trimmed())->Index());
+    bool integerKeys = true;
+    for (const QString& name : m_indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const Field* field = FieldByName(name.trimmed());
+        indexColumns.push_back(field->Index());
+        integerKeys = integerKeys && (field->Kind() == ColumnKind::Integer ||
+                                      field->Kind() == ColumnKind::AutoKey);
+    }
     int keyColumn = -1;
     for (Field* field : m_fields)
         if (field->Kind() == ColumnKind::AutoKey) keyColumn = field->Index();
@@ -288,7 +259,7 @@ void TableCursor::Open() {
 
     notifyAboutToReset();
     const bool mayKeep = d->retained && d->markEngine == &engine && d->readColumns == names &&
-                         d->indexColumns == indexColumns && d->keyColumn == keyColumn;
+                         d->order.indexColumns() == indexColumns && d->keyColumn == keyColumn;
     d->retained = false;
     d->keptAtOpen = mayKeep && keepRows(engine, names);
     if (!d->keptAtOpen) {
@@ -307,11 +278,9 @@ void TableCursor::Open() {
             notifyReset();
             throw;
         }
-        d->indexColumns = std::move(indexColumns);
+        d->order.setIndex(std::move(indexColumns), integerKeys);
         d->keyColumn = keyColumn;
-        d->order.resize(size_t(d->store.rowCount()));
-        std::iota(d->order.begin(), d->order.end(), 0);
-        sortRows();
+        d->order.orderAll();
         // Without a key a row cannot be read back: such a table is read whole every time.
         if (keyColumn >= 0) d->mark = mark;
         d->markEngine = &engine;
@@ -364,114 +333,6 @@ void TableCursor::Close() {
 
 // ---------------------------------------------------------------- order and restriction
 
-int TableCursor::compareIndex(int a, int b) const {
-    for (int column : d->indexColumns) {
-        const int c = compareValues(d->store.value(a, column), d->store.value(b, column));
-        if (c) return c;
-    }
-    return 0;
-}
-
-void TableCursor::sortRows() {
-    d->numericOrder = false;
-    if (d->indexColumns.empty()) return;
-    // Integer index columns (every link column) sort on plain numbers, which is much cheaper
-    // than comparing variants.
-    bool numeric = d->indexColumns.size() <= 2;
-    for (int column : d->indexColumns) {
-        const ColumnKind kind = m_fields[size_t(column)]->Kind();
-        numeric = numeric && (kind == ColumnKind::Integer || kind == ColumnKind::AutoKey);
-    }
-    d->numericOrder = numeric;
-    if (!numeric) {
-        std::stable_sort(d->order.begin(), d->order.end(),
-                         [this](int a, int b) { return compareIndex(a, b) < 0; });
-        return;
-    }
-    // One walk over the rows reads both keys of each, their ranges, and whether they are in
-    // order already (a table read in key order is).
-    const size_t rows = d->order.size();
-    const int keyColumns[2] = {d->indexColumns[0],
-                               d->indexColumns.size() > 1 ? d->indexColumns[1] : -1};
-    const int keyCount = keyColumns[1] < 0 ? 1 : 2;
-    constexpr qint64 nullKey = std::numeric_limits<qint64>::min();  // NULL sorts first
-    auto& k0 = d->sortKeys[0];
-    auto& k1 = d->sortKeys[1];
-    k0.resize(rows);
-    k1.resize(rows);
-    qint64 min0 = std::numeric_limits<qint64>::max(), max0 = nullKey, min1 = 0, max1 = 0;
-    bool sorted = true;
-    for (size_t i = 0; i < rows; ++i) {
-        // Rows lie hundreds of bytes apart: the next ones are asked for ahead of time.
-        if (i + 8 < rows) d->store.prefetchRow(d->order[i + 8]);
-        RowStore::Cell cells[2];
-        d->store.cells(d->order[i], keyColumns, keyCount, cells);
-        const qint64 a =
-            cells[0].type == RowStore::Cell::Null ? nullKey : RowStore::integerOf(cells[0]);
-        const qint64 b = keyCount < 2                            ? 0
-                         : cells[1].type == RowStore::Cell::Null ? nullKey
-                                                                 : RowStore::integerOf(cells[1]);
-        k0[i] = a;
-        k1[i] = b;
-        if (i == 0) {
-            min1 = max1 = b;
-        } else {
-            sorted = sorted && (k0[i - 1] < a || (k0[i - 1] == a && k1[i - 1] <= b));
-            min1 = std::min(min1, b);
-            max1 = std::max(max1, b);
-        }
-        min0 = std::min(min0, a);
-        max0 = std::max(max0, a);
-    }
-    if (sorted) return;
-
-    // Keys of a narrow range (department and category numbers) are counted into buckets: two
-    // linear passes, stable.
-    const quint64 bucketLimit = std::max<quint64>(quint64(1) << 16, quint64(rows) * 2);
-    const quint64 span0 = quint64(max0) - quint64(min0), span1 = quint64(max1) - quint64(min1);
-    const quint64 range0 = span0 + 1, range1 = span1 + 1;
-    if (span0 < bucketLimit && span1 < bucketLimit && range0 <= bucketLimit / range1) {
-        const auto bucket = [&](size_t i) {
-            return size_t((quint64(k0[i]) - quint64(min0)) * range1 +
-                          (quint64(k1[i]) - quint64(min1)));
-        };
-        std::vector<int, LargeAllocator<int>> start(size_t(range0 * range1) + 1, 0);
-        for (size_t i = 0; i < rows; ++i) ++start[bucket(i) + 1];
-        std::partial_sum(start.begin(), start.end(), start.begin());
-        auto& ordered = d->scratch;
-        ordered.resize(rows);
-        for (size_t i = 0; i < rows; ++i) ordered[size_t(start[bucket(i)]++)] = d->order[i];
-        d->order.swap(ordered);
-        return;
-    }
-    std::vector<int, LargeAllocator<int>> places(rows);
-    std::iota(places.begin(), places.end(), 0);
-    std::stable_sort(places.begin(), places.end(), [&](int a, int b) {
-        return k0[size_t(a)] < k0[size_t(b)] ||
-               (k0[size_t(a)] == k0[size_t(b)] && k1[size_t(a)] < k1[size_t(b)]);
-    });
-    const auto before = d->order;
-    for (size_t i = 0; i < rows; ++i) d->order[i] = before[size_t(places[i])];
-}
-
-bool TableCursor::rowBefore(int a, int b) const {
-    // The order a full read gives: by the index as sortRows compares it, rows of the same
-    // index values in the order of their key (the order they are read in).
-    if (d->numericOrder) {
-        constexpr qint64 nullKey = std::numeric_limits<qint64>::min();
-        for (const int column : d->indexColumns) {
-            const RowStore::Cell x = d->store.cell(a, column), y = d->store.cell(b, column);
-            const qint64 p = x.type == RowStore::Cell::Null ? nullKey : RowStore::integerOf(x);
-            const qint64 q = y.type == RowStore::Cell::Null ? nullKey : RowStore::integerOf(y);
-            if (p != q) return p < q;
-        }
-    } else if (const int c = compareIndex(a, b)) {
-        return c < 0;
-    }
-    return d->keyColumn >= 0 &&
-           d->store.integer(a, d->keyColumn) < d->store.integer(b, d->keyColumn);
-}
-
 bool TableCursor::keepRows(Engine& engine, const QStringList& names) {
     std::optional<WriteMark> now;
     try {
@@ -484,17 +345,7 @@ bool TableCursor::keepRows(Engine& engine, const QStringList& names) {
     if (d->keyColumn < 0) return false;
     // The rows this cursor posted are read back as they are stored and put where a full read
     // puts them; every other row is where a full read has it already.
-    std::vector<char> posted(size_t(d->store.rowCount()), 0);
-    for (const int row : d->touched) posted[size_t(row)] = 1;
-    std::vector<int> held;
-    size_t kept = 0;
-    for (const int row : d->order) {
-        if (posted[size_t(row)])
-            held.push_back(row);
-        else
-            d->order[kept++] = row;
-    }
-    d->order.resize(kept);
+    const std::vector<int> held = d->order.take(d->touched);
     d->touched.clear();
     QVector<qint64> keys;
     for (const int row : held) keys << d->store.integer(row, d->keyColumn);
@@ -511,10 +362,7 @@ bool TableCursor::keepRows(Engine& engine, const QStringList& names) {
         if (it == where.cend()) return false;
         d->store.setRow(held[i], fresh.at(*it).mid(1));
     }
-    for (const int row : held)
-        d->order.insert(std::upper_bound(d->order.begin(), d->order.end(), row,
-                                         [this](int a, int b) { return rowBefore(a, b); }),
-                        row);
+    for (const int row : held) d->order.insertAsRead(row, d->keyColumn);
     return true;
 }
 
@@ -539,23 +387,6 @@ void TableCursor::noteOwnWrite(Engine& engine, const std::optional<WriteMark>& b
 
 bool TableCursor::keptRowsAtOpen() const { return d->keptAtOpen; }
 
-int TableCursor::compareToLink(int row) const {
-    for (size_t i = 0; i < d->indexColumns.size() && i < size_t(d->linkValues.size()); ++i) {
-        const QVariant& link = d->linkValues.at(qsizetype(i));
-        const RowStore::Cell cell = d->store.cell(row, d->indexColumns[i]);
-        // Link columns hold integers: compared without making a variant of the stored value.
-        if (cell.type == RowStore::Cell::Integer &&
-            (link.typeId() == QMetaType::LongLong || link.typeId() == QMetaType::Int)) {
-            const qint64 n = link.toLongLong();
-            if (cell.integer != n) return cell.integer < n ? -1 : 1;
-            continue;
-        }
-        const int c = compareValues(d->store.value(row, d->indexColumns[i]), link);
-        if (c) return c;
-    }
-    return 0;
-}
-
 void TableCursor::applyRestriction() {
     if (!d->restricted) {
         d->lo = 0;
@@ -563,26 +394,14 @@ void TableCursor::applyRestriction() {
         return;
     }
     // No master row: show no row.
-    const bool empty = std::all_of(d->linkValues.cbegin(), d->linkValues.cend(), isNull);
-    if (empty || d->indexColumns.empty()) {
+    const bool empty = std::all_of(d->linkValues.cbegin(), d->linkValues.cend(), isNullValue);
+    if (empty || d->order.indexColumns().empty()) {
         d->lo = d->hi = 0;
         return;
     }
-    // Each comparison reads a row somewhere in the store. A master walked in order (the tree
-    // walks every category) asks for the range right after the last one: it is looked for
-    // there first, and its end is found by galloping from its start.
-    const auto below = [this](int r) { return compareToLink(r) < 0; };
-    const auto equal = [this](int r) { return compareToLink(r) == 0; };
-    const auto begin = d->order.cbegin(), end = d->order.cend();
-    const auto hint = begin + std::clamp<qsizetype>(d->hi, 0, end - begin);
-    auto first = hint;
-    if (hint != end && below(*hint))
-        first = partitionPointFrom(hint + 1, end, below);
-    else if (hint != begin && !below(*(hint - 1)))
-        first = std::partition_point(begin, hint, below);
-    const auto last = partitionPointFrom(first, end, equal);
-    d->lo = first - begin;
-    d->hi = last - begin;
+    const RowOrder::Range range = d->order.find(d->linkValues, d->hi);
+    d->lo = range.begin;
+    d->hi = range.end;
 }
 
 QStringList TableCursor::masterFieldNames() const {
@@ -607,8 +426,9 @@ QVector<QVariant> TableCursor::masterLinkValues() const {
         QVariant v;
         if (hasRow) {
             v = master->FieldByName(names.at(i))->Value();
-            if (!isNull(v) && size_t(i) < d->indexColumns.size()) {
-                const ColumnKind kind = m_fields[size_t(d->indexColumns[size_t(i)])]->Kind();
+            if (!isNullValue(v) && size_t(i) < d->order.indexColumns().size()) {
+                const ColumnKind kind =
+                    m_fields[size_t(d->order.indexColumns()[size_t(i)])]->Kind();
                 if (kind == ColumnKind::Integer || kind == ColumnKind::AutoKey) {
                     bool ok = false;
                     const qint64 n = v.toLongLong(&ok);
@@ -630,7 +450,7 @@ void TableCursor::followMaster() {
     bool same = d->restricted && values.size() == d->linkValues.size();
     for (qsizetype i = 0; same && i < values.size(); ++i)
         same = compareValues(values.at(i), d->linkValues.at(i)) == 0 &&
-               isNull(values.at(i)) == isNull(d->linkValues.at(i));
+               isNullValue(values.at(i)) == isNullValue(d->linkValues.at(i));
     if (same) return;
     notifyAboutToReset();
     d->linkValues = values;
@@ -661,11 +481,7 @@ void TableCursor::visitRows(
     const std::vector<const Field*>& fields,
     const std::function<void(int index, const RowStore::Cell* cells)>& visit) const {
     if (!Active() || fields.empty()) return;
-    // Each row's place in index order, in the scratch room; -1 for a row the store keeps but
-    // the cursor does not hold (one deleted).
-    auto& place = d->scratch;
-    place.assign(size_t(d->store.rowCount()), -1);
-    for (size_t i = 0; i < d->order.size(); ++i) place[size_t(d->order[i])] = int(i);
+    const auto& place = d->order.places();
     // Columns ascending, each read once a row.
     std::vector<int> columns, slot(fields.size());
     for (const Field* field : fields) columns.push_back(field->Index());
@@ -805,8 +621,8 @@ bool TableCursor::Locate(const QString& keyFields, const QVariant& keyValue,
         qint64 number = 0;
         if (numeric) {
             bool ok = false;
-            number = isNumber(keyValue) ? keyValue.toLongLong(&ok)
-                                        : keyValue.toString().trimmed().toLongLong(&ok);
+            number = isNumberValue(keyValue) ? keyValue.toLongLong(&ok)
+                                             : keyValue.toString().trimmed().toLongLong(&ok);
             if (!ok) return false;
         }
         const QString text = Field::textOf(keyValue);
@@ -826,7 +642,8 @@ bool TableCursor::Locate(const QString& keyFields, const QVariant& keyValue,
             if (options.testFlag(LocateOption::PartialKey)) {
                 match = Field::textOf(v).startsWith(text, cs);
             } else {
-                match = Field::textOf(v).compare(text, cs) == 0 && isNull(v) == isNull(keyValue);
+                match = Field::textOf(v).compare(text, cs) == 0 &&
+                        isNullValue(v) == isNullValue(keyValue);
             }
             if (match) found = int(i - d->lo);
         }
@@ -889,8 +706,8 @@ void TableCursor::startInsert(bool append) {
 }
 
 void TableCursor::fillLinkValues(const QVector<QVariant>& values) {
-    for (size_t i = 0; i < d->indexColumns.size() && i < size_t(values.size()); ++i) {
-        const int column = d->indexColumns[i];
+    for (size_t i = 0; i < d->order.indexColumns().size() && i < size_t(values.size()); ++i) {
+        const int column = d->order.indexColumns()[i];
         d->buffer[column] = values.at(qsizetype(i));
         d->changed[size_t(column)] = true;
     }
@@ -905,7 +722,7 @@ void TableCursor::requireWritable(const Field* field) const {
 void TableCursor::setFieldValue(Field* field, const QVariant& value) {
     requireWritable(field);
     QVariant stored = value;
-    if (!isNull(stored)) {
+    if (!isNullValue(stored)) {
         switch (field->Kind()) {
             case ColumnKind::Text: {
                 const QString text = stored.toString();
@@ -989,15 +806,15 @@ void TableCursor::Post() {
         row = d->store.appendRow(posted);
         noteOwnWrite(engine, before, row);
     }
-    const qsizetype to = placeFor(row, at, wasEdit);
+    const qsizetype to = d->order.placeFor(row, at, wasEdit);
     // A row that keeps its place among the rows shown is only told as changed.
     const bool inPlace = to == at && shows(row);
     if (!inPlace) notifyAboutToReset();
     if (!wasEdit) {
-        d->order.insert(d->order.begin() + to, row);
+        d->order.insert(to, row);
     } else if (to != at) {
-        d->order.erase(d->order.begin() + at);
-        d->order.insert(d->order.begin() + to, row);
+        d->order.erase(at);
+        d->order.insert(to, row);
     }
     const bool bof = m_bof, eof = m_eof;
     m_state = DataSetState::Browse;
@@ -1032,29 +849,11 @@ void TableCursor::readBackDefaults(Engine& engine, qint64 key, Row& posted) {
     }
 }
 
-qsizetype TableCursor::placeFor(int row, qsizetype at, bool held) const {
-    // Where a row of the store belongs in the index order: at `at` when that keeps the
-    // order, otherwise after every row that sorts before it or with it. `held` tells that
-    // order[at] is the row itself; the result is its index once it is moved there.
-    if (d->indexColumns.empty()) return at;
-    const auto before = [this](int a, int b) { return compareIndex(a, b) < 0; };
-    const qsizetype next = held ? at + 1 : at;
-    if (at > 0 && compareIndex(d->order[size_t(at - 1)], row) > 0)
-        return std::upper_bound(d->order.cbegin(), d->order.cbegin() + at, row, before) -
-               d->order.cbegin();
-    if (next < qsizetype(d->order.size()) && compareIndex(row, d->order[size_t(next)]) > 0) {
-        const qsizetype to =
-            std::upper_bound(d->order.cbegin() + next, d->order.cend(), row, before) -
-            d->order.cbegin();
-        return held ? to - 1 : to;
-    }
-    return at;
-}
-
 bool TableCursor::shows(int row) const {
     if (!d->restricted) return true;
-    const bool empty = std::all_of(d->linkValues.cbegin(), d->linkValues.cend(), isNull);
-    return !empty && !d->indexColumns.empty() && compareToLink(row) == 0;
+    const bool empty = std::all_of(d->linkValues.cbegin(), d->linkValues.cend(), isNullValue);
+    return !empty && !d->order.indexColumns().empty() &&
+           d->order.compareToLink(row, d->linkValues) == 0;
 }
 
 void TableCursor::standOn(qsizetype rowIndex) {
@@ -1129,7 +928,7 @@ void TableCursor::Delete() {
     engine.remove(m_tableName, m_fields[size_t(d->keyColumn)]->FieldName(), keyOf(at));
     noteOwnWrite(engine, before, -1);
     notifyRow(&DataLink::rowAboutToBeRemoved, shownAt);
-    d->order.erase(d->order.begin() + at);
+    d->order.erase(at);
     standOn(at);
     notifyRow(&DataLink::rowRemoved, shownAt);
     if (AfterDelete) AfterDelete(this);
@@ -1154,16 +953,15 @@ void TableCursor::Refresh() {
     where.reserve(fresh.rowCount());
     for (int i = 0; i < fresh.rowCount(); ++i) where.insert(fresh.integer(i, d->keyColumn), i);
     const qint64 currentKey = d->cur >= 0 ? keyOf(d->lo + d->cur) : 0;
-    std::vector<int, LargeAllocator<int>> kept;
-    kept.reserve(d->order.size());
+    RowOrder::Rows kept;
+    kept.reserve(size_t(d->order.size()));
     for (int row : d->order) {
         const auto it = where.constFind(d->store.integer(row, d->keyColumn));
         if (it != where.cend()) kept.push_back(*it);
     }
     notifyAboutToReset();
     d->store = std::move(fresh);
-    d->order = std::move(kept);
-    sortRows();
+    d->order.order(std::move(kept));
     applyRestriction();
     d->cur = -1;
     for (qsizetype i = d->lo; i < d->hi; ++i)

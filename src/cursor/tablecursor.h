@@ -13,6 +13,7 @@
 #include "register/connection.h"
 #include "storage/engine.h"
 #include "storage/rowstore.h"
+#include "storage/schema.h"
 
 namespace paper {
 
@@ -39,12 +40,16 @@ public:
     // ---- settings, fixed before Open ----
     QString TableName() const { return m_tableName; }
     void setTableName(const QString& name) { m_tableName = name; }
-    // Defaults to dm1->con1 when not set.
-    Connection* connection() const;
+    // Given by whoever declares the cursor (a window: the data module's con1).
+    Connection* connection() const { return m_connection; }
     void setConnection(Connection* connection) { m_connection = connection; }
     // Declares a field (objectName: cursor name + column). Auto-increment keys are read-only.
     Field* addField(const QString& column, ColumnKind kind, int size = 0,
                     const QString& displayLabel = QString());
+    // A column of the register as its table declares it.
+    Field* addField(const schema::Column& column);
+    // The cursor reads the table, with every column declared as a field, in the table's order.
+    void declareTable(const schema::Table& table);
     const std::vector<Field*>& Fields() const { return m_fields; }
     QString IndexFieldNames() const { return m_indexFieldNames; }
     void setIndexFieldNames(const QString& names) { m_indexFieldNames = names; }
@@ -119,7 +124,6 @@ public:
     // the cursor.
     void visitRows(const std::vector<const Field*>& fields,
                    const std::function<void(int index, const RowStore::Cell* cells)>& visit) const;
-
     // True when the last Open kept the rows this cursor held before instead of reading the
     // table: nothing was written to the table since its last read but by this cursor itself,
     // whose writes it holds already (the rows come out as a full read would give them).
@@ -165,12 +169,8 @@ private:
     void settle();
     void settleDetails();
     void settleOwnRow();
-    void sortRows();
-    bool rowBefore(int a, int b) const;
     bool keepRows(Engine& engine, const QStringList& names);
     void noteOwnWrite(Engine& engine, const std::optional<WriteMark>& before, int row);
-    int compareIndex(int a, int b) const;
-    int compareToLink(int row) const;
     void applyRestriction();
     QStringList masterFieldNames() const;
     bool isMasterField(const Field* field) const;
@@ -181,7 +181,6 @@ private:
     void fillLinkValues(const QVector<QVariant>& values);
     void readBackDefaults(Engine& engine, qint64 key, Row& posted);
     void refreshConflictingRow();
-    qsizetype placeFor(int row, qsizetype at, bool held) const;
     bool shows(int row) const;
     void standOn(qsizetype rowIndex);
     qint64 keyOf(qsizetype rowIndex) const;

@@ -73,7 +73,6 @@ public:
 
 protected:
     void FormCreate() override;
-    void FormClose(CloseAction& action) override;
 
 private:
     void buildCursors();
@@ -88,47 +87,34 @@ private:
 
     // Layout.
     QWidget* m_client = nullptr;
-    QFrame* Panel1 = nullptr;
-    paper::DocumentTree* tv = nullptr;
-    QSplitter* Splitter1 = nullptr;
-    QScrollArea* ScrollBox1 = nullptr;
-    paper::DbGrid* DBGrid1 = nullptr;
-    QSplitter* Splitter2 = nullptr;
-    QScrollArea* dt311 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label5 = nullptr;
-    paper::DbEdit* ed1 = nullptr;
-    paper::DbEdit* ed2 = nullptr;
-    paper::DbLookupComboBox* ed4 = nullptr;
-    paper::DbEdit* DBEdit1 = nullptr;
-    QPushButton* Button2 = nullptr;
-    paper::DbMemo* ed7 = nullptr;
-    QPushButton* Button1 = nullptr;
+    paper::DocumentTree* m_tv = nullptr;
+    paper::DbGrid* m_dbGrid1 = nullptr;
+    QScrollArea* m_dt311 = nullptr;
+    paper::DbEdit* m_ed1 = nullptr;
+    paper::DbEdit* m_ed2 = nullptr;
+    paper::DbLookupComboBox* m_ed4 = nullptr;
+    paper::DbEdit* m_dbEdit1 = nullptr;
+    QPushButton* m_button2 = nullptr;
+    paper::DbMemo* m_ed7 = nullptr;
+    QPushButton* m_button1 = nullptr;
 
     // Non-visual components.
-    paper::TreeImages* ImageList1 = nullptr;
-    paper::DataSource* DataSource1 = nullptr;
-    paper::DataSource* DataSource2 = nullptr;
-    paper::DataSource* DataSource3 = nullptr;
-    paper::DataSource* DataSource4 = nullptr;
-    paper::TableCursor* dt1 = nullptr;
-    paper::TableCursor* dt2 = nullptr;
-    paper::TableCursor* dt3 = nullptr;
-    paper::TableCursor* dt4 = nullptr;
-    paper::FileDialog* OpenDialog1 = nullptr;
-    QObject* ActionList1 = nullptr;
-    QAction* acrun = nullptr;
+    paper::DataSource* m_dataSource3 = nullptr;
+    paper::DataSource* m_dataSource4 = nullptr;
+    paper::TableCursor* m_dt1 = nullptr;
+    paper::TableCursor* m_dt2 = nullptr;
+    paper::TableCursor* m_dt3 = nullptr;
+    paper::TableCursor* m_dt4 = nullptr;
+    paper::FileDialog* m_openDialog1 = nullptr;
+    QAction* m_acrun = nullptr;
 
     // Fields the handlers read.
-    paper::Field* dt3filetypeid = nullptr;
-    paper::Field* dt3filepath = nullptr;
-    paper::Field* dt4filetypeid = nullptr;
-    paper::Field* dt4exename = nullptr;
+    paper::Field* m_dt3filetypeid = nullptr;
+    paper::Field* m_dt3filepath = nullptr;
+    paper::Field* m_dt4filetypeid = nullptr;
+    paper::Field* m_dt4exename = nullptr;
 
-    QLabel* lbMissing = nullptr;
+    QLabel* m_lbMissing = nullptr;
     paper::FileChecks* m_fileChecks = nullptr;
     QTimer* m_checkSoon = nullptr;
     bool m_checkPending = false;

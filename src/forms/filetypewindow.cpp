@@ -21,21 +21,13 @@
 
 namespace paper {
 
-Tfmfiletype::Tfmfiletype(QWidget* parent) : ChildWindow(parent) {
+Tfmfiletype::Tfmfiletype(QWidget* parent) : FormWindow(DesignSize, CentredOn::MainFrame, parent) {
     setObjectName(QStringLiteral("fmfiletype"));
     setWindowTitle(QStringLiteral("文件開啟程式設定"));
-    resize(DesignSize);
 
-    m_dt1 = new TableCursor(this);
-    m_dt1->setObjectName(QStringLiteral("dt1"));
-    m_dt1->setTableName(QStringLiteral("filetype"));
-    m_dt1filetypeid = m_dt1->addField(QStringLiteral("filetypeid"), ColumnKind::AutoKey);
-    m_dt1filetypename = m_dt1->addField(QStringLiteral("filetypename"), ColumnKind::Text, 50,
-                                        QStringLiteral("檔案類別"));
-    // Paths are never stored cut: the field takes the column's full width.
-    m_dt1exename = m_dt1->addField(QStringLiteral("exename"), ColumnKind::Text, 255,
-                                   QStringLiteral("開啟程式名稱"));
-    m_dt1ico = m_dt1->addField(QStringLiteral("ico"), ColumnKind::Binary);
+    // Paths are never stored cut: exename takes the column's full width.
+    m_dt1 = makeCursor(QStringLiteral("dt1"), schema::filetype(), this);
+    m_dt1exename = m_dt1->FieldByName(QStringLiteral("exename"));
 
     m_dataSource1 = makeDataSource(QStringLiteral("DataSource1"), m_dt1, this);
 
@@ -100,16 +92,7 @@ Tfmfiletype::Tfmfiletype(QWidget* parent) : ChildWindow(parent) {
     m_dbGrid1->setFocus();
 }
 
-Tfmfiletype::~Tfmfiletype() = default;
-
-QRect Tfmfiletype::initialGeometry(const QSize& clientSize, const QRect& mainFrame) const {
-    Q_UNUSED(clientSize);
-    return centredRect(DesignSize, mainFrame);
-}
-
 void Tfmfiletype::FormCreate() { m_dt1->Open(); }
-
-void Tfmfiletype::FormClose(CloseAction& action) { action = CloseAction::Free; }
 
 void Tfmfiletype::Button1Click() {
     ProgramPicker::prepare(

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/childwindow.h"
+#include "forms/formlook.h"
 
 class QFrame;
 class QLabel;
@@ -17,16 +17,12 @@ class TableCursor;
 
 // The opener program window: the document types in a grid, with a navigator, the type's name
 // and the path of the program that opens its documents, picked with a file dialog.
-class Tfmfiletype : public ChildWindow {
+class Tfmfiletype : public FormWindow {
     Q_OBJECT
 public:
     static constexpr QSize DesignSize{779, 574};
 
     explicit Tfmfiletype(QWidget* parent = nullptr);
-    ~Tfmfiletype() override;
-
-    // Centred on the main window's outer rectangle.
-    QRect initialGeometry(const QSize& clientSize, const QRect& mainFrame) const override;
 
     // Lets the user pick the opener program and puts its full path into the current row,
     // without storing the row. A path that does not fit the field is refused.
@@ -34,7 +30,6 @@ public:
 
 protected:
     void FormCreate() override;
-    void FormClose(CloseAction& action) override;
 
 private:
     QFrame* m_panel2;
@@ -48,10 +43,7 @@ private:
     paper::DataSource* m_dataSource1;
     paper::FileDialog* m_openDialog1;
     paper::TableCursor* m_dt1;
-    paper::Field* m_dt1filetypeid;
-    paper::Field* m_dt1filetypename;
     paper::Field* m_dt1exename;
-    paper::Field* m_dt1ico;
 };
 
 }  // namespace paper

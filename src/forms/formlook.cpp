@@ -43,4 +43,15 @@ DbGrid* makeGrid(const QString& name, QWidget* parent, DataSource* source,
     return grid;
 }
 
+FormWindow::FormWindow(const QSize& designSize, CentredOn centredOn, QWidget* parent)
+    : ChildWindow(parent), m_designSize(designSize), m_centredOn(centredOn) {
+    resize(designSize);
+}
+
+QRect FormWindow::initialGeometry(const QSize& clientSize, const QRect& mainFrame) const {
+    return centredRect(m_designSize, m_centredOn == CentredOn::ClientArea
+                                         ? QRect(QPoint(0, 0), clientSize)
+                                         : mainFrame);
+}
+
 }  // namespace paper

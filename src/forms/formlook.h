@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 
+#include "app/childwindow.h"
 #include "controls/dbgrid.h"
 
 class QWidget;
@@ -25,5 +26,21 @@ DbGrid* makeGrid(const QString& name, QWidget* parent, DataSource* source,
 // A window of the given outer size centred in an area: left = area left + (area width − width)
 // / 2, top likewise, each half truncated toward zero and the sum raised to 0 when negative.
 QRect centredRect(const QSize& size, const QRect& area);
+
+// A reference data window: made at its designed outer size, and first placed centred on the
+// main window's client area or on the main window's outer rectangle.
+class FormWindow : public ChildWindow {
+    Q_OBJECT
+public:
+    enum class CentredOn { ClientArea, MainFrame };
+
+    FormWindow(const QSize& designSize, CentredOn centredOn, QWidget* parent);
+
+    QRect initialGeometry(const QSize& clientSize, const QRect& mainFrame) const override;
+
+private:
+    QSize m_designSize;
+    CentredOn m_centredOn;
+};
 
 }  // namespace paper

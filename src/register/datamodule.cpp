@@ -6,9 +6,9 @@ namespace paper {
 
 Tdm1* dm1 = nullptr;
 
-Tdm1::Tdm1(QObject* parent) : QObject(parent), con1(new paper::Connection(this)) {
+Tdm1::Tdm1(QObject* parent) : QObject(parent), m_con1(new paper::Connection(this)) {
     setObjectName(QStringLiteral("dm1"));
-    con1->setObjectName(QStringLiteral("con1"));
+    m_con1->setObjectName(QStringLiteral("con1"));
     DataModuleCreate();
 }
 
@@ -24,14 +24,14 @@ void Tdm1::DataModuleCreate() {
     // Nothing touches the file here: the connection opens with the first cursor.
     // A paper.ini beside the program may name a PostgreSQL database instead of the file; an
     // installed program keeps its register in the user's data folder.
-    con1->Close();
+    m_con1->Close();
     useRegisterIn(RegisterLocation::forProgram());
 }
 
 void Tdm1::useRegisterIn(const RegisterLocation& where) {
-    con1->setConnectionString(where.connectionString());
-    con1->setRefusal(where.refusal());
-    con1->setCreateMissingFile(where.makesEmptyRegister());
+    m_con1->setConnectionString(where.connectionString());
+    m_con1->setRefusal(where.refusal());
+    m_con1->setCreateMissingFile(where.makesEmptyRegister());
     m_desktop = where.desktop();
 }
 

@@ -24,9 +24,10 @@ public:
     const DesktopSettings& desktop() const { return m_desktop; }
     void setDesktop(DesktopSettings desktop) { m_desktop = std::move(desktop); }
 
-    paper::Connection* con1;
+    paper::Connection* con1() const { return m_con1; }
 
 private:
+    paper::Connection* m_con1;
     DesktopSettings m_desktop;
 };
 

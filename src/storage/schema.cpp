@@ -9,17 +9,18 @@ using K = ColumnKind;
 const QVector<Table>& tables() {
     static const QVector<Table> all = {
         {QStringLiteral("dep"),
-         {{QStringLiteral("depid"), K::AutoKey}, {QStringLiteral("depname"), K::Text, 50}}},
+         {{QStringLiteral("depid"), K::AutoKey},
+          {QStringLiteral("depname"), K::Text, 50, QStringLiteral("部門")}}},
         {QStringLiteral("cat"),
          {{QStringLiteral("catid"), K::AutoKey},
           {QStringLiteral("depid"), K::Integer},
-          {QStringLiteral("catname"), K::Text, 50}}},
+          {QStringLiteral("catname"), K::Text, 50, QStringLiteral("文件分類")}}},
         {QStringLiteral("file"),
          {{QStringLiteral("depid"), K::Integer},
           {QStringLiteral("catid"), K::Integer},
           {QStringLiteral("fileid"), K::AutoKey},
-          {QStringLiteral("fileno"), K::Text, 50},
-          {QStringLiteral("filename"), K::Text, 100},
+          {QStringLiteral("fileno"), K::Text, 50, QStringLiteral("文件編號")},
+          {QStringLiteral("filename"), K::Text, 100, QStringLiteral("檔案名稱")},
           {QStringLiteral("filememo"), K::Memo},
           {QStringLiteral("filetypeid"), K::Integer},
           {QStringLiteral("createday"), K::DateTime},
@@ -28,11 +29,22 @@ const QVector<Table>& tables() {
           {QStringLiteral("filepath"), K::Text, 255}}},
         {QStringLiteral("filetype"),
          {{QStringLiteral("filetypeid"), K::AutoKey},
-          {QStringLiteral("filetypename"), K::Text, 50},
-          {QStringLiteral("exename"), K::Text, 255},
+          {QStringLiteral("filetypename"), K::Text, 50, QStringLiteral("檔案類別")},
+          {QStringLiteral("exename"), K::Text, 255, QStringLiteral("開啟程式名稱")},
           {QStringLiteral("ico"), K::Binary}}},
     };
     return all;
+}
+
+const Table& dep() { return tables().at(0); }
+const Table& cat() { return tables().at(1); }
+const Table& file() { return tables().at(2); }
+const Table& filetype() { return tables().at(3); }
+
+const Column& Table::column(const QString& wanted) const {
+    for (const Column& c : columns)
+        if (c.name == wanted) return c;
+    throw DbError(QStringLiteral("Table %1 has no column %2").arg(name, wanted));
 }
 
 QStringList check(Engine& engine) {

@@ -13,6 +13,7 @@
 #include "app/mainwindow.h"
 #include "app/mdiarea.h"
 #include "app/recordcommands.h"
+#include "app/windowkit.h"
 #include "app/windowregistry.h"
 #include "appmain.h"
 #include "controls/databound.h"
@@ -67,12 +68,7 @@ public:
 };
 
 static paper::TableCursor* makeDepCursor(const QString& name, QObject* parent) {
-    auto* cursor = new TableCursor(parent);
-    cursor->setObjectName(name);
-    cursor->setTableName(QStringLiteral("dep"));
-    cursor->addField(QStringLiteral("depid"), paper::ColumnKind::AutoKey);
-    cursor->addField(QStringLiteral("depname"), paper::ColumnKind::Text, 50);
-    return cursor;
+    return paper::makeCursor(name, paper::schema::dep(), parent);
 }
 
 // A child window whose controls, in order, are: a plain edit; a hidden container holding a

@@ -22,6 +22,7 @@
 #include "app/mainwindow.h"
 #include "app/mdiarea.h"
 #include "app/navigationbar.h"
+#include "app/windowkit.h"
 #include "app/windowregistry.h"
 #include "appmain.h"
 #include "cursor/datasource.h"
@@ -58,18 +59,14 @@ class TfmEditing : public TestWindow {
     Q_OBJECT
 public:
     explicit TfmEditing(QWidget* parent = nullptr)
-        : TestWindow(QStringLiteral("TfmEditing"), parent) {
-        dt1.setObjectName(QStringLiteral("dt1"));
-        dt1.setTableName(QStringLiteral("dep"));
-        dt1.addField(QStringLiteral("depid"), paper::ColumnKind::AutoKey);
-        dt1.addField(QStringLiteral("depname"), paper::ColumnKind::Text, 50);
-    }
-    paper::TableCursor dt1{this};
+        : TestWindow(QStringLiteral("TfmEditing"), parent),
+          dt1(paper::makeCursor(QStringLiteral("dt1"), paper::schema::dep(), this)) {}
+    paper::TableCursor* dt1;
 
 protected:
     void FormCreate() override {
         TestWindow::FormCreate();
-        dt1.Open();
+        dt1->Open();
     }
 };
 
@@ -583,14 +580,14 @@ void TestMainWindow::exitDropsRowsInEdit() {
     db.exec(QStringLiteral("INSERT INTO dep (depname) VALUES ('總務部')"));
     ShowFormByName(QStringLiteral("TfmEditing"));
     auto* w = only<TfmEditing>(area());
-    QVERIFY(w->dt1.Active());
-    w->dt1.Edit();
-    w->dt1.FieldByName(QStringLiteral("depname"))->setAsString(QStringLiteral("改過"));
+    QVERIFY(w->dt1->Active());
+    w->dt1->Edit();
+    w->dt1->FieldByName(QStringLiteral("depname"))->setAsString(QStringLiteral("改過"));
 
     AskConfirmHook::setNextAnswer(false);
     QVERIFY(!m_main->close());
-    QCOMPARE(w->dt1.State(), paper::DataSetState::Edit);
-    QCOMPARE(w->dt1.FieldByName(QStringLiteral("depname"))->AsString(), QStringLiteral("改過"));
+    QCOMPARE(w->dt1->State(), paper::DataSetState::Edit);
+    QCOMPARE(w->dt1->FieldByName(QStringLiteral("depname"))->AsString(), QStringLiteral("改過"));
 
     AskConfirmHook::setNextAnswer(true);
     QVERIFY(m_main->close());

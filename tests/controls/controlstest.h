@@ -67,17 +67,15 @@ public:
     bool canWrite() const override { return false; }
 };
 
-// The document type cursor as the opener program window declares it.
-inline std::unique_ptr<TableCursor> makeTypeCursor(const QString& name = QStringLiteral("dt1")) {
+// The document type cursor on the register's connection.
+inline std::unique_ptr<TableCursor> makeTypeCursor(const TestDb& db,
+                                                   const QString& name = QStringLiteral("dt1")) {
     auto cursor = std::make_unique<TableCursor>();
     cursor->setObjectName(name);
-    cursor->setTableName(QStringLiteral("filetype"));
-    cursor->addField(QStringLiteral("filetypeid"), ColumnKind::AutoKey);
-    cursor->addField(QStringLiteral("filetypename"), ColumnKind::Text, 50,
-                     QStringLiteral("檔案類別"));
-    cursor->addField(QStringLiteral("exename"), ColumnKind::Text, 100,
-                     QStringLiteral("開啟程式名稱"));
-    cursor->addField(QStringLiteral("ico"), ColumnKind::Binary);
+    cursor->setConnection(db.connection());
+    cursor->declareTable(schema::filetype());
+    // Narrower than the column, so that the tests reach the width with a short path.
+    cursor->FieldByName(QStringLiteral("exename"))->setSize(100);
     return cursor;
 }
 
@@ -103,19 +101,13 @@ inline QStringList storedTypes(const TestDb& db) {
     return names;
 }
 
-// The document cursor's fields as the document window declares them.
-inline std::unique_ptr<TableCursor> makeFileCursor(const QString& name = QStringLiteral("dt3")) {
+// The document cursor on the register's connection.
+inline std::unique_ptr<TableCursor> makeFileCursor(const TestDb& db,
+                                                   const QString& name = QStringLiteral("dt3")) {
     auto cursor = std::make_unique<TableCursor>();
     cursor->setObjectName(name);
-    cursor->setTableName(QStringLiteral("file"));
-    cursor->addField(QStringLiteral("depid"), ColumnKind::Integer);
-    cursor->addField(QStringLiteral("catid"), ColumnKind::Integer);
-    cursor->addField(QStringLiteral("fileid"), ColumnKind::AutoKey);
-    cursor->addField(QStringLiteral("fileno"), ColumnKind::Text, 50, QStringLiteral("文件編號"));
-    cursor->addField(QStringLiteral("filename"), ColumnKind::Text, 100, QStringLiteral("檔案名稱"));
-    cursor->addField(QStringLiteral("filememo"), ColumnKind::Memo);
-    cursor->addField(QStringLiteral("filetypeid"), ColumnKind::Integer);
-    cursor->addField(QStringLiteral("filepath"), ColumnKind::Text, 100);
+    cursor->setConnection(db.connection());
+    cursor->declareTable(schema::file());
     return cursor;
 }
 

@@ -60,8 +60,8 @@ private:
 
 void TestDbEdit::init() {
     m_db = std::make_unique<TestDb>();
-    m_types = makeTypeCursor();
-    m_files = makeFileCursor();
+    m_types = makeTypeCursor(*m_db);
+    m_files = makeFileCursor(*m_db);
     m_typeSource = sourceOf(*m_types);
     m_fileSource = sourceOf(*m_files);
 
@@ -251,7 +251,7 @@ void TestDbEdit::nothingChangesWithoutEdit_data() {
 void TestDbEdit::nothingChangesWithoutEdit() {
     QFETCH(QString, setup);
     if (setup == QLatin1String("read-only file"))
-        m_db->module()->con1->setEngineForTesting(std::make_unique<ReadOnlyEngine>());
+        m_db->module()->con1()->setEngineForTesting(std::make_unique<ReadOnlyEngine>());
     if (setup != QLatin1String("closed")) openTypes({QStringLiteral("abc")});
     if (setup == QLatin1String("key field")) m_name->setDataField(QStringLiteral("FILETYPEID"));
     if (setup == QLatin1String("no source")) m_name->setDataSource(nullptr);
@@ -299,9 +299,8 @@ void TestDbEdit::failedWriteKeepsFocus() {
     // A box over an integer column: "x" cannot be written into it.
     TableCursor cats;
     cats.setObjectName(QStringLiteral("dt2"));
-    cats.setTableName(QStringLiteral("cat"));
-    cats.addField(QStringLiteral("catid"), ColumnKind::AutoKey);
-    cats.addField(QStringLiteral("depid"), ColumnKind::Integer);
+    cats.setConnection(m_db->connection());
+    cats.declareTable(schema::cat());
     m_db->exec(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (7, 'c')"));
     DataSource source;
     source.setDataSet(&cats);

@@ -37,14 +37,11 @@ struct DepartmentsAndCategories {
 
     explicit DepartmentsAndCategories(const TestDb& db) {
         deps.setObjectName(QStringLiteral("dt1"));
-        deps.setTableName(QStringLiteral("dep"));
-        deps.addField(QStringLiteral("depid"), ColumnKind::AutoKey);
-        deps.addField(QStringLiteral("depname"), ColumnKind::Text, 50);
+        deps.setConnection(db.connection());
+        deps.declareTable(schema::dep());
         cats.setObjectName(QStringLiteral("dt2"));
-        cats.setTableName(QStringLiteral("cat"));
-        cats.addField(QStringLiteral("catid"), ColumnKind::AutoKey);
-        cats.addField(QStringLiteral("depid"), ColumnKind::Integer);
-        cats.addField(QStringLiteral("catname"), ColumnKind::Text, 50);
+        cats.setConnection(db.connection());
+        cats.declareTable(schema::cat());
         cats.setIndexFieldNames(QStringLiteral("depid"));
         depSource.setDataSet(&deps);
         catSource.setDataSet(&cats);
@@ -114,7 +111,7 @@ private:
 
 void TestDbGrid::init() {
     m_db = std::make_unique<TestDb>();
-    m_cursor = makeTypeCursor();
+    m_cursor = makeTypeCursor(*m_db);
     m_source = sourceOf(*m_cursor);
     m_window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(m_window.get());
@@ -447,7 +444,7 @@ void TestDbGrid::deleteAsksFirst() {
 
 void TestDbGrid::readOnlyCursorTakesNoChange() {
     // A file that cannot be written: the grid changes nothing and asks nothing.
-    m_db->module()->con1->setEngineForTesting(std::make_unique<ReadOnlyEngine>());
+    m_db->module()->con1()->setEngineForTesting(std::make_unique<ReadOnlyEngine>());
     open({QStringLiteral("a"), QStringLiteral("b")}, 1);
     QVERIFY(!m_cursor->CanModify());
     pressAll({QStringLiteral("x"), QStringLiteral("Ins"), QStringLiteral("^Del"),
@@ -578,10 +575,8 @@ void TestDbGrid::failedWriteKeepsEditorAndRow() {
     // A category grid showing the integer department key: "x" cannot be written.
     TableCursor cats;
     cats.setObjectName(QStringLiteral("dt2"));
-    cats.setTableName(QStringLiteral("cat"));
-    cats.addField(QStringLiteral("catid"), ColumnKind::AutoKey);
-    cats.addField(QStringLiteral("depid"), ColumnKind::Integer);
-    cats.addField(QStringLiteral("catname"), ColumnKind::Text, 50);
+    cats.setConnection(m_db->connection());
+    cats.declareTable(schema::cat());
     m_db->exec(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (1, 'one'), (1, 'two')"));
     DataSource source;
     source.setDataSet(&cats);

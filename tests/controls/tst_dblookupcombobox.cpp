@@ -56,8 +56,8 @@ void TestDbLookupComboBox::init() {
     m_db->exec(
         QStringLiteral("INSERT INTO file (depid, catid, fileno, filetypeid) VALUES "
                        "(1, 1, 'A', 2), (1, 1, 'B', 3), (1, 1, 'C', NULL), (1, 1, 'D', 99)"));
-    m_files = makeFileCursor(QStringLiteral("dt3"));
-    m_types = makeTypeCursor(QStringLiteral("dt4"));
+    m_files = makeFileCursor(*m_db, QStringLiteral("dt3"));
+    m_types = makeTypeCursor(*m_db, QStringLiteral("dt4"));
     m_fileSource = sourceOf(*m_files);
     m_typeSource = sourceOf(*m_types);
 
@@ -235,7 +235,7 @@ void TestDbLookupComboBox::closingWithoutChoicePutsListBack() {
 }
 
 void TestDbLookupComboBox::noChoiceWhenDocumentCannotChange() {
-    m_db->module()->con1->setEngineForTesting(std::make_unique<ReadOnlyEngine>());
+    m_db->module()->con1()->setEngineForTesting(std::make_unique<ReadOnlyEngine>());
     openBoth();
     m_box->setFocus();
     QTest::keyClick(m_box, Qt::Key_Down);

@@ -30,7 +30,7 @@ private slots:
 
 private:
     QString pattern() const;
-    void click(NavigatorButton which) {
+    void click(RecordCommand which) {
         QTest::mouseClick(m_navigator->button(which), Qt::LeftButton);
     }
 
@@ -45,7 +45,7 @@ private:
 
 void TestDbNavigator::init() {
     m_db = std::make_unique<TestDb>();
-    m_cursor = makeTypeCursor();
+    m_cursor = makeTypeCursor(*m_db);
     m_source = sourceOf(*m_cursor);
     m_window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(m_window.get());
@@ -75,9 +75,9 @@ void TestDbNavigator::cleanup() {
 QString TestDbNavigator::pattern() const {
     const QString letters = QStringLiteral("FPNLIDESCR");
     QString result;
-    for (size_t i = 0; i < kNavigatorButtons.size(); ++i)
-        result += m_navigator->button(kNavigatorButtons[i])->isEnabled() ? letters.at(qsizetype(i))
-                                                                         : QLatin1Char('-');
+    for (size_t i = 0; i < kRecordCommands.size(); ++i)
+        result += m_navigator->button(kRecordCommands[i])->isEnabled() ? letters.at(qsizetype(i))
+                                                                       : QLatin1Char('-');
     return result;
 }
 
@@ -116,7 +116,7 @@ void TestDbNavigator::enabling() {
         if (step == QLatin1String("no cursor")) m_navigator->setDataSource(&empty);
         if (step == QLatin1String("no source")) m_navigator->setDataSource(nullptr);
         if (step == QLatin1String("read-only"))
-            m_db->module()->con1->setEngineForTesting(std::make_unique<ReadOnlyEngine>());
+            m_db->module()->con1()->setEngineForTesting(std::make_unique<ReadOnlyEngine>());
         if (step == QLatin1String("Open")) m_cursor->Open();
         if (step == QLatin1String("Close")) m_cursor->Close();
         if (step == QLatin1String("Next")) m_cursor->Next();
@@ -129,7 +129,7 @@ void TestDbNavigator::enabling() {
     QTEST(pattern(), "enabled");
     // A click on any button of a closed or missing cursor does nothing.
     if (!m_cursor->Active()) {
-        for (NavigatorButton which : kNavigatorButtons) click(which);
+        for (RecordCommand which : kRecordCommands) click(which);
         QCOMPARE(stateName(m_cursor->State()), QStringLiteral("inactive"));
         QVERIFY(m_confirm->asked.isEmpty());
     }
@@ -150,7 +150,7 @@ void TestDbNavigator::buttons() {
         QVERIFY(button);
         QCOMPARE(button->objectName(), names.at(i));
         QCOMPARE(m_navigator->findChild<QToolButton*>(names.at(i)), button);
-        QCOMPARE(button, m_navigator->button(kNavigatorButtons[size_t(i)]));
+        QCOMPARE(button, m_navigator->button(kRecordCommands[size_t(i)]));
         QCOMPARE(button->size(), QSize(30, 41));
         QVERIFY(button->x() > left);
         left = button->x();
@@ -205,7 +205,7 @@ void TestDbNavigator::clicksAct() {
 
     // Cancel finishes what Insert and Edit started.
     if (m_cursor->State() != DataSetState::Browse) {
-        click(NavigatorButton::Cancel);
+        click(RecordCommand::Cancel);
         QCOMPARE(stateName(m_cursor->State()), QStringLiteral("browse"));
         QCOMPARE(m_cursor->RecordCount(), 3);
         QCOMPARE(m_cursor->RecNo(), 1);
@@ -225,7 +225,7 @@ void TestDbNavigator::deleteAsksFirst() {
     m_cursor->Open();
     m_cursor->Next();
     m_confirm->answer = answer;
-    click(NavigatorButton::Delete);
+    click(RecordCommand::Delete);
     QCOMPARE(m_confirm->asked, QStringList{QStringLiteral("Delete record?")});
     QTEST(storedTypes(*m_db), "stored");
     QCOMPARE(m_cursor->RecNo(), 1);
@@ -236,14 +236,14 @@ void TestDbNavigator::postTakesTypedTextAndLeavesFocus() {
     m_cursor->Open();
     m_edit->setFocus();
     press(QStringLiteral("x"), m_edit);
-    QCOMPARE(m_navigator->button(NavigatorButton::Post)->isEnabled(), true);
-    click(NavigatorButton::Post);
+    QCOMPARE(m_navigator->button(RecordCommand::Post)->isEnabled(), true);
+    click(RecordCommand::Post);
     QCOMPARE(storedTypes(*m_db), QStringList{QStringLiteral("ax")});
     QCOMPARE(stateName(m_cursor->State()), QStringLiteral("browse"));
     QCOMPARE(QApplication::focusWidget(), m_edit);
-    QVERIFY(m_navigator->button(NavigatorButton::Edit)->isEnabled());
-    QVERIFY(!m_navigator->button(NavigatorButton::Post)->isEnabled());
-    QVERIFY(!m_navigator->button(NavigatorButton::Cancel)->isEnabled());
+    QVERIFY(m_navigator->button(RecordCommand::Edit)->isEnabled());
+    QVERIFY(!m_navigator->button(RecordCommand::Post)->isEnabled());
+    QVERIFY(!m_navigator->button(RecordCommand::Cancel)->isEnabled());
 }
 
 void TestDbNavigator::notATargetOfRecordCommands() {
@@ -268,7 +268,7 @@ void TestDbNavigator::refusedPostGoesToTheFailureFunction() {
     });
     m_edit->setFocus();
     press(QStringLiteral("x"), m_edit);
-    click(NavigatorButton::Post);
+    click(RecordCommand::Post);
     ControlsTestApplication::instance()->recordFailures();
     QCOMPARE(seen, QStringList{QStringLiteral("refused")});
     QCOMPARE(stateName(m_cursor->State()), QStringLiteral("edit"));

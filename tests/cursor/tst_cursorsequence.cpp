@@ -385,15 +385,12 @@ struct Cursors {
             db.insert(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (?, ?)"),
                       {depid, name});
         dep.setObjectName(QStringLiteral("dt1"));
-        dep.setTableName(QStringLiteral("dep"));
-        dep.addField(QStringLiteral("depid"), ColumnKind::AutoKey);
-        dep.addField(QStringLiteral("depname"), ColumnKind::Text, 50);
+        dep.setConnection(db.connection());
+        dep.declareTable(schema::dep());
         dep.setIndexFieldNames(QStringLiteral("depname"));
         cat.setObjectName(QStringLiteral("dt2"));
-        cat.setTableName(QStringLiteral("cat"));
-        cat.addField(QStringLiteral("catid"), ColumnKind::AutoKey);
-        cat.addField(QStringLiteral("depid"), ColumnKind::Integer);
-        cat.addField(QStringLiteral("catname"), ColumnKind::Text, 50);
+        cat.setConnection(db.connection());
+        cat.declareTable(schema::cat());
         cat.setIndexFieldNames(QStringLiteral("depid"));
         cat.setMasterFields(QStringLiteral("depid"));
         cat.setMasterSource(&depSource);

@@ -19,17 +19,9 @@ namespace {
 constexpr int kDepartments = 3;
 constexpr int kCategories = 4;  // per department
 
-void declareDocuments(TableCursor& c, const QString& index) {
-    c.setTableName(QStringLiteral("file"));
-    c.addField(QStringLiteral("depid"), ColumnKind::Integer);
-    c.addField(QStringLiteral("catid"), ColumnKind::Integer);
-    c.addField(QStringLiteral("fileid"), ColumnKind::AutoKey);
-    c.addField(QStringLiteral("fileno"), ColumnKind::Text, 50);
-    c.addField(QStringLiteral("filename"), ColumnKind::Text, 100);
-    c.addField(QStringLiteral("filememo"), ColumnKind::Memo);
-    c.addField(QStringLiteral("filetypeid"), ColumnKind::Integer);
-    c.addField(QStringLiteral("createday"), ColumnKind::DateTime);
-    c.addField(QStringLiteral("bmp"), ColumnKind::Binary);
+void declareDocuments(TableCursor& c, const TestDb& db, const QString& index) {
+    c.setConnection(db.connection());
+    c.declareTable(schema::file());
     c.setIndexFieldNames(index);
 }
 
@@ -166,9 +158,9 @@ void TestRereads::reopenGivesWhatAFullReadGives() {
             {s.department(), s.category(), s.name(), QString::number(i)});
 
     TableCursor dt3;
-    declareDocuments(dt3, index);
+    declareDocuments(dt3, db, index);
     TableCursor other;  // another window's cursor on the same connection
-    declareDocuments(other, index);
+    declareDocuments(other, db, index);
     dt3.Open();
     int kept = 0, read = 0;
     for (int step = 0; step < 80; ++step) {
@@ -204,7 +196,7 @@ void TestRereads::reopenGivesWhatAFullReadGives() {
         (onlyOwn ? kept : read)++;
 
         TableCursor full;
-        declareDocuments(full, index);
+        declareDocuments(full, db, index);
         full.Open();
         QVERIFY(!full.keptRowsAtOpen());
         const QList<QVariantList> expected = snapshot(full);
@@ -224,8 +216,8 @@ void TestRereads::aWriteOfAnotherCursorOnTheSameConnectionIsRead() {
     TestDb db(Backend::Sqlite);
     db.exec(QStringLiteral("INSERT INTO file (depid, catid, filename) VALUES (1, 1, 'a')"));
     TableCursor mine, theirs;
-    declareDocuments(mine, QStringLiteral("depid;catid"));
-    declareDocuments(theirs, QStringLiteral("depid;catid"));
+    declareDocuments(mine, db, QStringLiteral("depid;catid"));
+    declareDocuments(theirs, db, QStringLiteral("depid;catid"));
     mine.Open();
     theirs.Open();
     theirs.Edit();
@@ -240,9 +232,8 @@ void TestRereads::aWriteOfAnotherCursorOnTheSameConnectionIsRead() {
     mine.FieldByName(QStringLiteral("filename"))->setValue(QStringLiteral("c"));
     mine.Post();
     TableCursor dt1;
-    dt1.setTableName(QStringLiteral("dep"));
-    dt1.addField(QStringLiteral("depid"), ColumnKind::AutoKey);
-    dt1.addField(QStringLiteral("depname"), ColumnKind::Text, 50);
+    dt1.setConnection(db.connection());
+    dt1.declareTable(schema::dep());
     dt1.Open();
     dt1.Append();
     dt1.FieldByName(QStringLiteral("depname"))->setValue(QStringLiteral("部門"));

@@ -69,30 +69,17 @@ struct Register {
             "(1, 1, 'A-1', 'a1', 1), (1, 1, 'A-2', 'a2', 2), (1, 2, 'B-1', 'b1', NULL),"
             "(2, 3, 'P-1', 'p1', 1), (2, 1, 'X-1', 'mismatch', 1)");
         dt1.setObjectName("dt1");
-        dt1.setTableName("dep");
-        dt1.addField("depid", ColumnKind::AutoKey);
-        dt1.addField("depname", ColumnKind::Text, 50, QStringLiteral("部門"));
+        dt1.setConnection(db.connection());
+        dt1.declareTable(schema::dep());
         dt2.setObjectName("dt2");
-        dt2.setTableName("cat");
-        dt2.addField("catid", ColumnKind::AutoKey);
-        dt2.addField("depid", ColumnKind::Integer);
-        dt2.addField("catname", ColumnKind::Text, 50);
+        dt2.setConnection(db.connection());
+        dt2.declareTable(schema::cat());
         dt2.setIndexFieldNames("depid");
         dt2.setMasterFields("depid");
         dt2.setMasterSource(&ds1);
         dt3.setObjectName("dt3");
-        dt3.setTableName("file");
-        dt3.addField("depid", ColumnKind::Integer);
-        dt3.addField("catid", ColumnKind::Integer);
-        dt3.addField("fileid", ColumnKind::AutoKey);
-        dt3.addField("fileno", ColumnKind::Text, 50, QStringLiteral("文件編號"));
-        dt3.addField("filename", ColumnKind::Text, 100, QStringLiteral("檔案名稱"));
-        dt3.addField("filememo", ColumnKind::Memo);
-        dt3.addField("filetypeid", ColumnKind::Integer);
-        dt3.addField("createday", ColumnKind::DateTime);
-        dt3.addField("editday", ColumnKind::DateTime);
-        dt3.addField("bmp", ColumnKind::Binary);
-        dt3.addField("filepath", ColumnKind::Text, 100);
+        dt3.setConnection(db.connection());
+        dt3.declareTable(schema::file());
         dt3.setIndexFieldNames("depid;catid");
         dt3.setMasterFields("depid;catid");
         dt3.setMasterSource(&ds2);
@@ -661,8 +648,10 @@ private slots:
         test::TestDb db;
         TableCursor dt1;
         dt1.setObjectName("dt1");
+        dt1.setConnection(db.connection());
+        // Declared unlike the table: a column it lacks, or of another kind.
         dt1.setTableName("dep");
-        dt1.addField("depid", ColumnKind::AutoKey);
+        dt1.addField(schema::dep().column("depid"));
         dt1.addField(column, ColumnKind(kind), 50, label);
         QCOMPARE(messageOf([&] { dt1.Open(); }), message);
         QVERIFY(!dt1.Active());
@@ -671,6 +660,8 @@ private slots:
     void widthIsNotChecked() {
         test::TestDb db;
         TableCursor dt4;
+        dt4.setConnection(db.connection());
+        // Narrower than the column.
         dt4.setTableName("filetype");
         dt4.addField("exename", ColumnKind::Text, 50);
         dt4.Open();
@@ -682,6 +673,7 @@ private slots:
         db.exec("DROP TABLE filetype");
         TableCursor dt4;
         dt4.setObjectName("dt4");
+        dt4.setConnection(db.connection());
         dt4.setTableName("filetype");
         const QString message = messageOf([&] { dt4.Open(); });
         QVERIFY(!message.startsWith("dt4: "));
@@ -728,14 +720,13 @@ private slots:
         test::TestDb db;
         db.exec("INSERT INTO dep (depname) VALUES ('x')");
         if (db.backend() == test::Backend::Postgres)
-            dm1->con1->setEngineForTesting(std::make_unique<ReadOnlyEngine<PgEngine>>());
+            dm1->con1()->setEngineForTesting(std::make_unique<ReadOnlyEngine<PgEngine>>());
         else
-            dm1->con1->setEngineForTesting(std::make_unique<ReadOnlyEngine<SqliteEngine>>());
+            dm1->con1()->setEngineForTesting(std::make_unique<ReadOnlyEngine<SqliteEngine>>());
         TableCursor dt1;
         dt1.setObjectName("dt1");
-        dt1.setTableName("dep");
-        dt1.addField("depid", ColumnKind::AutoKey);
-        dt1.addField("depname", ColumnKind::Text, 50);
+        dt1.setConnection(db.connection());
+        dt1.declareTable(schema::dep());
         dt1.Open();
         QVERIFY(!dt1.CanModify());
         for (auto op : {&TableCursor::Edit, &TableCursor::Insert, &TableCursor::Append,
@@ -786,13 +777,10 @@ private slots:
             auto dt1 = std::make_unique<TableCursor>();
             auto dt2 = std::make_unique<TableCursor>();
             DataSource ds1;
-            dt1->setTableName("dep");
-            dt1->addField("depid", ColumnKind::AutoKey);
-            dt1->addField("depname", ColumnKind::Text, 50);
-            dt2->setTableName("cat");
-            dt2->addField("catid", ColumnKind::AutoKey);
-            dt2->addField("depid", ColumnKind::Integer);
-            dt2->addField("catname", ColumnKind::Text, 50);
+            dt1->setConnection(db.connection());
+            dt1->declareTable(schema::dep());
+            dt2->setConnection(db.connection());
+            dt2->declareTable(schema::cat());
             dt2->setIndexFieldNames("depid");
             dt2->setMasterFields("depid");
             dt2->setMasterSource(&ds1);
@@ -913,10 +901,8 @@ private slots:
             QSKIP("SQLite only: a PostgreSQL integer column holds 32 bits");
         db.exec(QStringLiteral("INSERT INTO file (depid, catid) VALUES %1").arg(keys));
         TableCursor dt3;
-        dt3.setTableName("file");
-        dt3.addField("depid", ColumnKind::Integer);
-        dt3.addField("catid", ColumnKind::Integer);
-        dt3.addField("fileid", ColumnKind::AutoKey);
+        dt3.setConnection(db.connection());
+        dt3.declareTable(schema::file());
         dt3.setIndexFieldNames(index);
         dt3.Open();
         QStringList order;
@@ -1105,9 +1091,8 @@ private slots:
         db.exec("INSERT INTO dep (depname) VALUES ('b'), ('a'), ('d'), ('c')");
         TableCursor dt1;
         dt1.setObjectName("dt1");
-        dt1.setTableName("dep");
-        dt1.addField("depid", ColumnKind::AutoKey);
-        dt1.addField("depname", ColumnKind::Text, 50);
+        dt1.setConnection(db.connection());
+        dt1.declareTable(schema::dep());
         dt1.setIndexFieldNames("depname");
         DataSource ds1;
         ds1.setDataSet(&dt1);
@@ -1210,8 +1195,8 @@ private slots:
         db.exec("INSERT INTO file (depid, catid, fileno, filename) VALUES (1, 1, 'A-1', 'a1')");
         Connection other;
         other.setConnectionString(db.connectionString());
-        auto first = documents("dt3");
-        auto second = documents("dt3");
+        auto first = documents(db, "dt3");
+        auto second = documents(db, "dt3");
         if (twoConnections) second->setConnection(&other);
         first->Open();
         second->Open();
@@ -1257,9 +1242,9 @@ private slots:
         db.exec("INSERT INTO file (depid, catid, fileno, filename) VALUES (1, 1, 'A-1', 'a1')");
         Connection other;
         other.setConnectionString(db.connectionString());
-        auto first = documents("dt3");
-        auto second = documents("dt3");
-        auto third = documents("dt3");
+        auto first = documents(db, "dt3");
+        auto second = documents(db, "dt3");
+        auto third = documents(db, "dt3");
         second->setConnection(&other);
         first->Open();
         second->Open();
@@ -1283,7 +1268,7 @@ private slots:
     void editOfARowDeletedMeanwhileIsRefused() {
         test::TestDb db;
         db.exec("INSERT INTO file (depid, catid, fileno, filename) VALUES (1, 1, 'A-1', 'a1')");
-        auto c = documents("dt3");
+        auto c = documents(db, "dt3");
         c->Open();
         c->Edit();
         c->FieldByName("filename")->setAsString("too late");
@@ -1300,8 +1285,8 @@ private slots:
         Register r;
         r.openAll();
         TableCursor other;
-        other.setTableName("file");
-        other.addField("fileid", ColumnKind::AutoKey);
+        other.setConnection(r.db.connection());
+        other.declareTable(schema::file());
         other.Open();
         other.Delete();  // document 1, which dt3 stands on
         int afterDelete = 0;
@@ -1314,17 +1299,11 @@ private slots:
 
 private:
     // A document cursor of its own (no master), as another window would hold.
-    static std::unique_ptr<TableCursor> documents(const char* name) {
+    static std::unique_ptr<TableCursor> documents(const test::TestDb& db, const char* name) {
         auto c = std::make_unique<TableCursor>();
         c->setObjectName(name);
-        c->setTableName("file");
-        c->addField("depid", ColumnKind::Integer);
-        c->addField("catid", ColumnKind::Integer);
-        c->addField("fileid", ColumnKind::AutoKey);
-        c->addField("fileno", ColumnKind::Text, 50);
-        c->addField("filename", ColumnKind::Text, 100);
-        c->addField("filememo", ColumnKind::Memo);
-        c->addField("filepath", ColumnKind::Text, 255);
+        c->setConnection(db.connection());
+        c->declareTable(schema::file());
         return c;
     }
 };

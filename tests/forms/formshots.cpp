@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
 
     Tdm1 module;
     dm1 = &module;
-    module.con1->setConnectionString(
+    module.con1()->setConnectionString(
         Tdm1::connectionStringFor(QDir(QString::fromLocal8Bit(argv[1])).absolutePath()));
 
     QMdiArea area;

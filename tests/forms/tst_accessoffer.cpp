@@ -44,7 +44,7 @@ class TestAccessOffer : public QObject {
 private slots:
     void init() {
         m_db = std::make_unique<test::TestDb>(false);
-        installAccessOffer(*m_db->module()->con1);
+        installAccessOffer(*m_db->module()->con1());
         m_host = std::make_unique<Host>();
         AskConfirmHook::reset();
     }
@@ -131,7 +131,7 @@ private slots:
         QTRY_VERIFY(QApplication::activeModalWidget() == &other);
 
         AskConfirmHook::setNextAnswer(true);
-        QVERIFY_THROWS_EXCEPTION(DbError, m_db->module()->con1->Open());
+        QVERIFY_THROWS_EXCEPTION(DbError, m_db->module()->con1()->Open());
         QCOMPARE(AskConfirmHook::questionCount(), 0);
         QVERIFY(AccessReader::isAccessFile(m_db->path()));
         other.close();
@@ -139,7 +139,7 @@ private slots:
 
     void anOpenFromInsideTheQuestionDoesNotAskAgain() {
         QVERIFY(QFile::copy(fixture("paper/paper.mdb"), m_db->path()));
-        Connection* con = m_db->module()->con1;
+        Connection* con = m_db->module()->con1();
         int asked = 0;
         bool innerFailed = false;
         installAccessOffer(*con, [&](const QString&, const QString&) {

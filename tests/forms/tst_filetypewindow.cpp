@@ -397,7 +397,7 @@ void TestFileTypeWindow::newRowFilledFromItsOwnBox() {
     QTRY_COMPARE(QApplication::focusWidget(), m_grid);
     if (byNavigator) {
         auto* navigator = w->findChild<DbNavigator*>(QStringLiteral("DBNavigator1"));
-        QTest::mouseClick(navigator->button(NavigatorButton::Insert), Qt::LeftButton);
+        QTest::mouseClick(navigator->button(RecordCommand::Insert), Qt::LeftButton);
     } else {
         press(Qt::Key_Insert);
     }
@@ -471,7 +471,7 @@ void TestFileTypeWindow::navigatorDeleteAsksFirst() {
     Tfmfiletype* w = open();
     auto* navigator = w->findChild<DbNavigator*>(QStringLiteral("DBNavigator1"));
     m_confirm->answer = ok;
-    QTest::mouseClick(navigator->button(NavigatorButton::Delete), Qt::LeftButton);
+    QTest::mouseClick(navigator->button(RecordCommand::Delete), Qt::LeftButton);
     QCOMPARE(m_confirm->asked, QStringList{QStringLiteral("Delete record?")});
     QCOMPARE(m_db->count("filetype"), left);
     QCOMPARE(m_grid->model()->rowCount(), left);
@@ -618,7 +618,7 @@ void TestFileTypeWindow::missingDatabase() {
     QVERIFY(m_name->text().isEmpty());
     QVERIFY(m_path->text().isEmpty());
     auto* navigator = w->findChild<DbNavigator*>(QStringLiteral("DBNavigator1"));
-    for (NavigatorButton b : kNavigatorButtons) QVERIFY(!navigator->button(b)->isEnabled());
+    for (RecordCommand b : kRecordCommands) QVERIFY(!navigator->button(b)->isEnabled());
 
     // The button still shows the dialog, but the chosen file changes nothing, silently.
     FileDialog::setNextFileName(QStringLiteral("/opt/new.exe"));

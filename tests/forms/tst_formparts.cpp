@@ -46,10 +46,10 @@ struct TypeTable {
 
     TypeTable() {
         dt1.setObjectName(QStringLiteral("dt1"));
-        dt1.setTableName(QStringLiteral("filetype"));
-        dt1.addField(QStringLiteral("filetypeid"), ColumnKind::AutoKey);
-        name = dt1.addField(QStringLiteral("filetypename"), ColumnKind::Text, 50);
-        exename = dt1.addField(QStringLiteral("exename"), ColumnKind::Text, 255);
+        dt1.setConnection(db.connection());
+        dt1.declareTable(schema::filetype());
+        name = dt1.FieldByName(QStringLiteral("filetypename"));
+        exename = dt1.FieldByName(QStringLiteral("exename"));
     }
 };
 

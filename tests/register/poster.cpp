@@ -18,12 +18,7 @@ int main(int argc, char* argv[]) {
     TableCursor dt3;
     dt3.setObjectName(QStringLiteral("dt3"));
     dt3.setConnection(&con);
-    dt3.setTableName(QStringLiteral("file"));
-    dt3.addField(QStringLiteral("depid"), ColumnKind::Integer);
-    dt3.addField(QStringLiteral("catid"), ColumnKind::Integer);
-    dt3.addField(QStringLiteral("fileid"), ColumnKind::AutoKey);
-    dt3.addField(QStringLiteral("fileno"), ColumnKind::Text, 50);
-    dt3.addField(QStringLiteral("filename"), ColumnKind::Text, 100);
+    dt3.declareTable(schema::file());
     try {
         dt3.Open();
         const int n = args.at(3).toInt();

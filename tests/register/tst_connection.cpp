@@ -47,33 +47,32 @@ private slots:
     void moduleUsesTheProgramFolderAndStaysClosed() {
         Tdm1 module;
         QCOMPARE(module.objectName(), QStringLiteral("dm1"));
-        QCOMPARE(module.con1->objectName(), QStringLiteral("con1"));
-        QVERIFY(module.con1->ConnectionString().endsWith(
+        QCOMPARE(module.con1()->objectName(), QStringLiteral("con1"));
+        QVERIFY(module.con1()->ConnectionString().endsWith(
             QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/paper.mdb")));
-        QVERIFY(!module.con1->Connected());
+        QVERIFY(!module.con1()->Connected());
     }
 
     void missingFileThenCreated() {
         test::TestDb db(false);
         TableCursor dt1;
         dt1.setObjectName(QStringLiteral("dt1"));
-        dt1.setTableName(QStringLiteral("dep"));
-        dt1.addField(QStringLiteral("depid"), ColumnKind::AutoKey);
-        dt1.addField(QStringLiteral("depname"), ColumnKind::Text, 50);
+        dt1.setConnection(db.connection());
+        dt1.declareTable(schema::dep());
 
         QVERIFY_THROWS_EXCEPTION(DbError, dt1.Open());
         QVERIFY(!dt1.Active());
-        QVERIFY(!dm1->con1->Connected());
+        QVERIFY(!dm1->con1()->Connected());
         QVERIFY(!QFile::exists(db.path()));  // nothing was created
 
         schema::createDatabase(db.path());
         db.exec(QStringLiteral("INSERT INTO dep (depname) VALUES (?)"), {QStringLiteral("總務部")});
         dt1.Open();  // the same connection tries again
-        QVERIFY(dm1->con1->Connected());
+        QVERIFY(dm1->con1()->Connected());
         QCOMPARE(dt1.FieldByName(QStringLiteral("depname"))->AsString(), QStringLiteral("總務部"));
 
         dt1.Close();
-        QVERIFY(dm1->con1->Connected());  // stays open with no cursor open
+        QVERIFY(dm1->con1()->Connected());  // stays open with no cursor open
     }
 };
 

@@ -152,9 +152,7 @@ private slots:
         TableCursor dt1;
         dt1.setObjectName("dt1");
         dt1.setConnection(&con);
-        dt1.setTableName("dep");
-        dt1.addField("depid", ColumnKind::AutoKey);
-        dt1.addField("depname", ColumnKind::Text, 50);
+        dt1.declareTable(schema::dep());
         QVERIFY(!con.Connected());
         QVERIFY(messageOf([&] { dt1.Open(); }).contains("dep"));
         QVERIFY(!dt1.Active());

@@ -22,14 +22,13 @@ void touch(const QString& path) {
         f.write("[database]\nurl=postgresql://office@dbserver/paper\n");
 }
 
-// A department cursor on the data module of the test.
+// A department cursor on a data module's connection.
 struct Departments {
     TableCursor dt1;
-    Departments() {
+    explicit Departments(Connection* connection) {
         dt1.setObjectName(QStringLiteral("dt1"));
-        dt1.setTableName(QStringLiteral("dep"));
-        dt1.addField(QStringLiteral("depid"), ColumnKind::AutoKey);
-        dt1.addField(QStringLiteral("depname"), ColumnKind::Text, 50);
+        dt1.setConnection(connection);
+        dt1.declareTable(schema::dep());
     }
 };
 
@@ -116,9 +115,9 @@ private slots:
         const QString file = QDir(user).filePath(QStringLiteral("paper.mdb"));
         {
             Module m(RegisterLocation::forProgram(program.path(), user, readOnly));
-            QVERIFY(m.module.con1->ConnectionString().endsWith(QDir::toNativeSeparators(file)));
+            QVERIFY(m.module.con1()->ConnectionString().endsWith(QDir::toNativeSeparators(file)));
             QVERIFY(!QFileInfo::exists(user));
-            Departments deps;
+            Departments deps(m.module.con1());
             deps.dt1.Open();
             QCOMPARE(deps.dt1.RecordCount(), 0);
             QVERIFY(QFileInfo::exists(file));
@@ -133,7 +132,7 @@ private slots:
 
         // The next start finds the register it made, rows and all.
         Module again(RegisterLocation::forProgram(program.path(), user, readOnly));
-        Departments deps;
+        Departments deps(again.module.con1());
         deps.dt1.Open();
         QCOMPARE(deps.dt1.RecordCount(), 1);
         QCOMPARE(deps.dt1.FieldByName(QStringLiteral("depname"))->AsString(),
@@ -145,7 +144,7 @@ private slots:
     void writableProgramFolderMakesNothing() {
         QTemporaryDir program, user;
         Module m(RegisterLocation::forProgram(program.path(), user.path()));
-        Departments deps;
+        Departments deps(m.module.con1());
         QVERIFY_THROWS_EXCEPTION(DbError, deps.dt1.Open());
         QCOMPARE(QDir(program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList());

@@ -51,9 +51,8 @@ private slots:
         test::TestDb db(test::Backend::Postgres);
         TableCursor dt1;
         dt1.setObjectName("dt1");
-        dt1.setTableName("dep");
-        dt1.addField("depid", ColumnKind::AutoKey);
-        dt1.addField("depname", ColumnKind::Text, 50);
+        dt1.setConnection(db.connection());
+        dt1.declareTable(schema::dep());
         dt1.Open();
         dt1.Append();
         dt1.FieldByName("depname")->setAsString("before");
@@ -69,7 +68,7 @@ private slots:
                  qPrintable(message));
         QCOMPARE(dt1.State(), DataSetState::Insert);
         QCOMPARE(dt1.FieldByName("depname")->AsString(), QStringLiteral("after"));
-        QVERIFY(!dm1->con1->Connected());
+        QVERIFY(!dm1->con1()->Connected());
 
         dt1.Post();  // connects again
         QCOMPARE(dt1.State(), DataSetState::Browse);

@@ -120,7 +120,7 @@ TestDb::TestDb(Backend backend, bool createFile) : m_backend(backend) {
         schema::createDatabase(path());
     }
     m_dm = std::make_unique<Tdm1>();
-    m_dm->con1->setConnectionString(connectionString());
+    m_dm->con1()->setConnectionString(connectionString());
     m_previous = dm1;
     dm1 = m_dm.get();
 }
@@ -133,6 +133,8 @@ TestDb::~TestDb() {
         PgServer::shared().dropDatabase(m_database);
     }
 }
+
+Connection* TestDb::connection() const { return m_dm->con1(); }
 
 QString TestDb::path() const { return QDir(m_dir.path()).filePath(QStringLiteral("paper.mdb")); }
 

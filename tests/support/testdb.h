@@ -7,6 +7,7 @@
 #include <memory>
 
 namespace paper {
+class Connection;
 class Tdm1;
 class PgEngine;
 }  // namespace paper
@@ -36,6 +37,8 @@ public:
     // The connection string that names the register.
     QString connectionString() const;
     paper::Tdm1* module() const { return m_dm.get(); }
+    // The module's connection, which the tests give the cursors they declare.
+    paper::Connection* connection() const;
 
     // Direct access to the register, beside the program's own connection. SQL is written
     // with ? for each value, whatever the backend.
