@@ -3,6 +3,7 @@
 
 #include "app/accessoffer.h"
 #include "app/application.h"
+#include "app/busycursor.h"
 #include "app/fonts.h"
 #include "app/imagelist.h"
 #include "app/mainwindow.h"
@@ -34,6 +35,7 @@ int main(int argc, char* argv[]) {
     try {
         dm1 = new Tdm1();
         installAccessOffer(*dm1->con1());
+        showBusyWhileConnecting(*dm1->con1());
     } catch (const std::exception& failure) {
         Application::handleFailure(failure);
         return 1;

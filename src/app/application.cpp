@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "app/askconfirm.h"
+#include "app/conflictdialog.h"
 #include "controls/confirm.h"
 #include "controls/failure.h"
+#include "storage/dberror.h"
 
 namespace paper {
 
@@ -48,11 +50,14 @@ void Application::connectControls() {
     paper::setConfirmFunction(AskConfirm);
     paper::setFailureFunction(
         [](std::exception_ptr failure) { guarded([&] { std::rethrow_exception(failure); }); });
+    ConflictDialog::install();
 }
 
 bool Application::failureHandlerInstalled() { return g_handlerInstalled; }
 
 void Application::handleFailure(const std::exception& failure) {
+    // The user has answered this one already.
+    if (dynamic_cast<const Abort*>(&failure)) return;
     report(QString::fromUtf8(failure.what()));
 }
 

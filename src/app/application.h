@@ -21,7 +21,7 @@ public:
     // Installed by the main window's FormCreate.
     static void installFailureHandler();
     // Lets the data-bound controls ask through the confirmation box and hand their failures
-    // to this handler.
+    // to this handler, and a refused post ask the user through the conflict dialog.
     static void connectControls();
     static bool failureHandlerInstalled();
     // What happens to a failure that reached the top: see the class comment.

@@ -7,6 +7,7 @@
 #include "cursor/datasource.h"
 #include "cursor/roworder.h"
 #include "storage/dberror.h"
+#include "storage/schema.h"
 #include "support/textwidth.h"
 
 namespace paper {
@@ -776,29 +777,14 @@ void TableCursor::Post() {
     int row;
     if (wasEdit) {
         row = d->order[size_t(at)];
-        std::optional<WriteMark> before;
-        if (!columns.isEmpty()) {
-            if (d->keyColumn < 0) throw DbError(QStringLiteral("The table has no key"));
-            // Only where the changed columns still hold what this cursor read: a change
-            // someone else stored meanwhile is never overwritten unseen.
-            Row originals;
-            for (Field* field : m_fields)
-                if (d->changed[size_t(field->Index())])
-                    originals << d->store.value(row, field->Index());
-            before = std::exchange(d->mark, std::nullopt);
-            if (!engine.update(table, m_fields[size_t(d->keyColumn)]->FieldName(), keyOf(at),
-                               columns, values, originals)) {
-                d->conflict = true;
-                throw DbError(QStringLiteral(
-                    "Row cannot be located for updating. Some values may have been changed "
-                    "since it was last read."));
-            }
-        }
+        const std::optional<WriteMark> before = std::exchange(d->mark, std::nullopt);
+        if (!postEdit(engine, row, at, rows)) return;
+        posted = d->buffer;
         d->store.setRow(row, posted);
         if (!columns.isEmpty()) noteOwnWrite(engine, before, row);
     } else {
         const std::optional<WriteMark> before = std::exchange(d->mark, std::nullopt);
-        const qint64 key = engine.insert(table, columns, values);
+        const qint64 key = engine.insert(table, columns, values, referenceChecks(columns, values));
         if (d->keyColumn >= 0) {
             posted[d->keyColumn] = key;
             readBackDefaults(engine, key, posted);
@@ -834,6 +820,134 @@ void TableCursor::Post() {
         notifyReset();
     notifyState();
     if (AfterPost) AfterPost(this);
+}
+
+QVector<Reference> TableCursor::referenceChecks(const QStringList& columns,
+                                                const Row& values) const {
+    // A new row must name every row it needs; a change checks the references it changes.
+    const bool inserting = m_state == DataSetState::Insert;
+    QVector<Reference> checks;
+    for (const Reference& ref : schema::referencesFrom(m_tableName)) {
+        const qsizetype at = columns.indexOf(ref.column);
+        if (at < 0 && !inserting) continue;
+        const bool empty = at < 0 || !values.at(at).isValid() || values.at(at).isNull();
+        if (empty && ref.required) throw DbError(ref.absent);
+        if (!empty) checks << ref;
+    }
+    return checks;
+}
+
+static const QString& conflictText() {
+    static const QString text = QStringLiteral(
+        "Row cannot be located for updating. Some values may have been changed since it was "
+        "last read.");
+    return text;
+}
+
+bool TableCursor::postEdit(Engine& engine, int row, qsizetype at, const RowsWatch& rows) {
+    // Only where the changed columns still hold what this cursor read: a change someone else
+    // stored meanwhile is never overwritten unseen. When there is one, the user decides.
+    int quietTries = 0;
+    for (;;) {
+        QStringList columns;
+        Row values, originals;
+        for (Field* field : m_fields) {
+            if (!d->changed[size_t(field->Index())]) continue;
+            columns << field->FieldName();
+            values << d->buffer.at(field->Index());
+            originals << d->store.value(row, field->Index());
+        }
+        if (columns.isEmpty()) return true;
+        if (d->keyColumn < 0) throw DbError(QStringLiteral("The table has no key"));
+        const QString keyName = m_fields[size_t(d->keyColumn)]->FieldName();
+        const qint64 key = keyOf(at);
+        if (engine.update(m_tableName, keyName, key, columns, values, originals,
+                          referenceChecks(columns, values))) {
+            d->conflict = false;
+            return true;
+        }
+        d->conflict = true;
+        const ConflictResolver& resolver = conflictResolver();
+        if (!resolver) throw DbError(conflictText());
+
+        QStringList names, labels;
+        for (Field* field : m_fields) {
+            names << field->FieldName();
+            labels << field->DisplayLabel();
+        }
+        const QVector<Row> again = engine.readRows(m_tableName, names, keyName, {key});
+        std::optional<Row> stored;
+        if (!again.isEmpty()) stored = again.first().mid(1);
+        const PostConflict conflict(labels, d->store.row(row), stored, d->buffer, d->changed);
+        if (stored && conflict.columns().isEmpty()) {
+            // The other side changed other columns, or these to what the user typed: merged.
+            // A column that never matches what was read again would loop; it fails instead.
+            if (++quietTries > 2) throw DbError(conflictText());
+            takeResolution(row, conflict.resolve());
+            continue;
+        }
+        const ConflictAnswer answer = resolver(conflict, *this);
+        if (rows.lost() || m_state != DataSetState::Edit) return false;
+        switch (answer.kind) {
+            case ConflictAnswer::Kind::Post:
+                if (!stored) break;
+                quietTries = 0;
+                takeResolution(row, conflict.resolve(answer.choices));
+                continue;
+            case ConflictAnswer::Kind::StoreAsNew:
+                if (stored) break;
+                storeAsNew(engine, row);
+                return true;
+            case ConflictAnswer::Kind::Drop:
+                if (stored) break;
+                dropGoneRow(at);
+                throw Abort(QStringLiteral("這筆資料已被別人刪除，您的修改已放棄。"));
+            case ConflictAnswer::Kind::KeepEditing:
+                break;
+        }
+        throw Abort(conflictText());
+    }
+}
+
+void TableCursor::takeResolution(int row, const PostConflict::Resolution& resolution) {
+    // What is stored now becomes what the next post expects to find.
+    d->store.setRow(row, resolution.base);
+    d->buffer = resolution.row;
+    d->changed = resolution.changed;
+    notifyRow(&DataLink::rowChanged, d->cur);
+}
+
+void TableCursor::storeAsNew(Engine& engine, int row) {
+    // The row is gone: the user's values go in as a new row with a key of its own.
+    QStringList columns;
+    Row values;
+    for (Field* field : m_fields) {
+        if (field->Index() == d->keyColumn) continue;
+        columns << field->FieldName();
+        values << d->buffer.at(field->Index());
+    }
+    const qint64 key =
+        engine.insert(m_tableName, columns, values, referenceChecks(columns, values));
+    Row posted = d->buffer;
+    posted[d->keyColumn] = key;
+    readBackDefaults(engine, key, posted);
+    d->store.setRow(row, posted);
+    d->buffer = posted;
+    d->conflict = false;
+}
+
+void TableCursor::dropGoneRow(qsizetype at) {
+    // The row is gone from the table: it leaves the cursor with the user's change.
+    const int shownAt = int(at - d->lo);
+    m_state = DataSetState::Browse;
+    m_modified = false;
+    d->buffer.clear();
+    d->conflict = false;
+    notifyState();
+    notifyRow(&DataLink::rowAboutToBeRemoved, shownAt);
+    d->order.erase(at);
+    standOn(at);
+    notifyRow(&DataLink::rowRemoved, shownAt);
 }
 
 void TableCursor::readBackDefaults(Engine& engine, qint64 key, Row& posted) {
@@ -923,9 +1037,14 @@ void TableCursor::Delete() {
     if (wasEditing) notifyState();
     const int shownAt = d->cur;
     const qsizetype at = d->lo + shownAt;
+    // A row that others name stays: deleting it would leave them in no window.
     Engine& engine = connection()->engine();
+    const QVector<Reference> referrers = schema::referencesTo(m_tableName);
     const std::optional<WriteMark> before = std::exchange(d->mark, std::nullopt);
-    engine.remove(m_tableName, m_fields[size_t(d->keyColumn)]->FieldName(), keyOf(at));
+    const QVector<qint64> counts = engine.remove(
+        m_tableName, m_fields[size_t(d->keyColumn)]->FieldName(), keyOf(at), referrers);
+    const QString refusal = schema::deleteRefusal(m_tableName, referrers, counts);
+    if (!refusal.isEmpty()) throw DbError(refusal);
     noteOwnWrite(engine, before, -1);
     notifyRow(&DataLink::rowAboutToBeRemoved, shownAt);
     d->order.erase(at);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cursor/field.h"
+#include "cursor/postconflict.h"
 #include "register/connection.h"
 #include "storage/engine.h"
 #include "storage/rowstore.h"
@@ -180,6 +181,11 @@ private:
     void startInsert(bool append);
     void fillLinkValues(const QVector<QVariant>& values);
     void readBackDefaults(Engine& engine, qint64 key, Row& posted);
+    bool postEdit(Engine& engine, int row, qsizetype at, const RowsWatch& rows);
+    void takeResolution(int row, const PostConflict::Resolution& resolution);
+    void storeAsNew(Engine& engine, int row);
+    void dropGoneRow(qsizetype at);
+    QVector<Reference> referenceChecks(const QStringList& columns, const Row& values) const;
     void refreshConflictingRow();
     bool shows(int row) const;
     void standOn(qsizetype rowIndex);

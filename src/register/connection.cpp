@@ -1,6 +1,8 @@
 #include "register/connection.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include "register/registerlocation.h"
 #include "storage/dberror.h"
@@ -11,6 +13,8 @@ namespace paper {
 
 static const QLatin1String kDataSource("Data Source=");
 static const QLatin1String kProvider("Provider=");
+// An open that failed after waiting this long is not tried again in the same user action.
+static constexpr qint64 kLongWaitMs = 1000;
 
 Connection::Connection(QObject* parent) : QObject(parent) {}
 
@@ -20,6 +24,7 @@ void Connection::setConnectionString(const QString& text) {
     Close();
     m_connectionString = text;
     m_refusal.clear();
+    m_unreachable.clear();
 }
 
 QString Connection::dataSource() const {
@@ -51,7 +56,20 @@ void Connection::Open() {
             throw DbError(QStringLiteral("Provider cannot be found: '%1'.").arg(name));
     }
     if (m_createMissingFile) RegisterLocation::createIfMissing(dataSource());
-    m_engine->open(dataSource());
+    if (!m_unreachable.isEmpty()) throw DbError(m_unreachable);
+    emit opening();
+    const auto done = qScopeGuard([this] { emit openingDone(); });
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        m_engine->open(dataSource());
+    } catch (const DbError& e) {
+        // Only a wait is worth sparing: a refusal comes at once and the next open may succeed.
+        if (!dynamic_cast<PgEngine*>(m_engine.get()) || waited.elapsed() < kLongWaitMs) throw;
+        m_unreachable = e.message();
+        QTimer::singleShot(0, this, [this] { m_unreachable.clear(); });
+        throw;
+    }
 }
 
 void Connection::checkFile(const QString& file) {
@@ -67,6 +85,7 @@ void Connection::Close() {
 }
 
 Engine& Connection::engine() {
+    if (m_engine && m_engine->isOpen() && !m_engine->stillConnected()) m_engine->close();
     Open();
     return *m_engine;
 }

@@ -25,6 +25,8 @@ public:
 
     bool Connected() const;
     // Opens the connection if it is closed; throws DbError when the file cannot be opened.
+    // When a database server did not answer in time, every further open fails with the same
+    // error until the event loop runs again (the end of the user's action).
     void Open();
     void Close();
 
@@ -48,6 +50,11 @@ public:
     // Lets a test put another engine behind the connection.
     void setEngineForTesting(std::unique_ptr<Engine> engine);
 
+signals:
+    // Around every attempt to open the connection, which may wait for a server.
+    void opening();
+    void openingDone();
+
 private:
     void checkFile(const QString& file);
 
@@ -58,6 +65,9 @@ private:
     std::unique_ptr<Engine> m_engine;
     bool m_engineInjected = false;
     bool m_createMissingFile = false;
+    // A server that did not answer, until the event loop runs again: the other opens of the
+    // same user action fail at once instead of waiting each in turn.
+    QString m_unreachable;
 };
 
 }  // namespace paper

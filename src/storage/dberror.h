@@ -17,4 +17,12 @@ private:
     QByteArray m_utf8;
 };
 
+// A failure the user has answered already (a question about the row, closed by keeping the
+// edit or dropping it): the operation stops as for any failure, and the failure handler shows
+// nothing more.
+class Abort : public DbError {
+public:
+    using DbError::DbError;
+};
+
 }  // namespace paper

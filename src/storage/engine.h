@@ -31,6 +31,19 @@ struct WriteMark {
     friend bool operator==(const WriteMark&, const WriteMark&) = default;
 };
 
+// A column whose value names a row of another table by that table's key. The texts are what
+// the user is told when a write is refused for it.
+struct Reference {
+    QString table;  // the referring side
+    QString column;
+    QString parent;  // the row referred to
+    QString parentKey;
+    bool required = false;  // every row must name one
+    QString missing;        // the row named does not exist
+    QString absent;         // a required reference left empty
+    QString counted;        // "%1 ..." for a number of referring rows
+};
+
 // A Row holds values in the order of the columns asked for; a null value is an invalid QVariant.
 
 // The seam between the record-set layer and a database engine. Identifiers passed in come from
@@ -43,6 +56,9 @@ public:
     virtual void open(const QString& path) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+    // False when an open connection was closed from the other end (a database server that
+    // restarted) while nothing was being sent: connecting again sends nothing twice.
+    virtual bool stillConnected() { return isOpen(); }
     // False when the file can only be read.
     virtual bool canWrite() const = 0;
 
@@ -58,16 +74,25 @@ public:
     // The rows whose key column holds one of the keys; each result row starts with the key.
     virtual QVector<Row> readRows(const QString& table, const QStringList& columns,
                                   const QString& keyColumn, const QVector<qint64>& keys) = 0;
-    // Adds a row from the given columns; returns the key the database assigned.
-    virtual qint64 insert(const QString& table, const QStringList& columns, const Row& values) = 0;
+    // Adds a row from the given columns; returns the key the database assigned. Each check whose
+    // column is given a value must name a row that exists; the check and the insert are one
+    // step (no delete of that row slips between them). A refused check throws DbError with its
+    // `missing` text.
+    virtual qint64 insert(const QString& table, const QStringList& columns, const Row& values,
+                          const QVector<Reference>& checks = {}) = 0;
     // Writes the columns of the row with the key, only where each of them still holds its
     // original value (NULL matching NULL); with no originals the key alone finds the row.
-    // False when no row matched: someone changed or deleted it since it was read.
+    // False when no row matched: someone changed or deleted it since it was read. Checks as
+    // for insert.
     virtual bool update(const QString& table, const QString& keyColumn, qint64 key,
-                        const QStringList& columns, const Row& values,
-                        const Row& originals = {}) = 0;
-    // Deleting a row that is gone already is no failure.
-    virtual void remove(const QString& table, const QString& keyColumn, qint64 key) = 0;
+                        const QStringList& columns, const Row& values, const Row& originals = {},
+                        const QVector<Reference>& checks = {}) = 0;
+    // Deletes the row unless rows of the referrers name it; the check and the delete are one
+    // step (no insert of a referring row slips between them). Returns how many rows of each
+    // referrer name it: all zero when it was deleted. Deleting a row that is gone already is no
+    // failure.
+    virtual QVector<qint64> remove(const QString& table, const QString& keyColumn, qint64 key,
+                                   const QVector<Reference>& referrers = {}) = 0;
 
     // The table's mark now; empty when the engine cannot tell (every open then reads the whole
     // table again).

@@ -33,6 +33,18 @@ const Table& cat();
 const Table& file();
 const Table& filetype();
 
+// The references between the tables: a category names its department, a document its
+// department, category and type (the type may be left empty).
+const QVector<Reference>& references();
+// Those of one table to others (checked when its rows are posted), and those of other tables to
+// it (checked when its rows are deleted).
+QVector<Reference> referencesFrom(const QString& table);
+QVector<Reference> referencesTo(const QString& table);
+// Why a row of the table cannot be deleted: counts[i] rows of referrers[i] still name it.
+// Empty when none does.
+QString deleteRefusal(const QString& table, const QVector<Reference>& referrers,
+                      const QVector<qint64>& counts);
+
 // Lists what differs from the schema in a register open on any engine: missing tables,
 // missing columns, columns of another kind. Empty when it matches.
 QStringList check(Engine& engine);

@@ -448,6 +448,11 @@ void TestDbEdit::memoEmptyTableAndNoLimit() {
     press(text, m_memo);
     QCOMPARE(stateName(m_files->State()), QStringLiteral("insert"));
     QCOMPARE(m_memo->toPlainText(), text);
+    // A new document is filed under a department and a category.
+    m_db->exec(QStringLiteral("INSERT INTO dep (depname) VALUES ('總務部')"));
+    m_db->exec(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (1, '公文')"));
+    m_files->FieldByName(QStringLiteral("depid"))->setAsInteger(1);
+    m_files->FieldByName(QStringLiteral("catid"))->setAsInteger(1);
     m_files->Post();
     QCOMPARE(m_db->value(QStringLiteral("SELECT filememo FROM file")).toString(), text);
     // Tab leaves the memo instead of typing a tab.

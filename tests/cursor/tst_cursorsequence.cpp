@@ -240,6 +240,12 @@ public:
                 settleDetails(c);
                 c.state = ModelState::Browse;
                 c.modified = false;
+                // A department that categories name is not deleted.
+                if (&c == &master) {
+                    const QVariant key = masterKey();
+                    for (const ModelRow& row : detail.rows)
+                        if (ModelCursor::compare(row.depid, key, true) == 0) throw ModelError();
+                }
                 {
                     const int at = c.range().first + c.cur;
                     c.rows.erase(c.rows.begin() + at);
@@ -327,6 +333,9 @@ private:
         settleDetails(c);
         const int lo = c.range().first;
         const bool wasEdit = c.state == ModelState::Edit;
+        // A new category without a department is not stored (its department not posted yet).
+        if (c.detail && !wasEdit && (!c.buffer.depid.isValid() || c.buffer.depid.isNull()))
+            throw ModelError();
         const int at = lo + (wasEdit ? c.cur : c.insertPos);
         ModelRow row = c.buffer;
         if (!wasEdit) row.key = c.nextKey++;

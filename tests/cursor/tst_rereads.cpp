@@ -43,9 +43,11 @@ public:
     int between(int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(m_random);
     }
+    // Rows written elsewhere may name no department; the program's own posts must name one.
     QVariant department() {
         return between(0, 5) == 0 ? QVariant() : QVariant(between(1, kDepartments));
     }
+    QVariant existingDepartment() { return between(1, kDepartments); }
     QVariant category() { return between(1, kDepartments * kCategories); }
     // Names that often repeat, so that a text index has rows of equal values.
     QString name() { return QStringLiteral("文件%1").arg(between(0, 6)); }
@@ -60,7 +62,7 @@ public:
         c.Edit();
         switch (between(0, 3)) {
             case 0:
-                c.FieldByName(QStringLiteral("depid"))->setValue(department());
+                c.FieldByName(QStringLiteral("depid"))->setValue(existingDepartment());
                 break;
             case 1:
                 c.FieldByName(QStringLiteral("catid"))->setValue(category());
@@ -80,7 +82,7 @@ public:
             c.Append();
         else
             c.Insert();
-        c.FieldByName(QStringLiteral("depid"))->setValue(department());
+        c.FieldByName(QStringLiteral("depid"))->setValue(existingDepartment());
         c.FieldByName(QStringLiteral("catid"))->setValue(category());
         c.FieldByName(QStringLiteral("filename"))->setValue(name());
         c.FieldByName(QStringLiteral("createday"))
@@ -152,6 +154,9 @@ void TestRereads::reopenGivesWhatAFullReadGives() {
     for (int dep = 1; dep <= kDepartments; ++dep)
         db.exec(QStringLiteral("INSERT INTO dep (depname) VALUES (?)"),
                 {QStringLiteral("部門%1").arg(dep)});
+    for (int cat = 0; cat < kDepartments * kCategories; ++cat)
+        db.exec(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (?, ?)"),
+                {cat / kCategories + 1, QStringLiteral("分類%1").arg(cat)});
     for (int i = 0; i < 30; ++i)
         db.exec(
             QStringLiteral("INSERT INTO file (depid, catid, filename, fileno) VALUES (?, ?, ?, ?)"),

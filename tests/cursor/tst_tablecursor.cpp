@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cursor/datasource.h"
+#include "cursor/postconflict.h"
 #include "cursor/tablecursor.h"
 #include "cursorkit.h"
 #include "register/datamodule.h"
@@ -479,6 +480,9 @@ private slots:
         QFETCH(QStringList, left);
         QFETCH(QString, current);
         Register r;
+        // Departments that nothing names any more (a named one is not deleted).
+        r.db.exec("DELETE FROM file");
+        r.db.exec("DELETE FROM cat WHERE depid <> 99");
         r.dt1.Open();
         r.dt1.MoveBy(start);
         int calls = 0;
@@ -492,7 +496,7 @@ private slots:
         QCOMPARE(seen, current);
         QCOMPARE(r.names(r.dt1, "depname"), left);
         QCOMPARE(r.db.count("dep"), 2);
-        QCOMPARE(r.db.count("cat"), 4);  // nothing else goes with it
+        QCOMPARE(r.db.count("cat"), 1);  // nothing else goes with it
     }
 
     void deleteTheOnlyRow() {
@@ -708,12 +712,13 @@ private slots:
         Register r;
         r.db.refuse("dep", "DELETE", "kept");
         r.dt1.Open();
+        r.dt1.Last();  // 資訊部: nothing names it
         r.dt1.Edit();
         r.dt1.FieldByName("depname")->setAsString("changed");
         QCOMPARE(messageOf([&] { r.dt1.Delete(); }), QStringLiteral("kept"));
         QCOMPARE(r.dt1.State(), DataSetState::Browse);
         QCOMPARE(r.dt1.RecordCount(), 3);
-        QCOMPARE(r.s(r.dt1, "depname"), QStringLiteral("總務部"));  // the change went
+        QCOMPARE(r.s(r.dt1, "depname"), QStringLiteral("資訊部"));  // the change went
     }
 
     void readOnlyFileCannotBeModified() {
@@ -1038,6 +1043,9 @@ private slots:
     void rowEvents() {
         QFETCH(QString, steps);
         Register r;
+        // 人事部 deletable: nothing names it.
+        r.db.exec("DELETE FROM file WHERE depid = 2");
+        r.db.exec("DELETE FROM cat WHERE depid = 2");
         r.openAll();
         RowEventLink rows;
         rows.setDataSource(&r.ds1);
@@ -1295,6 +1303,334 @@ private slots:
         QCOMPARE(afterDelete, 1);
         QCOMPARE(r.names(r.dt3, "filename"), QStringList({"a2"}));
         QCOMPARE(r.db.count("file"), 4);
+    }
+
+    // ---- a conflict is the user's to resolve (two desktops: two connections) ----
+
+    // Both changed the name: the user is asked about the name alone and chooses; the memo that
+    // only the other one changed comes in without a question. Keeping the edit changes nothing.
+    void conflictIsTheUsersToResolve_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("mine") << "mine"
+                              << "second's name";
+        QTest::newRow("theirs") << "theirs"
+                                << "first's name";
+        QTest::newRow("keep editing") << "keep"
+                                      << "first's name";
+    }
+    void conflictIsTheUsersToResolve() {
+        QFETCH(QString, answer);
+        QFETCH(QString, stored);
+        test::TestDb db;
+        db.exec("INSERT INTO file (depid, catid, fileno, filename) VALUES (1, 1, 'A-1', 'a1')");
+        Connection other;
+        other.setConnectionString(db.connectionString());
+        auto first = documents(db, "dt3");
+        auto second = documents(db, "dt3");
+        second->setConnection(&other);
+        first->Open();
+        second->Open();
+        QList<PostConflict> asked;
+        setConflictResolver([&](const PostConflict& conflict, const TableCursor& cursor) {
+            asked << conflict;
+            [&] { QCOMPARE(&cursor, second.get()); }();
+            ConflictAnswer a;
+            if (answer != "keep") {
+                a.kind = ConflictAnswer::Kind::Post;
+                a.choices = {answer == "mine" ? PostConflict::Choice::Mine
+                                              : PostConflict::Choice::Theirs};
+            }
+            return a;
+        });
+        const auto restore = qScopeGuard([] { setConflictResolver({}); });
+
+        first->Edit();
+        first->FieldByName("filename")->setAsString("first's name");
+        first->FieldByName("filememo")->setAsString("first's memo");
+        first->Post();
+        second->Edit();
+        second->FieldByName("filename")->setAsString("second's name");
+        const QString message = messageOf([&] { second->Post(); });
+
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().columns().size(), 1);
+        const PostConflict::Column column = asked.first().columns().first();
+        QCOMPARE(column.label, QStringLiteral("檔案名稱"));
+        QCOMPARE(column.read.toString(), QStringLiteral("a1"));
+        QCOMPARE(column.stored.toString(), QStringLiteral("first's name"));
+        QCOMPARE(column.mine.toString(), QStringLiteral("second's name"));
+        QCOMPARE(db.value("SELECT filename FROM file WHERE fileid = 1").toString(), stored);
+        QCOMPARE(db.value("SELECT filememo FROM file WHERE fileid = 1").toString(),
+                 QStringLiteral("first's memo"));
+        if (answer == "keep") {
+            QVERIFY(message.startsWith("Row cannot be located"));
+            QCOMPARE(second->State(), DataSetState::Edit);
+            QCOMPARE(second->FieldByName("filename")->AsString(), QStringLiteral("second's name"));
+            return;
+        }
+        QCOMPARE(message, QStringLiteral("<no error>"));
+        QCOMPARE(second->State(), DataSetState::Browse);
+        QCOMPARE(second->FieldByName("filename")->AsString(), stored);
+        QCOMPARE(second->FieldByName("filememo")->AsString(), QStringLiteral("first's memo"));
+    }
+
+    // The other one changes the row again while this user chooses: the question comes again,
+    // with what is stored now.
+    void aRowChangedAgainWhileAskingAsksAgain() {
+        test::TestDb db;
+        db.exec("INSERT INTO file (depid, catid, fileno, filename) VALUES (1, 1, 'A-1', 'a1')");
+        Connection other;
+        other.setConnectionString(db.connectionString());
+        auto c = documents(db, "dt3");
+        c->setConnection(&other);
+        c->Open();
+        QStringList storedWhenAsked;
+        setConflictResolver([&](const PostConflict& conflict, const TableCursor&) {
+            storedWhenAsked << conflict.columns().value(0).stored.toString();
+            if (storedWhenAsked.size() == 1)
+                db.exec("UPDATE file SET filename = 'third' WHERE fileid = 1");
+            ConflictAnswer a;
+            a.kind = ConflictAnswer::Kind::Post;
+            a.choices = {PostConflict::Choice::Mine};
+            return a;
+        });
+        const auto restore = qScopeGuard([] { setConflictResolver({}); });
+        c->Edit();
+        c->FieldByName("filename")->setAsString("mine");
+        db.exec("UPDATE file SET filename = 'second' WHERE fileid = 1");
+        c->Post();
+        QCOMPARE(storedWhenAsked, QStringList({"second", "third"}));
+        QCOMPARE(db.value("SELECT filename FROM file WHERE fileid = 1").toString(),
+                 QStringLiteral("mine"));
+        QCOMPARE(c->State(), DataSetState::Browse);
+    }
+
+    // Changes to other columns merge without a question also where one would be asked.
+    void changesToOtherColumnsAskNothing() {
+        test::TestDb db;
+        db.exec("INSERT INTO file (depid, catid, fileno, filename) VALUES (1, 1, 'A-1', 'a1')");
+        int asked = 0;
+        setConflictResolver([&](const PostConflict&, const TableCursor&) {
+            ++asked;
+            return ConflictAnswer();
+        });
+        const auto restore = qScopeGuard([] { setConflictResolver({}); });
+        auto c = documents(db, "dt3");
+        c->Open();
+        c->Edit();
+        c->FieldByName("filename")->setAsString("mine");
+        db.exec("UPDATE file SET filememo = 'theirs' WHERE fileid = 1");
+        c->Post();
+        QCOMPARE(asked, 0);
+        const auto row = db.rows("SELECT filename, filememo FROM file WHERE fileid = 1").first();
+        QCOMPARE(row.at(0).toString(), QStringLiteral("mine"));
+        QCOMPARE(row.at(1).toString(), QStringLiteral("theirs"));
+    }
+
+    // A row deleted by the other one: stored again as a new row with the same values, or the
+    // change dropped (the row leaves the cursor), or the edit kept as it is.
+    void aRowDeletedElsewhereIsTheUsersToo_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("store as new") << "new";
+        QTest::newRow("drop") << "drop";
+        QTest::newRow("keep editing") << "keep";
+    }
+    void aRowDeletedElsewhereIsTheUsersToo() {
+        QFETCH(QString, answer);
+        test::TestDb db;
+        db.exec("INSERT INTO dep (depname) VALUES ('總務部')");
+        db.exec("INSERT INTO cat (depid, catname) VALUES (1, '公文')");
+        db.exec(
+            "INSERT INTO file (depid, catid, fileno, filename, filememo) VALUES (1, 1, 'A-1', "
+            "'a1', 'memo')");
+        Connection other;
+        other.setConnectionString(db.connectionString());
+        auto c = documents(db, "dt3");
+        c->setConnection(&other);
+        c->Open();
+        int asked = 0;
+        setConflictResolver([&](const PostConflict& conflict, const TableCursor&) {
+            ++asked;
+            [&] { QVERIFY(conflict.deleted()); }();
+            ConflictAnswer a;
+            if (answer == "new") a.kind = ConflictAnswer::Kind::StoreAsNew;
+            if (answer == "drop") a.kind = ConflictAnswer::Kind::Drop;
+            return a;
+        });
+        const auto restore = qScopeGuard([] { setConflictResolver({}); });
+        c->Edit();
+        c->FieldByName("filename")->setAsString("mine");
+        db.exec("DELETE FROM file");
+        const QString message = messageOf([&] { c->Post(); });
+        QCOMPARE(asked, 1);
+        if (answer == "new") {
+            QCOMPARE(message, QStringLiteral("<no error>"));
+            QCOMPARE(c->State(), DataSetState::Browse);
+            const auto rows = db.rows("SELECT fileid, fileno, filename, filememo FROM file");
+            QCOMPARE(rows.size(), 1);
+            QVERIFY(rows.first().at(0).toInt() > 1);
+            QCOMPARE(rows.first().at(1).toString(), QStringLiteral("A-1"));
+            QCOMPARE(rows.first().at(2).toString(), QStringLiteral("mine"));
+            QCOMPARE(rows.first().at(3).toString(), QStringLiteral("memo"));
+            QCOMPARE(c->FieldByName("fileid")->AsInteger(), rows.first().at(0).toInt());
+            QCOMPARE(c->RecordCount(), 1);
+        } else if (answer == "drop") {
+            QCOMPARE(message, QStringLiteral("這筆資料已被別人刪除，您的修改已放棄。"));
+            QCOMPARE(c->State(), DataSetState::Browse);
+            QVERIFY(c->IsEmpty());
+            QCOMPARE(db.count("file"), 0);
+        } else {
+            QVERIFY(message.startsWith("Row cannot be located"));
+            QCOMPARE(c->State(), DataSetState::Edit);
+            QCOMPARE(c->FieldByName("filename")->AsString(), QStringLiteral("mine"));
+            QCOMPARE(db.count("file"), 0);
+        }
+    }
+
+    // ---- no row made unreachable ----
+
+    // A row that others name is not deleted; the refusal says how many name it. A row that
+    // nothing names is deleted as before.
+    void deleteOfARowOthersNameIsRefused_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("department with categories and documents")
+            << "dep" << 1 << QStringLiteral("無法刪除這個部門：它還有 2 個文件類別、3 份文件。");
+        QTest::newRow("category with documents")
+            << "cat" << 1 << QStringLiteral("無法刪除這個文件類別：它還有 3 份文件。");
+        QTest::newRow("type in use")
+            << "filetype" << 1 << QStringLiteral("無法刪除這個檔案類型：還有 2 份文件使用它。");
+        QTest::newRow("department named by a document alone")
+            << "dep" << 3 << QStringLiteral("無法刪除這個部門：它還有 1 份文件。");
+        QTest::newRow("department without rows") << "dep" << 2 << QString();
+        QTest::newRow("category without documents") << "cat" << 2 << QString();
+        QTest::newRow("type nobody uses") << "filetype" << 2 << QString();
+    }
+    void deleteOfARowOthersNameIsRefused() {
+        QFETCH(QString, table);
+        QFETCH(int, key);
+        QFETCH(QString, message);
+        test::TestDb db;
+        db.exec("INSERT INTO dep (depname) VALUES ('總務部'), ('人事部'), ('資訊部')");
+        db.exec("INSERT INTO cat (depid, catname) VALUES (1, '公文'), (1, '財產')");
+        db.exec("INSERT INTO filetype (filetypename) VALUES ('文書'), ('試算表')");
+        db.exec(
+            "INSERT INTO file (depid, catid, fileno, filetypeid) VALUES (1, 1, 'A-1', 1), "
+            "(1, 1, 'A-2', 1), (1, 1, 'B-1', NULL), (3, 7, 'X-1', NULL)");
+        const QString keyName = table == "dep" ? "depid" : table == "cat" ? "catid" : "filetypeid";
+        TableCursor c;
+        c.setObjectName("dt1");
+        c.setConnection(db.connection());
+        c.setTableName(table);
+        c.addField(keyName, ColumnKind::AutoKey);
+        c.Open();
+        QVERIFY(c.Locate(keyName, key));
+        const int before = db.count(table);
+        QCOMPARE(messageOf([&] { c.Delete(); }), message.isEmpty() ? "<no error>" : message);
+        QCOMPARE(c.State(), DataSetState::Browse);
+        QCOMPARE(db.count(table), message.isEmpty() ? before - 1 : before);
+        QCOMPARE(c.RecordCount(), db.count(table));
+        if (!message.isEmpty()) QCOMPARE(c.FieldByName(keyName)->AsInteger(), key);
+        QCOMPARE(db.count("file"), 4);
+    }
+
+    // A post that names a department, category or type that is not there is refused and keeps
+    // the row as typed; a change that names none of them is stored, also in a row that names a
+    // missing one already.
+    void postsThatNameAMissingRowAreRefused_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QStringList>("writes");  // column=value, "" for empty
+        QTest::addColumn<QString>("message");
+        const QString fileMissing = QStringLiteral("文件必須屬於一個部門與文件類別，無法存檔。");
+        QTest::newRow("new document without a category")
+            << "file"
+            << "append" << QStringList{"depid=1", "fileno=N"} << fileMissing;
+        QTest::newRow("new document without a department")
+            << "file"
+            << "append" << QStringList{"catid=1", "fileno=N"} << fileMissing;
+        QTest::newRow("new category without a department")
+            << "cat"
+            << "append" << QStringList{"catname=新"}
+            << QStringLiteral("文件類別必須屬於一個部門，無法存檔。");
+        QTest::newRow("new document in a category deleted elsewhere")
+            << "file"
+            << "append" << QStringList{"depid=1", "catid=2", "fileno=N"}
+            << QStringLiteral("這份文件的文件類別已不存在（可能剛被刪除），無法存檔。");
+        QTest::newRow("new document in a department deleted elsewhere")
+            << "file"
+            << "append" << QStringList{"depid=2", "catid=1", "fileno=N"}
+            << QStringLiteral("這份文件的部門已不存在（可能剛被刪除），無法存檔。");
+        QTest::newRow("new category in a department deleted elsewhere")
+            << "cat"
+            << "append" << QStringList{"depid=2", "catname=新"}
+            << QStringLiteral("這個文件類別的部門已不存在（可能剛被刪除），無法存檔。");
+        QTest::newRow("document given a type deleted elsewhere")
+            << "file"
+            << "edit" << QStringList{"filetypeid=2"}
+            << QStringLiteral("這份文件的文件類型已不存在（可能剛被刪除），無法存檔。");
+        QTest::newRow("new document with everything there")
+            << "file"
+            << "append" << QStringList{"depid=1", "catid=1", "filetypeid=1", "fileno=N"}
+            << QString();
+        QTest::newRow("new document without a type")
+            << "file"
+            << "append" << QStringList{"depid=1", "catid=1", "fileno=N"} << QString();
+        QTest::newRow("document of a missing category renamed")
+            << "file"
+            << "edit" << QStringList{"fileno=renamed"} << QString();
+    }
+    void postsThatNameAMissingRowAreRefused() {
+        QFETCH(QString, table);
+        QFETCH(QString, start);
+        QFETCH(QStringList, writes);
+        QFETCH(QString, message);
+        test::TestDb db;
+        db.exec("INSERT INTO dep (depname) VALUES ('總務部'), ('人事部')");
+        db.exec("INSERT INTO cat (depid, catname) VALUES (1, '公文'), (1, '財產')");
+        db.exec("INSERT INTO filetype (filetypename) VALUES ('文書'), ('試算表')");
+        // Filed under category 9, which is not there (an older register).
+        db.exec("INSERT INTO file (depid, catid, fileno, filetypeid) VALUES (1, 9, 'A-1', 1)");
+        TableCursor c;
+        c.setObjectName("dt1");
+        c.setConnection(db.connection());
+        c.setTableName(table);
+        if (table == "file") {
+            c.addField("depid", ColumnKind::Integer);
+            c.addField("catid", ColumnKind::Integer);
+            c.addField("fileid", ColumnKind::AutoKey);
+            c.addField("fileno", ColumnKind::Text, 50);
+            c.addField("filetypeid", ColumnKind::Integer);
+        } else {
+            c.addField("catid", ColumnKind::AutoKey);
+            c.addField("depid", ColumnKind::Integer);
+            c.addField("catname", ColumnKind::Text, 50);
+        }
+        c.Open();
+        // What another window or desktop deleted after this cursor read its rows.
+        db.exec("DELETE FROM cat WHERE catid = 2");
+        db.exec("DELETE FROM dep WHERE depid = 2");
+        db.exec("DELETE FROM filetype WHERE filetypeid = 2");
+        const int before = db.count(table);
+        QVERIFY(runOperation(c, start));
+        for (const QString& write : writes) {
+            const QStringList parts = write.split('=');
+            c.FieldByName(parts.at(0))->setAsString(parts.at(1));
+        }
+        QCOMPARE(messageOf([&] { c.Post(); }), message.isEmpty() ? "<no error>" : message);
+        if (message.isEmpty()) {
+            QCOMPARE(c.State(), DataSetState::Browse);
+            QCOMPARE(db.count(table), start == "edit" ? before : before + 1);
+            return;
+        }
+        QCOMPARE(c.State(), start == "edit" ? DataSetState::Edit : DataSetState::Insert);
+        const QStringList last = writes.last().split('=');
+        QCOMPARE(c.FieldByName(last.at(0))->AsString(), last.at(1));
+        QCOMPARE(db.count(table), before);
+        if (start == "edit")
+            QCOMPARE(db.value("SELECT filetypeid FROM file WHERE fileid = 1").toInt(), 1);
     }
 
 private:

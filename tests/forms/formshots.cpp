@@ -1,6 +1,6 @@
 // Pictures of the three reference data windows for the documentation, taken offscreen:
 //     formshots <folder holding paper.mdb> <output folder>
-// writes depwindow.png, catwindow.png and filetypewindow.png.
+// writes depwindow.png, catwindow.png, filetypewindow.png and conflictdialog.png.
 
 #include <QDir>
 #include <QMdiArea>
@@ -9,6 +9,7 @@
 
 #include "app/application.h"
 #include "app/childwindow.h"
+#include "app/conflictdialog.h"
 #include "app/fonts.h"
 #include "forms/categorywindow.h"
 #include "forms/departmentwindow.h"
@@ -61,6 +62,19 @@ int main(int argc, char** argv) {
     const bool ok = shoot<Tfmdep>(area, out.filePath(QStringLiteral("depwindow.png"))) &&
                     shoot<Tfmcat>(area, out.filePath(QStringLiteral("catwindow.png"))) &&
                     shoot<Tfmfiletype>(area, out.filePath(QStringLiteral("filetypewindow.png")));
+    // The question after a post that someone else's change refused.
+    const PostConflict conflict(
+        {QStringLiteral("文件編號"), QStringLiteral("檔案名稱"), QStringLiteral("備註")},
+        {QStringLiteral("A-001"), QStringLiteral("年度採購計畫"), QStringLiteral("每年一月更新")},
+        Row{QStringLiteral("A-001"), QStringLiteral("年度採購計畫（修訂）"),
+            QStringLiteral("每年一月與七月更新")},
+        {QStringLiteral("A-001"), QStringLiteral("年度採購計畫 2025"),
+         QStringLiteral("每年一月更新，經理核定")},
+        {false, true, true});
+    ConflictDialog dialog(conflict);
+    dialog.show();
+    QTest::qWait(50);
+    const bool dialogSaved = dialog.grab().save(out.filePath(QStringLiteral("conflictdialog.png")));
     dm1 = nullptr;
-    return ok && Application::failureCount() == 0 ? 0 : 1;
+    return ok && dialogSaved && Application::failureCount() == 0 ? 0 : 1;
 }

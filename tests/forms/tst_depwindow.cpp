@@ -234,18 +234,23 @@ void TestDepWindow::nameTakesAtMostFiftyCharacters() {
 
 void TestDepWindow::ctrlDeleteAsksFirst_data() {
     QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("categoryOf");  // the department whose category there is
     QTest::addColumn<QStringList>("stored");
-    QTest::newRow("OK deletes") << true << QStringList{QStringLiteral("人事部")};
-    QTest::newRow("Cancel keeps") << false
+    QTest::newRow("OK deletes") << true << 2 << QStringList{QStringLiteral("人事部")};
+    QTest::newRow("Cancel keeps") << false << 2
                                   << QStringList{QStringLiteral("總務部"),
                                                  QStringLiteral("人事部")};
+    QTest::newRow("OK on a department with categories is refused")
+        << true << 1 << QStringList{QStringLiteral("總務部"), QStringLiteral("人事部")};
 }
 
 void TestDepWindow::ctrlDeleteAsksFirst() {
     QFETCH(bool, ok);
+    QFETCH(int, categoryOf);
     QFETCH(QStringList, stored);
     m_db->exec("INSERT INTO dep (depname) VALUES ('總務部'), ('人事部')");
-    m_db->exec("INSERT INTO cat (depid, catname) VALUES (1, '公文')");
+    m_db->exec("INSERT INTO cat (depid, catname) VALUES (?, '公文')", {categoryOf});
+    const int failures = Application::failureCount();
     Tfmdep* w = open();
     auto* grid = w->findChild<DbGrid*>(QStringLiteral("DBGrid1"));
     QTRY_COMPARE(QApplication::focusWidget(), grid);
@@ -256,8 +261,13 @@ void TestDepWindow::ctrlDeleteAsksFirst() {
     QCOMPARE(storedNames(), stored);
     QCOMPARE(grid->model()->rowCount(), stored.size());
     QCOMPARE(grid->model()->index(0, 0).data().toString(), stored.at(0));
-    // Only the department row goes: its categories stay in the file.
+    // Only the department row goes; one that a category names stays, and the user is told.
     QCOMPARE(m_db->count("cat"), 1);
+    const bool refused = ok && categoryOf == 1;
+    QCOMPARE(Application::failureCount(), failures + (refused ? 1 : 0));
+    if (refused)
+        QCOMPARE(Application::lastFailureMessage(),
+                 QStringLiteral("無法刪除這個部門：它還有 1 個文件類別。"));
 }
 
 void TestDepWindow::missingDatabaseGivesAnEmptyUsableWindow() {

@@ -324,18 +324,20 @@ private slots:
         paper::test::TestDb db;
         addAwkwardRows(db);
         db.insert(QStringLiteral("INSERT INTO dep (depname) VALUES ('人事部')"));
+        db.insert(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (99, '孤兒')"));
         const paper::test::ToolRun r = paper::test::runPaperdb({"stats", db.path()});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QStringLiteral("rows per table\n"
                                        "  dep        2\n"
-                                       "  cat        1\n"
+                                       "  cat        2\n"
                                        "  file       3\n"
                                        "  filetype   1\n"
                                        "documents per department\n"
                                        "  3\t總務部, \"甲\"\n"
                                        "  0\t人事部\n"
                                        "documents without a type: 2\n"
-                                       "documents without a category: 1\n"));
+                                       "documents without a category: 1\n"
+                                       "categories without a department: 1\n"));
     }
 
     void exportGivesEveryValueBack() {

@@ -47,6 +47,11 @@ static int run(Invocation& inv) {
     if (noDepartment) inv.out << "  " << noDepartment << "\t(no department)\n";
     inv.out << "documents without a type: " << noType << "\n";
     inv.out << "documents without a category: " << noCategory << "\n";
+    // Categories whose department is gone show in no window either.
+    int orphanCategories = 0;
+    for (auto it = names.categories.cbegin(); it != names.categories.cend(); ++it)
+        if (!names.departments.contains(it.key().first)) ++orphanCategories;
+    inv.out << "categories without a department: " << orphanCategories << "\n";
     return 0;
 }
 
@@ -58,7 +63,8 @@ Command statsCommand() {
             QStringLiteral(
                 "Prints the rows of each table, the documents of each department (in the order\n"
                 "of the departments' keys), and the documents without a type (none chosen, or its\n"
-                "type deleted) and without a category (the document shows in no window)."),
+                "type deleted) and without a category (the document shows in no window), and the\n"
+                "categories without a department."),
             &run};
 }
 

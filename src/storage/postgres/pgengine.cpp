@@ -1,10 +1,13 @@
 #include "storage/postgres/pgengine.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QtEndian>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -112,7 +115,9 @@ public:
     explicit Params(const Row& values) {
         for (const QVariant& v : values) add(v);
     }
-    void add(const QVariant& v) {
+    // type: the parameter's type oid, or 0 to let the server infer it.
+    void add(const QVariant& v, unsigned type = 0) {
+        m_types.append(type);
         if (!v.isValid() || v.isNull()) {
             m_data.append(QByteArray());
             m_null.append(true);
@@ -157,8 +162,10 @@ public:
         }
     }
     const int* formats() const { return m_formats.constData(); }
+    const unsigned* types() const { return m_types.constData(); }
 
 private:
+    QList<unsigned> m_types;
     QList<QByteArray> m_data;
     QList<bool> m_null;
     QList<int> m_formats;
@@ -196,17 +203,32 @@ void PgEngine::open(const QString& url) {
     if (!refused.isEmpty()) throw DbError(refused);
     const QByteArray dbname = url.toUtf8();
     // Keywords before the URL may be overridden by it; the encoding after it may not.
+    const QByteArray timeout = QByteArray::number((kConnectTimeoutMs + 999) / 1000);
     const char* const keywords[] = {"connect_timeout", "fallback_application_name", "dbname",
                                     "client_encoding", nullptr};
-    const char* const values[] = {"10", "paper", dbname.constData(), "UTF8", nullptr};
-    PGconn* conn = PQconnectdbParams(keywords, values, 1);
+    const char* const values[] = {timeout.constData(), "paper", dbname.constData(), "UTF8",
+                                  nullptr};
+    PGconn* conn = PQconnectStartParams(keywords, values, 1);
     if (!conn)
         throw DbError(QStringLiteral("Out of memory while connecting to the database server"));
-    if (PQstatus(conn) != CONNECTION_OK) {
-        const QString text = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    // One deadline for the whole attempt, however many addresses the host name has.
+    const auto failed = [&](const QString& text) {
         PQfinish(conn);
         throw DbError(pgurl::scrub(text, url));
+    };
+    QDeadlineTimer deadline(kConnectTimeoutMs);
+    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+    while (PQstatus(conn) != CONNECTION_BAD && polling != PGRES_POLLING_OK &&
+           polling != PGRES_POLLING_FAILED) {
+        pollfd wait{PQsocket(conn), short(polling == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const int ready = wait.fd < 0 ? 1 : ::poll(&wait, 1, int(deadline.remainingTime()));
+        if (ready == 0 || deadline.hasExpired())
+            failed(QStringLiteral("The database server did not answer within %1 seconds.")
+                       .arg(kConnectTimeoutMs / 1000));
+        if (ready < 0 && errno != EINTR) failed(QString::fromLocal8Bit(std::strerror(errno)));
+        polling = PQconnectPoll(conn);
     }
+    if (PQstatus(conn) != CONNECTION_OK) failed(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
     // Notices (such as "table does not exist, skipping") are not the program's output.
     PQsetNoticeProcessor(
         conn, [](void*, const char*) {}, nullptr);
@@ -217,9 +239,26 @@ void PgEngine::open(const QString& url) {
     m_canWrite = mode.rowCount() == 1 && mode.integer(0, 0) == 0;
 }
 
+bool PgEngine::stillConnected() {
+    // A server that went away while the program was idle has closed the connection and said
+    // so; reading what it sent tells without sending anything. Inside a transaction the
+    // connection is never given up here: what was sent in it would be lost.
+    if (!m_conn) return false;
+    if (m_inTransaction) return true;
+    // Whatever arrived while idle is read; the end of the connection shows after the server's
+    // last message, so reading goes on while there is more.
+    for (int i = 0; i < 4 && PQstatus(m_conn) == CONNECTION_OK; ++i) {
+        pollfd arrived{PQsocket(m_conn), POLLIN, 0};
+        if (::poll(&arrived, 1, 0) <= 0) break;
+        if (PQconsumeInput(m_conn) == 0) break;
+    }
+    return PQstatus(m_conn) == CONNECTION_OK;
+}
+
 void PgEngine::close() {
     if (m_conn) PQfinish(m_conn);
     m_conn = nullptr;
+    m_inTransaction = false;
     m_tables.clear();
     m_prepared.clear();
 }
@@ -238,7 +277,13 @@ void PgEngine::fail(pg_result* result) {
     }
     if (text.isEmpty() && m_conn) text = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
     text = pgurl::scrub(text.simplified(), m_url);
-    if (m_conn && PQstatus(m_conn) == CONNECTION_BAD) {
+    // Class 08 (connection exception) and 57P01..57P03 (the server shut down or is starting
+    // up) end the session even while libpq still counts the connection as good.
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const QByteArray code(state ? state : "");
+    const bool sessionOver =
+        code.startsWith("08") || code == "57P01" || code == "57P02" || code == "57P03";
+    if (m_conn && (PQstatus(m_conn) == CONNECTION_BAD || sessionOver)) {
         close();
         throw DbError(
             QStringLiteral("The connection to the database server was lost (%1). The next "
@@ -259,15 +304,15 @@ PgEngine::Result PgEngine::run(const QString& sql, const Params& params, bool pr
         auto it = m_prepared.constFind(sql);
         if (it == m_prepared.cend()) {
             const QByteArray name = "paper_" + QByteArray::number(m_prepared.size() + 1);
-            Result made(
-                PQprepare(m_conn, name.constData(), text.constData(), params.count(), nullptr));
+            Result made(PQprepare(m_conn, name.constData(), text.constData(), params.count(),
+                                  params.types()));
             if (PQresultStatus(made.get()) != PGRES_COMMAND_OK) fail(made.get());
             it = m_prepared.insert(sql, name);
         }
         result = Result(PQexecPrepared(m_conn, it->constData(), params.count(), values.data(),
                                        lengths.data(), params.formats(), 0));
     } else {
-        result = Result(PQexecParams(m_conn, text.constData(), params.count(), nullptr,
+        result = Result(PQexecParams(m_conn, text.constData(), params.count(), params.types(),
                                      values.data(), lengths.data(), params.formats(), 0));
     }
     const ExecStatusType status = PQresultStatus(result.get());
@@ -496,10 +541,43 @@ QVector<Row> PgEngine::readRows(const QString& name, const QStringList& columns,
     return out;
 }
 
-qint64 PgEngine::insert(const QString& name, const QStringList& columns, const Row& values) {
+QString PgEngine::checkConditions(const QStringList& columns, const QVector<Reference>& checks) {
+    // FOR KEY SHARE holds the row referred to until the statement's end: a delete of it waits,
+    // then sees the referring row (see removeUnreferenced); a delete that came first makes the
+    // check fail.
+    QString text;
+    for (const Reference& ref : checks) {
+        const qsizetype at = columns.indexOf(ref.column);
+        if (at < 0) continue;
+        text += QStringLiteral(
+                    " AND ($%1 IS NULL OR EXISTS (SELECT 1 FROM %2 WHERE %3 = $%1 FOR KEY SHARE))")
+                    .arg(int(at) + 1)
+                    .arg(quoted(ref.parent), quoted(ref.parentKey));
+    }
+    return text;
+}
+
+void PgEngine::failMissing(const QStringList& columns, const Row& values,
+                           const QVector<Reference>& checks) {
+    for (const Reference& ref : checks) {
+        const qsizetype at = columns.indexOf(ref.column);
+        if (at < 0 || !values.at(at).isValid() || values.at(at).isNull()) continue;
+        Params params;
+        params.add(values.at(at));
+        const Result found = run(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = $1::int8")
+                                     .arg(quoted(ref.parent), quoted(ref.parentKey)),
+                                 params, true);
+        if (PQntuples(found.get()) == 0) throw DbError(ref.missing);
+    }
+}
+
+qint64 PgEngine::insert(const QString& name, const QStringList& columns, const Row& values,
+                        const QVector<Reference>& checks) {
     requireOpen();
     const Table& t = table(name);
     QString sql;
+    const QString conditions = columns.isEmpty() ? QString() : checkConditions(columns, checks);
+    Params params;
     if (columns.isEmpty()) {
         sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(name));
     } else {
@@ -508,18 +586,34 @@ qint64 PgEngine::insert(const QString& name, const QStringList& columns, const R
             names << quoted(columns.at(i));
             marks << QStringLiteral("$%1").arg(i + 1);
         }
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quoted(name), names.join(QLatin1String(", ")),
-                       marks.join(QLatin1String(", ")));
+        if (conditions.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoted(name), names.join(QLatin1String(", ")),
+                           marks.join(QLatin1String(", ")));
+            params = Params(values);
+        } else {
+            // One statement, check and insert. The values' types are given: a SELECT list
+            // does not take them from the columns.
+            sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 WHERE true%4")
+                      .arg(quoted(name), names.join(QLatin1String(", ")),
+                           marks.join(QLatin1String(", ")), conditions);
+            for (int i = 0; i < columns.size(); ++i)
+                params.add(values.at(i), t.typeOf(columns.at(i)));
+        }
     }
     if (!t.key.isEmpty()) sql += QStringLiteral(" RETURNING ") + quoted(t.key);
-    const Result result = run(sql, Params(values), true);
+    const Result result = run(sql, params, true);
+    if (!conditions.isEmpty() && QByteArray(PQcmdTuples(result.get())).toLongLong() == 0) {
+        failMissing(columns, values, checks);
+        throw DbError(checks.constFirst().missing);
+    }
     if (t.key.isEmpty() || PQntuples(result.get()) != 1) return 0;
     return QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong();
 }
 
 bool PgEngine::update(const QString& name, const QString& keyColumn, qint64 key,
-                      const QStringList& columns, const Row& values, const Row& originals) {
+                      const QStringList& columns, const Row& values, const Row& originals,
+                      const QVector<Reference>& checks) {
     requireOpen();
     if (columns.isEmpty()) return true;
     QStringList sets;
@@ -532,28 +626,83 @@ bool PgEngine::update(const QString& name, const QString& keyColumn, qint64 key,
             where += QStringLiteral(" AND %1 IS NOT DISTINCT FROM $%2")
                          .arg(quoted(columns.at(i)))
                          .arg(keyIndex + 1 + i);
-    Params params(values);
+    const QString conditions = checkConditions(columns, checks);
+    where += conditions;
+    // A value the checks use again gets its column's type: the server would not infer it there.
+    const Table& t = table(name);
+    Params params;
+    for (int i = 0; i < columns.size(); ++i)
+        params.add(values.at(i), conditions.isEmpty() ? 0 : t.typeOf(columns.at(i)));
     params.add(key);
     for (const QVariant& v : originals) params.add(v);
     const Result result = run(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                   .arg(quoted(name), sets.join(QLatin1String(", ")), where),
                               params, true);
-    return QByteArray(PQcmdTuples(result.get())).toLongLong() > 0;
+    if (QByteArray(PQcmdTuples(result.get())).toLongLong() > 0) return true;
+    if (!conditions.isEmpty()) failMissing(columns, values, checks);
+    return false;
 }
 
-void PgEngine::remove(const QString& name, const QString& keyColumn, qint64 key) {
+QVector<qint64> PgEngine::remove(const QString& name, const QString& keyColumn, qint64 key,
+                                 const QVector<Reference>& referrers) {
     requireOpen();
+    if (!referrers.isEmpty()) return removeUnreferenced(name, keyColumn, key, referrers);
     Params params;
     params.add(key);
     run(QStringLiteral("DELETE FROM %1 WHERE %2 = $1").arg(quoted(name), quoted(keyColumn)), params,
         true);
+    return {};
 }
 
-void PgEngine::begin() { execute(QStringLiteral("BEGIN")); }
+QVector<qint64> PgEngine::removeUnreferenced(const QString& name, const QString& keyColumn,
+                                             qint64 key, const QVector<Reference>& referrers) {
+    // Under READ COMMITTED one statement cannot do it: a referring row inserted meanwhile is
+    // not in the statement's snapshot. So the row is locked first, which waits for every
+    // insert that holds it (FOR KEY SHARE, see checkConditions) and keeps out the later ones;
+    // the count that follows is a new statement and sees what those inserts stored.
+    const bool own = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+    if (own) execute(QStringLiteral("BEGIN"));
+    try {
+        Params params;
+        params.add(key);
+        run(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = $1 FOR UPDATE")
+                .arg(quoted(name), quoted(keyColumn)),
+            params, true);
+        QStringList counts;
+        for (const Reference& ref : referrers)
+            counts << QStringLiteral("(SELECT count(*) FROM %1 WHERE %2 = $1)")
+                          .arg(quoted(ref.table), quoted(ref.column));
+        const Result counted =
+            run(QStringLiteral("SELECT ") + counts.join(QLatin1String(", ")), params, true);
+        QVector<qint64> result;
+        bool referred = false;
+        for (int i = 0; i < referrers.size(); ++i) {
+            result << QByteArray(PQgetvalue(counted.get(), 0, i)).toLongLong();
+            referred = referred || result.last() > 0;
+        }
+        if (!referred)
+            run(QStringLiteral("DELETE FROM %1 WHERE %2 = $1").arg(quoted(name), quoted(keyColumn)),
+                params, true);
+        if (own) execute(QStringLiteral("COMMIT"));
+        return result;
+    } catch (...) {
+        if (own && m_conn) PQclear(PQexec(m_conn, "ROLLBACK"));
+        throw;
+    }
+}
 
-void PgEngine::commit() { execute(QStringLiteral("COMMIT")); }
+void PgEngine::begin() {
+    execute(QStringLiteral("BEGIN"));
+    m_inTransaction = true;
+}
+
+void PgEngine::commit() {
+    execute(QStringLiteral("COMMIT"));
+    m_inTransaction = false;
+}
 
 void PgEngine::rollback() {
+    m_inTransaction = false;
     if (m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE) execute(QStringLiteral("ROLLBACK"));
 }
 

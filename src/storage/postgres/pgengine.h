@@ -12,27 +12,36 @@ namespace paper {
 // The PostgreSQL engine over libpq. Opens a postgresql:// URL that holds no password (libpq
 // finds it in ~/.pgpass, PGPASSFILE or a service file). Every value is a bound parameter.
 // A lost connection fails the operation that meets it and closes the engine, so that the
-// next operation connects again; nothing is ever sent twice.
+// next operation connects again; nothing is ever sent twice. A connection that the server
+// closed while the program was idle is found before anything is sent on it
+// (stillConnected).
 class PgEngine : public Engine {
 public:
     PgEngine();
     ~PgEngine() override;
+
+    // The longest an open waits for the server, in all.
+    static constexpr int kConnectTimeoutMs = 5000;
     PgEngine(const PgEngine&) = delete;
     PgEngine& operator=(const PgEngine&) = delete;
 
     void open(const QString& url) override;
     void close() override;
     bool isOpen() const override { return m_conn != nullptr; }
+    bool stillConnected() override;
     bool canWrite() const override { return m_conn && m_canWrite; }
 
     QVector<ColumnInfo> describe(const QString& table) override;
     RowStore readAll(const QString& table, const QStringList& columns) override;
     QVector<Row> readRows(const QString& table, const QStringList& columns,
                           const QString& keyColumn, const QVector<qint64>& keys) override;
-    qint64 insert(const QString& table, const QStringList& columns, const Row& values) override;
+    qint64 insert(const QString& table, const QStringList& columns, const Row& values,
+                  const QVector<Reference>& checks = {}) override;
     bool update(const QString& table, const QString& keyColumn, qint64 key,
-                const QStringList& columns, const Row& values, const Row& originals = {}) override;
-    void remove(const QString& table, const QString& keyColumn, qint64 key) override;
+                const QStringList& columns, const Row& values, const Row& originals = {},
+                const QVector<Reference>& checks = {}) override;
+    QVector<qint64> remove(const QString& table, const QString& keyColumn, qint64 key,
+                           const QVector<Reference>& referrers = {}) override;
     void begin() override;
     void commit() override;
     void rollback() override;
@@ -55,6 +64,11 @@ private:
         QVector<ColumnInfo> columns;
         QVector<unsigned> types;
         QString key;  // the identity column, if any
+        unsigned typeOf(const QString& column) const {
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                if (columns.at(i).name == column) return types.at(i);
+            return 0;
+        }
     };
 
     void requireOpen() const;
@@ -63,10 +77,16 @@ private:
     const Table& table(const QString& name);
     QString selectList(const Table& t, const QStringList& columns) const;
     static void decode(pg_result* result, RowStore& rows, int firstColumn = 0);
+    static QString checkConditions(const QStringList& columns, const QVector<Reference>& checks);
+    void failMissing(const QStringList& columns, const Row& values,
+                     const QVector<Reference>& checks);
+    QVector<qint64> removeUnreferenced(const QString& table, const QString& keyColumn, qint64 key,
+                                       const QVector<Reference>& referrers);
 
     pg_conn* m_conn = nullptr;
     QString m_url;
     bool m_canWrite = false;
+    bool m_inTransaction = false;
     QHash<QString, Table> m_tables;         // the schema does not change while the program runs
     QHash<QString, QByteArray> m_prepared;  // statement text -> prepared statement name
 };

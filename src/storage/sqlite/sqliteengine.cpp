@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "storage/dberror.h"
 #include "storage/sqlite/sqlitebind.h"
@@ -56,6 +57,29 @@ public:
 private:
     SqliteEngine& m_engine;
     sqlite3_stmt* m_stmt = nullptr;
+};
+
+// A write that reads before it writes (a check of the rows it names) takes the write lock
+// first: a lock upgraded from reading to writing while another process writes fails at once
+// instead of waiting. Inside the tools' own transactions it adds nothing.
+class SqliteEngine::WriteLock {
+public:
+    explicit WriteLock(SqliteEngine& engine, bool wanted)
+        : m_engine(engine), m_own(wanted && sqlite3_get_autocommit(engine.m_db)) {
+        if (m_own) Statement(engine, QStringLiteral("BEGIN IMMEDIATE")).step();
+    }
+    ~WriteLock() {
+        if (m_own && !sqlite3_get_autocommit(m_engine.m_db))
+            sqlite3_exec(m_engine.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void commit() {
+        if (m_own) Statement(m_engine, QStringLiteral("COMMIT")).step();
+        m_own = false;
+    }
+
+private:
+    SqliteEngine& m_engine;
+    bool m_own;
 };
 
 SqliteEngine::SqliteEngine() = default;
@@ -278,26 +302,67 @@ QVector<Row> SqliteEngine::readRows(const QString& table, const QStringList& col
     return rows;
 }
 
-qint64 SqliteEngine::insert(const QString& table, const QStringList& columns, const Row& values) {
+QString SqliteEngine::checkConditions(const QStringList& columns, const QVector<Reference>& checks,
+                                      int firstIndex) {
+    QString text;
+    for (const Reference& ref : checks) {
+        const qsizetype at = columns.indexOf(ref.column);
+        if (at < 0) continue;
+        text += QStringLiteral(" AND (?%1 IS NULL OR EXISTS (SELECT 1 FROM %2 WHERE %3 = ?%1))")
+                    .arg(firstIndex + int(at))
+                    .arg(quoted(ref.parent), quoted(ref.parentKey));
+    }
+    return text;
+}
+
+void SqliteEngine::failMissing(const QStringList& columns, const Row& values,
+                               const QVector<Reference>& checks) {
+    for (const Reference& ref : checks) {
+        const qsizetype at = columns.indexOf(ref.column);
+        if (at < 0 || !values.at(at).isValid() || values.at(at).isNull()) continue;
+        Statement stmt(*this, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?1")
+                                  .arg(quoted(ref.parent), quoted(ref.parentKey)));
+        bind(stmt.get(), 1, values.at(at));
+        if (!stmt.step()) throw DbError(ref.missing);
+    }
+}
+
+qint64 SqliteEngine::insert(const QString& table, const QStringList& columns, const Row& values,
+                            const QVector<Reference>& checks) {
     requireOpen();
     QString sql;
+    const QString conditions = checkConditions(columns, checks, 1);
     if (columns.isEmpty()) {
         sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(table));
     } else {
         QStringList marks;
         for (int i = 1; i <= columns.size(); ++i) marks << QStringLiteral("?%1").arg(i);
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quoted(table), columnList(columns), marks.join(QLatin1String(", ")));
+        // One statement: a delete of a row referred to cannot come between check and insert.
+        if (conditions.isEmpty())
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoted(table), columnList(columns), marks.join(QLatin1String(", ")));
+        else
+            sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 WHERE 1%4")
+                      .arg(quoted(table), columnList(columns), marks.join(QLatin1String(", ")),
+                           conditions);
     }
+    WriteLock lock(*this, !conditions.isEmpty());
     Statement stmt(*this, sql);
     for (int i = 0; i < values.size(); ++i) bind(stmt.get(), i + 1, values.at(i));
     wrote(table);
     stmt.step();
-    return sqlite3_last_insert_rowid(m_db);
+    if (!conditions.isEmpty() && sqlite3_changes(m_db) == 0) {
+        failMissing(columns, values, checks);
+        throw DbError(checks.constFirst().missing);
+    }
+    const qint64 key = sqlite3_last_insert_rowid(m_db);
+    lock.commit();
+    return key;
 }
 
 bool SqliteEngine::update(const QString& table, const QString& keyColumn, qint64 key,
-                          const QStringList& columns, const Row& values, const Row& originals) {
+                          const QStringList& columns, const Row& values, const Row& originals,
+                          const QVector<Reference>& checks) {
     requireOpen();
     if (columns.isEmpty()) return true;
     QStringList sets;
@@ -310,6 +375,9 @@ bool SqliteEngine::update(const QString& table, const QString& keyColumn, qint64
         for (int i = 0; i < columns.size(); ++i)
             where +=
                 QStringLiteral(" AND %1 IS ?%2").arg(quoted(columns.at(i))).arg(keyIndex + 1 + i);
+    const QString conditions = checkConditions(columns, checks, 1);
+    where += conditions;
+    WriteLock lock(*this, !conditions.isEmpty());
     Statement stmt(*this, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                               .arg(quoted(table), sets.join(QLatin1String(", ")), where));
     for (int i = 0; i < values.size(); ++i) bind(stmt.get(), i + 1, values.at(i));
@@ -317,7 +385,10 @@ bool SqliteEngine::update(const QString& table, const QString& keyColumn, qint64
     for (int i = 0; i < originals.size(); ++i) bind(stmt.get(), keyIndex + 1 + i, originals.at(i));
     wrote(table);
     stmt.step();
-    return sqlite3_changes(m_db) > 0;
+    const bool stored = sqlite3_changes(m_db) > 0;
+    if (!stored && !conditions.isEmpty()) failMissing(columns, values, checks);
+    lock.commit();
+    return stored;
 }
 
 void SqliteEngine::begin() {
@@ -337,14 +408,38 @@ void SqliteEngine::rollback() {
     if (m_db && !sqlite3_get_autocommit(m_db)) Statement(*this, QStringLiteral("ROLLBACK")).step();
 }
 
-void SqliteEngine::remove(const QString& table, const QString& keyColumn, qint64 key) {
+QVector<qint64> SqliteEngine::referringCounts(const QVector<Reference>& referrers, qint64 key) {
+    QVector<qint64> counts;
+    for (const Reference& ref : referrers) {
+        Statement stmt(*this, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?1")
+                                  .arg(quoted(ref.table), quoted(ref.column)));
+        sqlite3_bind_int64(stmt.get(), 1, key);
+        counts << (stmt.step() ? sqlite3_column_int64(stmt.get(), 0) : 0);
+    }
+    return counts;
+}
+
+QVector<qint64> SqliteEngine::remove(const QString& table, const QString& keyColumn, qint64 key,
+                                     const QVector<Reference>& referrers) {
     requireOpen();
-    Statement stmt(
-        *this,
-        QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(quoted(table), quoted(keyColumn)));
+    // One statement: an insert of a referring row cannot come between the check and the delete.
+    QString sql =
+        QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(quoted(table), quoted(keyColumn));
+    for (const Reference& ref : referrers)
+        sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 WHERE %2 = ?1)")
+                   .arg(quoted(ref.table), quoted(ref.column));
+    // Under the write lock nothing changes between the delete and the counts: no row deleted
+    // and nothing naming it means it was gone already.
+    WriteLock lock(*this, !referrers.isEmpty());
+    Statement stmt(*this, sql);
     sqlite3_bind_int64(stmt.get(), 1, key);
     wrote(table);
     stmt.step();
+    const bool deleted = referrers.isEmpty() || sqlite3_changes(m_db) > 0;
+    const QVector<qint64> counts =
+        deleted ? QVector<qint64>(referrers.size()) : referringCounts(referrers, key);
+    lock.commit();
+    return counts;
 }
 
 void SqliteEngine::wrote(const QString& table) { ++m_writes[table.toLower()]; }

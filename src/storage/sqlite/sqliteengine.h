@@ -32,10 +32,13 @@ public:
     void readAllInto(const QString& table, const QStringList& columns, RowStore& rows) override;
     QVector<Row> readRows(const QString& table, const QStringList& columns,
                           const QString& keyColumn, const QVector<qint64>& keys) override;
-    qint64 insert(const QString& table, const QStringList& columns, const Row& values) override;
+    qint64 insert(const QString& table, const QStringList& columns, const Row& values,
+                  const QVector<Reference>& checks = {}) override;
     bool update(const QString& table, const QString& keyColumn, qint64 key,
-                const QStringList& columns, const Row& values, const Row& originals = {}) override;
-    void remove(const QString& table, const QString& keyColumn, qint64 key) override;
+                const QStringList& columns, const Row& values, const Row& originals = {},
+                const QVector<Reference>& checks = {}) override;
+    QVector<qint64> remove(const QString& table, const QString& keyColumn, qint64 key,
+                           const QVector<Reference>& referrers = {}) override;
     void begin() override;
     void commit() override;
     void rollback() override;
@@ -51,10 +54,18 @@ public:
 
 private:
     class Statement;
+    class WriteLock;
     [[noreturn]] void fail() const;
     void requireOpen() const;
     void bind(sqlite3_stmt* stmt, int index, const QVariant& value);
     static QVariant columnValue(sqlite3_stmt* stmt, int index);
+    // "AND (?n IS NULL OR EXISTS (...))" for each check whose column is given, n its place.
+    static QString checkConditions(const QStringList& columns, const QVector<Reference>& checks,
+                                   int firstIndex);
+    // Throws the text of the first check given a value whose row does not exist.
+    void failMissing(const QStringList& columns, const Row& values,
+                     const QVector<Reference>& checks);
+    QVector<qint64> referringCounts(const QVector<Reference>& referrers, qint64 key);
 
     void wrote(const QString& table);
 
