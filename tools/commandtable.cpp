@@ -52,7 +52,8 @@ QString help() {
     QString text = QStringLiteral(
         "usage: paperdb COMMAND ARGUMENTS...\n"
         "The command-line tool of the document register. REGISTER is a register file\n"
-        "(paper.mdb, an SQLite database).\n\n"
+        "(paper.mdb, an SQLite database) or the postgresql:// URL of a PostgreSQL\n"
+        "database (postgresql://[user@]host[:port]/dbname, never with a password).\n\n"
         "Commands:\n");
     int width = 0;
     for (const Command& c : commands()) width = std::max(width, int(c.name.size()));
@@ -63,7 +64,8 @@ QString help() {
         "\nOptions:\n"
         "  --help       show this text; paperdb COMMAND --help shows a command's\n"
         "  --version    show the version\n\n"
-        "Exit codes: 0 done, 1 failed (one line on standard error), 2 wrong use.\n");
+        "Exit codes: 0 done, 1 failed (one line on standard error), 2 wrong use,\n"
+        "3 files are missing (missing).\n");
     return text;
 }
 
@@ -108,7 +110,8 @@ QString manPage() {
         ".SH DESCRIPTION\n"
         "paperdb creates, checks, exports and backs up the register of the document filing\n"
         "program \\fBpaper\\fR. REGISTER names a register file (paper.mdb, an SQLite\n"
-        "database).\n"
+        "database) or is the postgresql:// URL of a PostgreSQL database\n"
+        "(postgresql://[user@]host[:port]/dbname, never with a password).\n"
         ".SH COMMANDS\n");
     for (const Command& c : commands()) {
         page += QStringLiteral(".TP\n.B %1\n").arg(roff(synopsis(c).section(QLatin1Char(' '), 1)));
@@ -123,7 +126,8 @@ QString manPage() {
         ".SH EXIT STATUS\n"
         "0 when the command did its work; 1 when it failed, with one line on standard error;\n"
         "2 when the command line is wrong, with one line and the usage on standard error.\n"
-        "\\fBmissing\\fR exits with 1 when a document's file is missing.\n"
+        "\\fBmissing\\fR exits with 3 when a document's file is missing (and with 1 when\n"
+        "the register could not be read).\n"
         ".SH SEE ALSO\n"
         ".BR paper (1)\n");
     return page;

@@ -7,6 +7,7 @@
 #include "import/accessconversion.h"
 #include "import/accessreader.h"
 #include "register/connection.h"
+#include "storage/dberror.h"
 
 namespace paper {
 
@@ -27,7 +28,9 @@ void installAccessOffer(Connection& connection, AccessQuestion ask) {
     connection.setFileCheck([ask = std::move(ask)](const QString& file) {
         if (!AccessReader::isAccessFile(file)) return;
         const QString kept = keptAccessName(file);
-        if (ask(file, kept)) convertAccessRegister(file, kept);
+        if (!ask(file, kept)) return;
+        const DbError::Doing converting(DbError::During::Conversion);
+        convertAccessRegister(file, kept);
     });
 }
 

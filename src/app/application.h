@@ -9,8 +9,10 @@ namespace paper {
 
 // The application object. Every failure that no code handles where it arises (an exception
 // thrown out of an event handler) reaches notify(); once the main window has installed the
-// failure handler it is discarded without a box and written to standard error, so that
-// nothing fails unseen. Before that it is shown in an error box captioned with the title.
+// failure handler it is shown in the error box (one box for all the failures of one user
+// action, shown when the event that is the action has been handled), with a copy on
+// standard error.
+// Before that it is shown at once in an error box captioned with the title.
 class Application : public QApplication {
     Q_OBJECT
 public:

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "app/application.h"
+#include "app/asksave.h"
+#include "cursor/tablecursor.h"
 
 namespace paper {
 
@@ -87,7 +89,47 @@ bool ChildWindow::event(QEvent* event) {
     return QMdiSubWindow::event(event);
 }
 
+bool ChildWindow::mayClose() {
+    QList<TableCursor*> unsaved;
+    bool failed = true;
+    Application::guarded([&] {
+        for (TableCursor* cursor : findChildren<TableCursor*>()) {
+            const DataSetState state = cursor->State();
+            if (state != DataSetState::Edit && state != DataSetState::Insert) continue;
+            cursor->UpdateRecord();
+            if (cursor->Modified()) unsaved << cursor;
+        }
+        failed = false;
+    });
+    if (failed) return false;
+    if (unsaved.isEmpty()) return true;
+    // The question is about this window: it is in front while asked.
+    if (QMdiArea* area = mdiArea()) area->setActiveSubWindow(this);
+    switch (AskSave(this)) {
+        case SaveAnswer::Cancel:
+            return false;
+        case SaveAnswer::Discard:
+            return true;
+        case SaveAnswer::Save:
+            break;
+    }
+    failed = true;
+    Application::guarded([&] {
+        // A master's post stores its details first: a cursor that an earlier post settled
+        // has nothing left to store.
+        for (TableCursor* cursor : std::as_const(unsaved))
+            if (cursor->State() == DataSetState::Edit || cursor->State() == DataSetState::Insert)
+                cursor->Post();
+        failed = false;
+    });
+    return !failed;
+}
+
 void ChildWindow::closeEvent(QCloseEvent* event) {
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
     CloseAction action = CloseAction::Free;
     bool failed = true;
     Application::guarded([&] {

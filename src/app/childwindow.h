@@ -39,6 +39,12 @@ public:
     // when it is made and moves to the front when it is activated.
     static QList<ChildWindow*> windows();
 
+    // Asked before the window closes, by its own close and by the program's: when a row holds
+    // unsaved changes, "要存檔嗎？". True when the window may close: nothing unsaved, 不存檔
+    // (the changes go with the window), or 存檔 and every post stored. 取消, or a post that
+    // was refused (its failure shown), keep the window open with its changes.
+    bool mayClose();
+
     // The frame's find command: whether the window has a find bar, and opening it.
     virtual bool canFind() const { return false; }
     virtual void showFind() {}

@@ -6,9 +6,10 @@ class QWidget;
 
 namespace paper {
 
-// A box in the manner of the desktop's own error boxes: captioned "Error", the critical icon,
-// the text in English and one button "OK". Modal over its owner (or the active window).
-void ShowErrorBox(const QString& text, QWidget* owner = nullptr);
+// The program's one error box: captioned "錯誤" (or the caption given), the critical icon, the
+// text and one button "OK". Modal over its owner (or the active window). Every failure that
+// the user is told of goes through it, with a copy on standard error.
+void ShowErrorBox(const QString& text, QWidget* owner = nullptr, const QString& caption = {});
 
 // Test hook: while boxes are caught, ShowErrorBox returns at once without a box and without
 // a modal loop. Every box is recorded, caught or shown.
@@ -17,8 +18,9 @@ namespace ErrorBoxHook {
 void setCaught(bool caught);
 bool caught();
 
-// The text of the last box, and how many were shown since the last reset.
+// The text and caption of the last box, and how many were shown since the last reset.
 QString lastText();
+QString lastCaption();
 int count();
 // Forgets the boxes; catching stays as it is.
 void reset();

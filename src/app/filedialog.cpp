@@ -7,6 +7,8 @@
 #include <QSortFilterProxyModel>
 #include <optional>
 
+#include "app/dialogframe.h"
+
 namespace paper {
 
 namespace {
@@ -82,6 +84,7 @@ bool FileDialog::Execute(QWidget* parent) {
     } else {
         QFileDialog dialog(parent);
         dialog.setObjectName(QStringLiteral("FileDialog"));
+        dialog.setWindowFlags(kDialogFrame);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::AnyFile);
         const QStringList filters = nameFilters();

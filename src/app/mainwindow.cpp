@@ -17,6 +17,7 @@
 #include "app/activation.h"
 #include "app/application.h"
 #include "app/askconfirm.h"
+#include "app/childwindow.h"
 #include "app/commandbars.h"
 #include "app/fonts.h"
 #include "app/imagelist.h"
@@ -107,6 +108,10 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
 
     buildMenu();
     buildStatusBar();
+
+    // After the client area has done its own part of the activation, which sets both.
+    connect(m_area, &QMdiArea::subWindowActivated, this, &TfmMain::frameForActiveWindow,
+            Qt::QueuedConnection);
 
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::commitDataRequest, this, &TfmMain::commitData);
@@ -257,6 +262,27 @@ void TfmMain::updateWindowMenu() {
     }
 }
 
+void TfmMain::frameForActiveWindow() {
+    // The client area leaves a maximized window's buttons in the menu bar, and with them its
+    // caption in the frame's (put back whenever the caption changes), when a restored window
+    // comes in front of it: both belong to the active window alone.
+    QMdiSubWindow* active = m_area->activeSubWindow();
+    const bool maximized = active && active->isMaximized();
+    const std::pair<Qt::Corner, QWidget*> corners[] = {
+        {Qt::TopRightCorner, maximized ? active->maximizedButtonsWidget() : nullptr},
+        {Qt::TopLeftCorner, maximized ? active->maximizedSystemMenuIconWidget() : nullptr}};
+    for (const auto& [corner, own] : corners) {
+        QWidget* shown = m_muMain->cornerWidget(corner);
+        if (shown && shown != own) shown->hide();
+        if (shown != own) m_muMain->setCornerWidget(own, corner);
+        if (own) own->show();
+    }
+    const QString title = Application::title();
+    setWindowTitle(maximized && !active->windowTitle().isEmpty()
+                       ? QStringLiteral("%1 - [%2]").arg(title, active->windowTitle())
+                       : title);
+}
+
 void TfmMain::showAtStart() {
     m_rmOutlookControl1->setOpenPage(0);
     showMaximized();
@@ -280,8 +306,13 @@ void TfmMain::FormCloseQuery(bool& canClose) {
 void TfmMain::FormClose() {}
 
 void TfmMain::closeEvent(QCloseEvent* event) {
-    // No child window refuses to close and none is closed by asking (their close handlers do
-    // not run), so the exit question alone decides; Cancel keeps every unsaved row as it is.
+    // Each child window with unsaved changes asks first (取消 or a refused save keeps
+    // everything open); then the exit question decides. Cancel keeps every unsaved row as it
+    // is. The child windows' close handlers do not run.
+    if (!childWindowsMayClose()) {
+        event->ignore();
+        return;
+    }
     bool canClose = true;
     FormCloseQuery(canClose);
     if (!canClose) {
@@ -295,7 +326,17 @@ void TfmMain::closeEvent(QCloseEvent* event) {
     QCoreApplication::quit();
 }
 
+bool TfmMain::childWindowsMayClose() {
+    if (m_asking) return false;
+    const QScopedValueRollback<bool> asking(m_asking, true);
+    for (QMdiSubWindow* window : m_area->subWindowList(QMdiArea::StackingOrder))
+        if (auto* child = qobject_cast<ChildWindow*>(window); child && !child->mayClose())
+            return false;
+    return true;
+}
+
 bool TfmMain::sessionEndQuery() {
+    if (!childWindowsMayClose()) return false;
     bool canClose = true;
     FormCloseQuery(canClose);
     return canClose;

@@ -63,7 +63,12 @@ private:
     void buildCommandBars(QWidget* central);
     void buildStatusBar();
     void updateWindowMenu();
+    // The frame's caption and the menu bar's window buttons follow the active child window.
+    void frameForActiveWindow();
     void commitData(QSessionManager& manager);
+    // Every child window with unsaved changes asks its save question; false when one keeps
+    // the program open.
+    bool childWindowsMayClose();
 
     MdiArea* m_area = nullptr;
     ActionToolBar* m_actionToolBar2 = nullptr;

@@ -1,7 +1,10 @@
 #include "controls/dblookupcombobox.h"
 
+#include <QAbstractItemView>
 #include <QScopedValueRollback>
+#include <QStyledItemDelegate>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "controls/failure.h"
 #include "controls/lookuplistmodel.h"
@@ -11,8 +14,27 @@
 namespace paper {
 
 namespace {
+
 constexpr int kDropDownRows = 7;
-}
+
+// Rows as tall as the ink of their text and some air above and below it: the CJK face that
+// stands in for the box's font reaches higher and lower than that font's own line, and rows
+// sized by the line alone cut the glyphs or make them touch the next row's.
+class LookupRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const QFontMetrics metrics(option.font);
+        // One height for every row: the tallest ink of Chinese, accented and descending text.
+        const int ink = metrics.boundingRect(QStringLiteral("國檔Ágjy")).height();
+        size.setHeight(std::max({size.height(), metrics.lineSpacing() + 2, ink + 4}));
+        return size;
+    }
+};
+
+}  // namespace
 
 DbLookupComboBox::DbLookupComboBox(QWidget* parent)
     : QComboBox(parent), m_list(new LookupListModel(this)) {
@@ -22,6 +44,7 @@ DbLookupComboBox::DbLookupComboBox(QWidget* parent)
     // (Fusion among them) show every row and ignore the number of visible rows.
     setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     setModel(m_list);
+    setItemDelegate(new LookupRowDelegate(this));
     m_dataLink.onDataChange = [this] { readKey(); };
     connect(m_list, &LookupListModel::listActiveChanged, this, &DbLookupComboBox::keyChanged);
     connect(m_list, &QAbstractItemModel::modelReset, this, &DbLookupComboBox::showKey);

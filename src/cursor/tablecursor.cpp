@@ -1,6 +1,7 @@
 #include "cursor/tablecursor.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <algorithm>
 #include <utility>
 
@@ -122,8 +123,36 @@ void TableCursor::detachSource(DataSource* source) { m_sources.removeAll(source)
 
 // ---------------------------------------------------------------- failures
 
+// The cursor's own messages in the user's language, for the box; the message itself stays.
+static QString shownText(const QString& text) {
+    static const QList<std::pair<QRegularExpression, QString>> texts = {
+        {QRegularExpression(QStringLiteral("^Cannot perform this operation on a closed dataset$")),
+         QStringLiteral("資料表沒有開啟，無法進行這個操作。")},
+        {QRegularExpression(QStringLiteral("^Dataset not in edit or insert mode$")),
+         QStringLiteral("資料列不在編輯或新增狀態。")},
+        {QRegularExpression(QStringLiteral("^Cannot perform this operation on an empty dataset$")),
+         QStringLiteral("沒有資料列，無法進行這個操作。")},
+        {QRegularExpression(QStringLiteral("^Cannot modify a read-only dataset$")),
+         QStringLiteral("資料表是唯讀的，無法修改。")},
+        {QRegularExpression(QStringLiteral("^Field '(.*)' not found$")),
+         QStringLiteral("資料表中沒有欄位「\\1」。")},
+        {QRegularExpression(
+             QStringLiteral("^Type mismatch for field '(.*)', expecting: (.*) actual: (.*)$")),
+         QStringLiteral("欄位「\\1」的型態不符：應為 \\2，實為 \\3。")},
+    };
+    for (const auto& [pattern, shown] : texts) {
+        const QRegularExpressionMatch m = pattern.match(text);
+        if (!m.hasMatch()) continue;
+        QString result = shown;
+        for (int i = 1; i <= m.lastCapturedIndex(); ++i)
+            result.replace(QStringLiteral("\\%1").arg(i), m.captured(i));
+        return result;
+    }
+    return {};
+}
+
 void TableCursor::failState(const QString& text) const {
-    throw DbError(objectName() + QStringLiteral(": ") + text);
+    throw DbError(objectName() + QStringLiteral(": ") + text, shownText(text));
 }
 
 void TableCursor::requireActive() const {
@@ -183,6 +212,10 @@ void TableCursor::askForInput() {
     tell([](DataLink* link) { link->updateData(); });
 }
 
+void TableCursor::UpdateRecord() {
+    if (editing()) askForInput();
+}
+
 QList<TableCursor*> TableCursor::details() const {
     QList<TableCursor*> result;
     for (DataSource* source : m_sources)
@@ -223,6 +256,7 @@ void TableCursor::settle() {
 // ---------------------------------------------------------------- open and close
 
 void TableCursor::Open() {
+    const DbError::Doing doing(DbError::During::Open);
     if (Active()) return;
     Connection* con = connection();
     if (!con) throw DbError(QStringLiteral("Missing connection"));
@@ -720,18 +754,48 @@ void TableCursor::requireWritable(const Field* field) const {
     if (!editing()) failState(QStringLiteral("Dataset not in edit or insert mode"));
 }
 
+// A NUL character would end the text on one engine and not on the other: refused on both.
+static QString storableText(const QString& text, const Field* field) {
+    if (text.contains(QChar(0)))
+        throw DbError(
+            QStringLiteral("Text for field '%1' holds a NUL character").arg(field->DisplayLabel()),
+            QStringLiteral(
+                "欄位「%1」的文字含有 NUL 字元（代碼 0），無法存入。請刪除該字元再存檔。")
+                .arg(field->DisplayLabel()));
+    return text;
+}
+
+// The years that a date-time column holds on both engines and writes as a four-digit year.
+static QVariant storableDate(const QVariant& value, const Field* field) {
+    const QDateTime when = value.toDateTime();
+    if (!when.isValid())
+        throw DbError(QStringLiteral("'%1' is not a valid date and time").arg(value.toString()),
+                      QStringLiteral("「%1」不是有效的日期時間。").arg(value.toString()));
+    const int year = when.date().year();
+    if (year < 1 || year > 9999)
+        throw DbError(
+            QStringLiteral("The date %1 for field '%2' lies outside 0001-01-01 to 9999-12-31")
+                .arg(when.date().toString(Qt::ISODate), field->DisplayLabel()),
+            QStringLiteral("欄位「%1」只能存 0001-01-01 到 9999-12-31 之間的日期，%2 不在其中。")
+                .arg(field->DisplayLabel(), QString::number(year) + QStringLiteral(" 年")));
+    return when;
+}
+
 void TableCursor::setFieldValue(Field* field, const QVariant& value) {
     requireWritable(field);
     QVariant stored = value;
     if (!isNullValue(stored)) {
         switch (field->Kind()) {
             case ColumnKind::Text: {
-                const QString text = stored.toString();
+                const QString text = storableText(stored.toString(), field);
                 stored = field->Size() > 0 ? cutToWidth(text, field->Size()) : text;
                 break;
             }
             case ColumnKind::Memo:
-                stored = stored.toString();
+                stored = storableText(stored.toString(), field);
+                break;
+            case ColumnKind::DateTime:
+                stored = storableDate(stored, field);
                 break;
             case ColumnKind::Integer:
             case ColumnKind::AutoKey: {
@@ -754,6 +818,7 @@ void TableCursor::setFieldValue(Field* field, const QVariant& value) {
 }
 
 void TableCursor::Post() {
+    const DbError::Doing doing(DbError::During::Post);
     if (!editing()) failState(QStringLiteral("Dataset not in edit or insert mode"));
     const RowsWatch rows(*this);
     askForInput();
@@ -1017,6 +1082,7 @@ void TableCursor::Cancel() {
 }
 
 void TableCursor::Delete() {
+    const DbError::Doing doing(DbError::During::Delete);
     requireActive();
     if (m_state == DataSetState::Insert) {
         Cancel();
@@ -1054,6 +1120,7 @@ void TableCursor::Delete() {
 }
 
 void TableCursor::Refresh() {
+    const DbError::Doing doing(DbError::During::Refresh);
     requireActive();
     if (m_state == DataSetState::Edit && d->conflict) {
         refreshConflictingRow();

@@ -75,6 +75,9 @@ public:
     bool IsEmpty() const;
     bool CanModify() const;
     bool Modified() const { return m_modified; }
+    // Hands what the bound controls hold and have not written yet to the fields; afterwards
+    // Modified tells whether the row holds anything unsaved. Throws what a write would.
+    void UpdateRecord();
 
     // ---- moves (each settles first) ----
     void First();

@@ -1,6 +1,7 @@
 #include "documents/documentfinder.h"
 
 #include <QItemSelectionModel>
+#include <QPersistentModelIndex>
 #include <algorithm>
 #include <climits>
 #include <utility>
@@ -172,10 +173,18 @@ void DocumentFinder::previous() {
 
 void DocumentFinder::goTo(int node) {
     if (!m_tree) return;
+    const QPersistentModelIndex before = m_tree->selectedNode();
     m_tree->selectNode(m_tree->nodeModel()->indexOf(node));
     // Exactly a click on the node: a pending edit is settled, which may rebuild the tree and
-    // recompute the matches before this returns.
-    m_click();
+    // recompute the matches before this returns. A refused post stops the move where it was:
+    // the node of the row still being edited stays selected, and the failure goes on.
+    try {
+        m_click();
+    } catch (...) {
+        if (before.isValid()) m_tree->selectNode(before);
+        showCount();
+        throw;
+    }
     showCount();
 }
 

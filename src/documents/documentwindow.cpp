@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTimer>
@@ -330,7 +331,10 @@ void Tfmpaper::LoadTree(const QModelIndex& node) {
         savedKey.id = record->id;
         savedKey.parentid = record->parentid;
     }
+    LoadTree(savedKey);
+}
 
+void Tfmpaper::LoadTree(const tp& savedKey) {
     UpdatesSuspended quiet(m_tv);
     ControlsSuspended suspended(m_dt3);
     {
@@ -358,6 +362,7 @@ void Tfmpaper::LocateNode() {
     const std::optional<NodePosition> position =
         NodePosition::of(model->nodes(), model->nodeOf(m_tv->selectedNode()));
     if (!position) return;
+    const QScopedValueRollback<bool> locating(m_locating, true);
     m_treeCursors->position(*position);
     if (m_checkPending && m_dt3->Active()) m_checkSoon->start();
 }
@@ -397,7 +402,30 @@ void Tfmpaper::takeFilePath(const QString& chosen) {
     m_dt3filepath->setAsString(path);
 }
 
-void Tfmpaper::dt3AfterPost(TableCursor*) { LoadTree(m_tv->selectedNode()); }
+void Tfmpaper::dt3AfterPost(TableCursor*) {
+    // A post on the way to another node keeps that node; any other post leaves the posted
+    // document current, its node selected, so that what follows (開啟檔案) acts on it.
+    const Field* fileid = m_dt3->FindField(QStringLiteral("fileid"));
+    const Field* catid = m_dt3->FindField(QStringLiteral("catid"));
+    if (m_locating || !fileid || !catid || m_dt3->RecNo() < 0 || fileid->IsNull()) {
+        LoadTree(m_tv->selectedNode());
+        return;
+    }
+    tp posted;
+    posted.kind = DocumentNodes::kindText(NodeKind::File);
+    posted.id = fileid->AsString();
+    posted.parentid = catid->AsString();
+    const std::optional<tp> before = m_tv->recordOf(m_tv->selectedNode());
+    LoadTree(posted);
+    // A document that no node shows (its category gone, say): the node selected before.
+    if (!m_tv->selectedNode().isValid() && before) {
+        tp key;
+        key.kind = before->kind;
+        key.id = before->id;
+        key.parentid = before->parentid;
+        LoadTree(key);
+    }
+}
 
 void Tfmpaper::dt3AfterDelete(TableCursor*) {
     const QModelIndex selected = m_tv->selectedNode();

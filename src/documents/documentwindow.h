@@ -2,6 +2,7 @@
 
 #include "app/childwindow.h"
 #include "documents/launcher.h"
+#include "documents/noderecord.h"
 #include "documents/treecursors.h"
 
 class QAction;
@@ -43,6 +44,8 @@ public:
     // Rebuilds the tree; with a node of the current tree given, selects the node of the new
     // tree with the same key and positions the cursors for it.
     void LoadTree(const QModelIndex& node);
+    // Rebuilds the tree and selects the node of that key again, when there is one.
+    void LoadTree(const tp& key);
     // Moves dt1, dt2 and dt3 onto the rows of the selected node (a department closes dt3).
     void LocateNode();
 
@@ -111,6 +114,8 @@ private:
     // Fields the handlers read.
     paper::Field* m_dt3filetypeid = nullptr;
     paper::Field* m_dt3filepath = nullptr;
+    // While a tree node positions the cursors (a post there keeps the node being gone to).
+    bool m_locating = false;
     paper::Field* m_dt4filetypeid = nullptr;
     paper::Field* m_dt4exename = nullptr;
 

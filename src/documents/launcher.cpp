@@ -20,7 +20,7 @@ QString programFile(const QString& program) {
     return QStandardPaths::findExecutable(program);
 }
 
-QString quoted(const QString& name) { return QStringLiteral("'%1'").arg(name); }
+QString quoted(const QString& name) { return QStringLiteral("「%1」").arg(name); }
 
 }  // namespace
 
@@ -94,15 +94,14 @@ QString DocumentLauncher::obstacle(const LaunchCommand& command, const QString& 
         const QString file = programFile(command.program);
         const QFileInfo program(file);
         if (file.isEmpty() || !program.exists())
-            return QStringLiteral("Cannot find the program %1. Make sure the name is correct.")
+            return QStringLiteral("找不到程式%1。請確認名稱是否正確。")
                 .arg(quoted(command.program));
         if (program.isDir() || !program.isExecutable())
-            return QStringLiteral("Cannot run the program %1: it is not an executable file.")
+            return QStringLiteral("無法執行程式%1：它不是可執行的檔案。")
                 .arg(quoted(command.program));
     }
     if (!path.isEmpty() && !QFileInfo::exists(path))
-        return QStringLiteral("Cannot find the file %1. Make sure the name is correct.")
-            .arg(quoted(path));
+        return QStringLiteral("找不到檔案%1。請確認名稱是否正確。").arg(quoted(path));
     return {};
 }
 
@@ -115,14 +114,11 @@ void DocumentLauncher::open(const QString& program, const QString& path, QWidget
     }
     if (m_starter(*command)) return;
     if (command->kind == LaunchCommand::Kind::DefaultApplication)
-        ShowErrorBox(QStringLiteral("There is no application associated with the file %1.")
-                         .arg(quoted(path)),
-                     owner);
+        ShowErrorBox(QStringLiteral("沒有與檔案%1關聯的應用程式。").arg(quoted(path)), owner);
     else if (path.isEmpty())
-        ShowErrorBox(QStringLiteral("Cannot start the program %1.").arg(quoted(command->program)),
-                     owner);
+        ShowErrorBox(QStringLiteral("無法啟動程式%1。").arg(quoted(command->program)), owner);
     else
-        ShowErrorBox(QStringLiteral("Cannot start the program %1 for the file %2.")
+        ShowErrorBox(QStringLiteral("無法啟動程式%1來開啟檔案%2。")
                          .arg(quoted(command->program), quoted(path)),
                      owner);
 }

@@ -55,7 +55,7 @@ void Connection::Open() {
         else
             throw DbError(QStringLiteral("Provider cannot be found: '%1'.").arg(name));
     }
-    if (m_createMissingFile) RegisterLocation::createIfMissing(dataSource());
+    if (m_createMissingFile) RegisterLocation::createIfMissing(dataSource(), m_missingFileOwner);
     if (!m_unreachable.isEmpty()) throw DbError(m_unreachable);
     emit opening();
     const auto done = qScopeGuard([this] { emit openingDone(); });

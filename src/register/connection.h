@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "register/registerlocation.h"
 #include "storage/engine.h"
 
 namespace paper {
@@ -38,6 +39,10 @@ public:
     // When set, a missing register file is made empty, with the schema, when the connection
     // opens (a register in the user's data folder).
     void setCreateMissingFile(bool create) { m_createMissingFile = create; }
+    // Who the file made then belongs to (the person who ran the program through sudo).
+    void setMissingFileOwner(const std::optional<RegisterLocation::Account>& owner) {
+        m_missingFileOwner = owner;
+    }
 
     // Opens the connection when needed and returns its engine.
     Engine& engine();
@@ -68,6 +73,7 @@ private:
     // A server that did not answer, until the event loop runs again: the other opens of the
     // same user action fail at once instead of waiting each in turn.
     QString m_unreachable;
+    std::optional<RegisterLocation::Account> m_missingFileOwner;
 };
 
 }  // namespace paper

@@ -32,6 +32,7 @@ void Tdm1::useRegisterIn(const RegisterLocation& where) {
     m_con1->setConnectionString(where.connectionString());
     m_con1->setRefusal(where.refusal());
     m_con1->setCreateMissingFile(where.makesEmptyRegister());
+    m_con1->setMissingFileOwner(where.owner());
     m_desktop = where.desktop();
 }
 

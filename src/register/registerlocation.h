@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "register/pathmap.h"
 
@@ -15,9 +17,29 @@ namespace paper {
 // written (a build or a copied folder, where a missing file stays an error at the first
 // cursor open). An installed program, whose folder holds neither and cannot be written, uses
 // the user's data folder and makes an empty register there on first use when there is none.
+//
+// Run as root through sudo, the user is still the person who ran sudo: the program's folder is
+// theirs when they could write it, the data folder is the one under their home, and what the
+// program makes there belongs to them (a root-owned register in their folder would lock them
+// out of it the next time).
 class RegisterLocation {
 public:
     using WritableCheck = std::function<bool(const QString& folder)>;
+
+    struct Account {
+        uint uid = 0;
+        uint gid = 0;
+        QString home;
+    };
+    // The account that ran sudo (SUDO_UID, SUDO_GID, its home from the user database) when
+    // the program runs as root through it; none otherwise.
+    static std::optional<Account> sudoAccount(const QProcessEnvironment& environment, uint euid);
+    // Whether that account may make files in the folder, by the folder's owner, group and mode.
+    static bool writableBy(const QString& folder, const Account& who);
+    // The register of a program in programFolder for that account, whose data folder is
+    // dataPath below its home.
+    static RegisterLocation forAccount(const QString& programFolder, const Account& who,
+                                       const QString& dataPath);
 
     static RegisterLocation inFolder(const QString& folder);
     // The register of a program in programFolder, as the class comment says.
@@ -36,6 +58,8 @@ public:
     QString refusal() const { return m_refusal; }
     // True when a missing paper.mdb is made, empty, on first use.
     bool makesEmptyRegister() const { return m_makesEmptyRegister; }
+    // Who what is made on first use belongs to; none: whoever the program runs as.
+    std::optional<Account> owner() const { return m_owner; }
     // The [paths] and [programs] of paper.ini; for the running program also those of the
     // paper.ini in the user's configuration folder, which come last.
     const DesktopSettings& desktop() const { return m_desktop; }
@@ -49,13 +73,15 @@ public:
 
     // Makes an empty register with the schema at path, and its folder, unless a file is there.
     // The file appears whole: it is made under another name and renamed. Throws DbError.
-    static void createIfMissing(const QString& path);
+    // Made for the owner given: the folders it makes and the file belong to that account.
+    static void createIfMissing(const QString& path, const std::optional<Account>& owner = {});
 
 private:
     QString m_folder;
     QString m_connectionString;
     QString m_refusal;
     bool m_makesEmptyRegister = false;
+    std::optional<Account> m_owner;
     DesktopSettings m_desktop;
 };
 

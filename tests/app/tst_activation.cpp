@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "app/activation.h"
+#include "app/errorbox.h"
 #include "app/mainwindow.h"
 #include "app/mdiarea.h"
 #include "app/windowregistry.h"
@@ -488,8 +489,9 @@ void TestActivation::statesHoldWhateverIsInFront() {
 
 void TestActivation::unregisteredNameReachesFailureHandler() {
     // From inside an event handler, as the navigation commands run: the failure leaves the
-    // handler and reaches Application::notify, which discards it.
+    // handler and reaches Application::notify, which shows it.
     const int before = Application::failureCount();
+    const int boxes = ErrorBoxHook::count();
     bool reached = false;
     QTimer::singleShot(0, m_main, [&] {
         reached = true;
@@ -501,7 +503,8 @@ void TestActivation::unregisteredNameReachesFailureHandler() {
     QCOMPARE(Application::lastFailureMessage(), QStringLiteral("Class tfmnobody not found"));
     QCOMPARE(windows().size(), 0);
     QVERIFY(QApplication::topLevelWidgets().size() >= 1);
-    QVERIFY(!QApplication::activeModalWidget());  // no box
+    QTRY_COMPARE(ErrorBoxHook::count(), boxes + 1);  // shown in the error box
+    QCOMPARE(ErrorBoxHook::lastText(), QStringLiteral("發生錯誤。\n\nClass tfmnobody not found"));
 }
 
 void TestActivation::failingCreationHandlerIsDiscarded() {

@@ -19,6 +19,7 @@
 
 #include "app/activation.h"
 #include "app/commandbars.h"
+#include "app/errorbox.h"
 #include "app/mainwindow.h"
 #include "app/mdiarea.h"
 #include "app/navigationbar.h"
@@ -393,11 +394,13 @@ void TestMainWindow::afiletypeOpensExactClassOwnedByMainWindow() {
 void TestMainWindow::navigationCommandWithoutClassIsDiscarded() {
     WindowRegistry::remove(QStringLiteral("Tfmcat"));
     const int before = Application::failureCount();
+    const int boxes = ErrorBoxHook::count();
     action("acat")->trigger();
     QCOMPARE(Application::failureCount(), before + 1);
     QCOMPARE(Application::lastFailureMessage(), QStringLiteral("Class tfmcat not found"));
     QVERIFY(windows().isEmpty());
-    QVERIFY(!QApplication::activeModalWidget());
+    QTRY_COMPARE(ErrorBoxHook::count(), boxes + 1);
+    QCOMPARE(ErrorBoxHook::lastText(), QStringLiteral("發生錯誤。\n\nClass tfmcat not found"));
 }
 
 // ---- window menu ----
@@ -630,14 +633,18 @@ void TestMainWindow::secondCloseWhileAskingIsRefused() {
 
 void TestMainWindow::failureHandlerInstalledByFormCreate() {
     QVERIFY(Application::failureHandlerInstalled());
-    // A failure thrown out of an event handler is discarded: no box, the program goes on.
+    // A failure thrown out of an event handler is shown in the error box; the program goes on.
     const int before = Application::failureCount();
+    const int boxes = ErrorBoxHook::count();
     QTimer::singleShot(0, m_main, [] { throw std::runtime_error("refused by the database"); });
     QTRY_COMPARE(Application::failureCount(), before + 1);
     QCOMPARE(Application::lastFailureMessage(), QStringLiteral("refused by the database"));
+    QTRY_COMPARE(ErrorBoxHook::count(), boxes + 1);
+    QCOMPARE(ErrorBoxHook::lastText(), QStringLiteral("發生錯誤。\n\nrefused by the database"));
     QTimer::singleShot(0, m_main, [] { throw 42; });
     QTRY_COMPARE(Application::failureCount(), before + 2);
-    QVERIFY(!QApplication::activeModalWidget());
+    QTRY_COMPARE(ErrorBoxHook::count(), boxes + 2);
+    QCOMPARE(ErrorBoxHook::lastText(), QStringLiteral("發生不明的錯誤。"));
     QVERIFY(m_main->isVisible());
 }
 

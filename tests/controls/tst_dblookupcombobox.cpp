@@ -25,6 +25,7 @@ private slots:
     void listInCursorOrderUpToSevenRows();
     void openedListShowsSevenRowsAndScrolls_data();
     void openedListShowsSevenRowsAndScrolls();
+    void rowsTallEnoughForTheChineseFace();
     void choiceByKeyboardEditsWithoutStoring();
     void highlightMovesListAndChoiceSetsKey();
     void closingWithoutChoicePutsListBack();
@@ -190,6 +191,43 @@ void TestDbLookupComboBox::openedListShowsSevenRowsAndScrolls() {
         list->scrollTo(last);
         QVERIFY(shown.contains(list->visualRect(last)));
     }
+    QTest::keyClick(list, Qt::Key_Escape);
+    QTRY_VERIFY(!list->isVisible());
+}
+
+// In the windows' own face, 13 pixels: seven whole rows, each taller than the ink of its
+// text by at least a pixel above and below, so that no glyph is cut or touches the next row's.
+void TestDbLookupComboBox::rowsTallEnoughForTheChineseFace() {
+    QFont font;
+    font.setFamilies({QStringLiteral("細明體"), QStringLiteral("AR PL UMing TW")});
+    font.setPixelSize(13);
+    m_box->setFont(font);
+    QStringList names;
+    for (int i = 4; i <= 12; ++i) names << QStringLiteral("類型檔案%1號").arg(i);
+    addTypes(*m_db, names);
+    openBoth();
+    m_box->setFocus();
+    QTest::keyClick(m_box, Qt::Key_F4);
+    QAbstractItemView* list = m_box->view();
+    QTRY_VERIFY(list->isVisible());
+    const QRect shown = list->viewport()->rect();
+    const QFontMetrics metrics(list->font());
+    int whole = 0;
+    for (int row = 0; row < m_box->count(); ++row) {
+        const QModelIndex index = m_box->model()->index(row, 0);
+        const QRect rect = list->visualRect(index);
+        const int ink = metrics.boundingRect(index.data().toString()).height();
+        QVERIFY2(rect.height() >= ink + 2,
+                 qPrintable(QStringLiteral("row %1: %2 px for %3 px of ink")
+                                .arg(row)
+                                .arg(rect.height())
+                                .arg(ink)));
+        if (shown.contains(rect))
+            ++whole;
+        else
+            QVERIFY(!shown.intersects(rect));  // none cut
+    }
+    QCOMPARE(whole, 7);
     QTest::keyClick(list, Qt::Key_Escape);
     QTRY_VERIFY(!list->isVisible());
 }

@@ -708,6 +708,64 @@ private slots:
         QCOMPARE(r.dt1.RecordCount(), 4);
     }
 
+    // What one engine would cut or store differently from the other is refused on both, with
+    // a message naming the field; what both hold goes through and reads back the same.
+    void textAndDatesBothEnginesHold_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("says");  // empty: stored
+        QTest::newRow("NUL in a text") << "filename" << QVariant(QStringLiteral("a\u0000b"))
+                                       << "Text for field 'filename' holds a NUL character";
+        QTest::newRow("NUL in a memo") << "filememo" << QVariant(QStringLiteral("\u0000"))
+                                       << "Text for field 'filememo' holds a NUL character";
+        QTest::newRow("year 10000") << "createday" << QVariant(QDateTime(QDate(10000, 1, 1), {}))
+                                    << "lies outside 0001-01-01 to 9999-12-31";
+        QTest::newRow("before year 1") << "createday" << QVariant(QDateTime(QDate(-1, 6, 1), {}))
+                                       << "lies outside 0001-01-01 to 9999-12-31";
+        QTest::newRow("last day of 9999")
+            << "createday" << QVariant(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59))) << "";
+        QTest::newRow("first day of year 1")
+            << "createday" << QVariant(QDateTime(QDate(1, 1, 1), QTime(0, 0))) << "";
+    }
+    void textAndDatesBothEnginesHold() {
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(QString, says);
+        test::TestDb db;
+        db.exec("INSERT INTO file (fileno, filename) VALUES ('A-1', 'a1')");
+        const auto cursor = [&db] {
+            auto c = std::make_unique<TableCursor>();
+            c->setObjectName("dt3");
+            c->setConnection(db.connection());
+            c->setTableName("file");
+            c->addField("fileid", ColumnKind::AutoKey);
+            c->addField("filename", ColumnKind::Text, 100);
+            c->addField("filememo", ColumnKind::Memo);
+            c->addField("createday", ColumnKind::DateTime);
+            return c;
+        };
+        auto dt3 = cursor();
+        dt3->Open();
+        dt3->Edit();
+        const QString message = messageOf([&] { dt3->FieldByName(field)->setValue(value); });
+        if (!says.isEmpty()) {
+            QVERIFY2(message.contains(says), qPrintable(message));
+            dt3->Cancel();
+            QCOMPARE(db.value("SELECT filename FROM file").toString(), QStringLiteral("a1"));
+            // Any other writer is refused the NUL by the engine itself.
+            if (value.typeId() == QMetaType::QString)
+                QVERIFY(messageOf([&] {
+                            db.connection()->engine().insert("dep", {"depname"}, {value});
+                        }).contains(QStringLiteral("NUL")));
+            return;
+        }
+        QCOMPARE(message, QStringLiteral("<no error>"));
+        dt3->Post();
+        auto again = cursor();
+        again->Open();
+        QCOMPARE(again->FieldByName(field)->Value().toDateTime(), value.toDateTime());
+    }
+
     void refusedDeleteKeepsTheRow() {
         Register r;
         r.db.refuse("dep", "DELETE", "kept");

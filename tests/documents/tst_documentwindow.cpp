@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/application.h"
+#include "app/asksave.h"
 #include "app/errorbox.h"
 #include "app/filedialog.h"
 #include "app/recordcommands.h"
@@ -517,6 +518,7 @@ void TestDocumentWindow::failedRebuildKeepsNodesAndResumesControls() {
     makeWindow();
     QCOMPARE(Application::failureCount(), m_failures + 1);
     m_failures = Application::failureCount();
+    m_expectedBoxes = 1;  // the user is told
 
     QStringList captions;
     for (const QModelIndex& index : preOrder(tree()->model())) captions << index.data().toString();
@@ -547,6 +549,10 @@ void TestDocumentWindow::createWithoutDatabaseFile() {
     makeWindow();
     QCOMPARE(Application::failureCount(), m_failures + 1);
     m_failures = Application::failureCount();
+    // One box for the window, though none of its four cursors can open.
+    m_expectedBoxes = 1;
+    QVERIFY2(ErrorBoxHook::lastText().startsWith(QStringLiteral("無法開啟資料庫。")),
+             qPrintable(ErrorBoxHook::lastText()));
     QVERIFY(m_window->isVisible());
     QCOMPARE(tree()->model()->rowCount(), 0);
     for (const char* name : {"dt1", "dt2", "dt3", "dt4"}) QVERIFY2(!cursor(name)->Active(), name);
@@ -753,9 +759,9 @@ void TestDocumentWindow::postAfterKeyboardSelectionPositionsForIt() {
     dt3->Post();
     QCOMPARE(m_db->value("SELECT fileno FROM file WHERE fileid = 1").toString(),
              QStringLiteral("A-1b"));
-    QCOMPARE(selectedRecord()->kind, QStringLiteral("dep"));
-    QCOMPARE(tree()->selectedNode().data().toString(), QStringLiteral("總務部"));
-    QVERIFY(!dt3->Active());
+    // The posted document is the current one, its node selected.
+    QCOMPARE(tree()->selectedNode(), node({"總務部", "公文", "a1"}));
+    QCOMPARE(current("dt3", "fileno"), QStringLiteral("A-1b"));
 }
 
 // ---------------------------------------------------------------- posts and deletes
@@ -773,12 +779,15 @@ void TestDocumentWindow::postWithoutSelection() {
 
     QCOMPARE(m_db->value("SELECT filename FROM file WHERE fileid = 1").toString(),
              QStringLiteral("a1 改"));
-    QVERIFY(!tree()->selectedNode().isValid());
     QCOMPARE(child(node({"總務部", "公文"}), 0).data().toString(), QStringLiteral("a1 改"));
-    // Back on the last category of the last department, not on the posted document's.
-    QCOMPARE(current("dt2", "catname"), QStringLiteral("規章"));
-    QCOMPARE(current("dt3", "filename"), QStringLiteral("p3"));
-    QCOMPARE(m_window->findChild<DbEdit*>("ed2")->text(), QStringLiteral("p3"));
+    // On the posted document, its node selected: 開啟檔案 opens the document just saved.
+    QCOMPARE(tree()->selectedNode(), node({"總務部", "公文", "a1 改"}));
+    QCOMPARE(current("dt2", "catname"), QStringLiteral("公文"));
+    QCOMPARE(current("dt3", "filename"), QStringLiteral("a1 改"));
+    QCOMPARE(m_window->findChild<DbEdit*>("ed2")->text(), QStringLiteral("a1 改"));
+    m_window->acrunExecute();
+    QCOMPARE(m_started.size(), 1);
+    QCOMPARE(m_started.first().arguments, QStringList{"a1.odt"});
 }
 
 void TestDocumentWindow::postNewDocumentUnderSelectedCategory() {
@@ -798,12 +807,14 @@ void TestDocumentWindow::postNewDocumentUnderSelectedCategory() {
     QCOMPARE(rows.first().at(0).toInt(), 1);
     QCOMPARE(rows.first().at(1).toInt(), 2);
     QCOMPARE(rows.first().at(2).toInt(), 2);
-    // The category stays selected; the new document is a node under it.
-    QCOMPARE(tree()->selectedNode(), node({"總務部", "財產"}));
+    // The new document is a node under the category, selected and current: 開啟檔案 opens
+    // it, not the category's first document.
     const QModelIndex added = node({"總務部", "財產", "b2"});
     QVERIFY(added.isValid());
+    QCOMPARE(tree()->selectedNode(), added);
     QCOMPARE(tree()->imageIndex(added), 1);
     QCOMPARE(current("dt2", "catname"), QStringLiteral("財產"));
+    QCOMPARE(current("dt3", "fileno"), QStringLiteral("B-2"));
     QCOMPARE(dt3->RecordCount(), 2);
 }
 
@@ -928,6 +939,8 @@ void TestDocumentWindow::failedPostKeepsEditAndTree() {
     click(before);
     QCOMPARE(Application::failureCount(), m_failures + 1);
     m_failures = Application::failureCount();
+    m_expectedBoxes = 1;
+    QCOMPARE(ErrorBoxHook::lastText(), QStringLiteral("無法存檔。\n\nrefused"));
     QCOMPARE(dt3->State(), DataSetState::Edit);
     QCOMPARE(dt3->FieldByName("filename")->AsString(), QStringLiteral("changed"));
     QCOMPARE(current("dt2", "catname"), QStringLiteral("公文"));
@@ -1017,8 +1030,9 @@ void TestDocumentWindow::browseOnEmptyCategoryStartsNewDocument() {
     QVERIFY(rows.first().at(2).isNull());
     QVERIFY(rows.first().at(3).isNull());
     QCOMPARE(rows.first().at(4).toString(), QStringLiteral("/srv/net.odt"));
-    QCOMPARE(tree()->selectedNode(), node({"資訊部", "網路"}));
     QCOMPARE(childCount(node({"資訊部", "網路"})), 1);
+    // The new document, its name empty, is the selected node under the category.
+    QCOMPARE(tree()->selectedNode(), child(node({"資訊部", "網路"}), 0));
 }
 
 void TestDocumentWindow::browseStartsAtTheCurrentDocument_data() {
@@ -1161,7 +1175,7 @@ void TestDocumentWindow::open_data() {
     QTest::newRow("department: nothing") << OpenCase{.clicked = {"總務部"}};
     QTest::newRow("windows path: no such file")
         << OpenCase{.clicked = {"人事部", "規章", "p3"},
-                    .box = "Cannot find the file 'D:\\docs\\p3.doc'. Make sure the name is correct."};
+                    .box = "找不到檔案「D:\\docs\\p3.doc」。請確認名稱是否正確。"};
     QTest::newRow("opener missing: default application")
         << OpenCase{.clicked = {"總務部", "公文", "a1"}, .sql = setOpener,
                     .value = "/usr/bin/gone", .starts = true,
@@ -1169,21 +1183,21 @@ void TestDocumentWindow::open_data() {
     QTest::newRow("opener not executable")
         << OpenCase{.clicked = {"總務部", "公文", "a1"}, .sql = setOpener,
                     .value = "/srv/docs/b1.txt",
-                    .box = "Cannot run the program '%R/srv/docs/b1.txt': it is not an executable file."};
+                    .box = "無法執行程式「%R/srv/docs/b1.txt」：它不是可執行的檔案。"};
     QTest::newRow("document file missing")
         << OpenCase{.clicked = {"總務部", "公文", "a1"},
                     .sql = "UPDATE file SET filepath = ? WHERE fileid = 1",
                     .value = "/srv/docs/gone.odt",
-                    .box = "Cannot find the file '%R/srv/docs/gone.odt'. Make sure the name is correct."};
+                    .box = "找不到檔案「%R/srv/docs/gone.odt」。請確認名稱是否正確。"};
     QTest::newRow("start fails")
         << OpenCase{.clicked = {"總務部", "公文", "a1"}, .startSucceeds = false,
                     .starts = true, .program = "/usr/bin/writer",
                     .arguments = {"a1.odt"}, .folder = "/srv/docs/",
-                    .box = "Cannot start the program '%R/usr/bin/writer' for the file '%R/srv/docs/a1.odt'."};
+                    .box = "無法啟動程式「%R/usr/bin/writer」來開啟檔案「%R/srv/docs/a1.odt」。"};
     QTest::newRow("no type, the desktop has no application")
         << OpenCase{.clicked = {"總務部", "財產", "b1"}, .startSucceeds = false,
                     .starts = true, .defaultApplication = true, .url = "/srv/docs/b1.txt",
-                    .box = "There is no application associated with the file '%R/srv/docs/b1.txt'."};
+                    .box = "沒有與檔案「%R/srv/docs/b1.txt」關聯的應用程式。"};
     // clang-format on
 }
 
@@ -1435,11 +1449,11 @@ void TestDocumentWindow::wholeScenario() {
     QCOMPARE(rows.first().at(3).toString(), QStringLiteral("設備 報價單"));
     QCOMPARE(rows.first().at(4).toInt(), 2);
     QCOMPARE(rows.first().at(5).toString(), chosen);
-    QCOMPARE(tree()->selectedNode(), node({"總務部", "財產"}));
 
-    // Its node, then "開啟檔案".
+    // Its node, selected by the post, then "開啟檔案".
     const QModelIndex filed = node({"總務部", "財產", "設備 報價單"});
     QVERIFY(filed.isValid());
+    QCOMPARE(tree()->selectedNode(), filed);
     QCOMPARE(tree()->imageIndex(filed), 1);
     click(filed);
     QCOMPARE(current("dt3", "fileno"), QStringLiteral("B-9"));
@@ -1455,6 +1469,7 @@ int main(int argc, char** argv) {
     Application::installFailureHandler();
     // No box may wait for an answer that no test gives.
     ErrorBoxHook::setCaught(true);
+    AskSaveHook::setAnswer(SaveAnswer::Discard);
     makeFixtureFiles();
     TestDocumentWindow test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -10,7 +10,9 @@
 #include <memory>
 
 #include "app/application.h"
+#include "app/asksave.h"
 #include "app/commandbars.h"
+#include "app/errorbox.h"
 #include "app/mdiarea.h"
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
@@ -63,6 +65,7 @@ private slots:
     void hiddenWhenTheWindowOpens();
     void keysGoThroughMatches();
     void pendingEditSettledBeforeGoing();
+    void refusedPostStopsTheMove();
     void noMatch();
     void fullWidthFindsPlain();
     void closingGivesFocusBack_data();
@@ -245,6 +248,36 @@ void TestFindBar::pendingEditSettledBeforeGoing() {
     QCOMPARE(dt3->State(), DataSetState::Browse);
     verifyOn({"人事部", "規章", "abc handbook"}, "P-2");
     QCOMPARE(count(), QStringLiteral("第 1 筆，共 1 筆"));
+}
+
+// The pending edit cannot be stored: the move stops on the row being edited, its node stays
+// selected, the edit stays, and the user is told why.
+void TestFindBar::refusedPostStopsTheMove() {
+    m_db->refuse(QStringLiteral("file"), QStringLiteral("UPDATE"), QStringLiteral("audit lock"));
+    makeWindow();
+    const QModelIndex inventory = node({"總務部", "財產", "inventory"});
+    click(inventory);
+    TableCursor* dt3 = cursor("dt3");
+    auto* ed2 = m_window->findChild<DbEdit*>("ed2");
+    ed2->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), ed2);
+    QTest::keyClick(ed2, Qt::Key_End);
+    typeText(ed2, QStringLiteral(" 2024"));
+    const int boxes = ErrorBoxHook::count();
+
+    find(QStringLiteral("handbook"));
+    QTRY_COMPARE(ErrorBoxHook::count(), boxes + 1);
+    m_failures += 1;
+    QVERIFY2(ErrorBoxHook::lastText().startsWith(QStringLiteral("無法存檔。")),
+             qPrintable(ErrorBoxHook::lastText()));
+    QVERIFY(ErrorBoxHook::lastText().contains(QStringLiteral("audit lock")));
+    QCOMPARE(tree()->selectedNode(), inventory);
+    QCOMPARE(dt3->State(), DataSetState::Edit);
+    QCOMPARE(current("dt2", "catname"), QStringLiteral("財產"));
+    QCOMPARE(current("dt3", "fileno"), QStringLiteral("B-1"));
+    QCOMPARE(current("dt3", "filename"), QStringLiteral("inventory 2024"));
+    QCOMPARE(m_db->value("SELECT filename FROM file WHERE fileid = 3").toString(),
+             QStringLiteral("inventory"));
 }
 
 void TestFindBar::noMatch() {
@@ -491,6 +524,8 @@ void TestFindBar::longNameShowsAsToolTip() {
 int main(int argc, char** argv) {
     Application app(argc, argv);
     Application::installFailureHandler();
+    ErrorBoxHook::setCaught(true);
+    AskSaveHook::setAnswer(SaveAnswer::Discard);
     TestFindBar test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

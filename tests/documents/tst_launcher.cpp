@@ -208,10 +208,8 @@ void TestLauncher::openChecksFirst_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("box");  // %P: the program as given, %F: the path as given
 
-    const QString notExecutable =
-        QStringLiteral("Cannot run the program '%P': it is not an executable file.");
-    const QString cannotFindFile =
-        QStringLiteral("Cannot find the file '%F'. Make sure the name is correct.");
+    const QString notExecutable = QStringLiteral("無法執行程式「%P」：它不是可執行的檔案。");
+    const QString cannotFindFile = QStringLiteral("找不到檔案「%F」。請確認名稱是否正確。");
 
     QTest::newRow("program and file")
         << "bin/opener"
@@ -257,10 +255,10 @@ void TestLauncher::openChecksFirst_data() {
                                   << cannotFindFile;
     QTest::newRow("start fails") << "bin/opener"
                                  << "docs/plan.odt" << false << true << QStringList{"plan.odt"}
-                                 << "Cannot start the program '%P' for the file '%F'.";
+                                 << "無法啟動程式「%P」來開啟檔案「%F」。";
     QTest::newRow("start fails, no path")
         << "bin/opener"
-        << "" << false << true << QStringList{} << "Cannot start the program '%P'.";
+        << "" << false << true << QStringList{} << "無法啟動程式「%P」。";
     QTest::newRow("no program: default application")
         << ""
         << "docs/plan.odt" << true << true << QStringList{} << "";
@@ -269,8 +267,7 @@ void TestLauncher::openChecksFirst_data() {
         << "docs/gone.odt" << true << false << QStringList{} << cannotFindFile;
     QTest::newRow("no program, the desktop has none")
         << ""
-        << "docs/plan.odt" << false << true << QStringList{}
-        << "There is no application associated with the file '%F'.";
+        << "docs/plan.odt" << false << true << QStringList{} << "沒有與檔案「%F」關聯的應用程式。";
 }
 
 void TestLauncher::openChecksFirst() {
@@ -351,11 +348,11 @@ void TestLauncher::failureShowsTheErrorBox() {
 
     QVERIFY(answered);
     QCOMPARE(starts, 0);
-    QCOMPARE(caption, QStringLiteral("Error"));
+    QCOMPARE(caption, QStringLiteral("錯誤"));
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(button, QStringLiteral("OK"));
     QCOMPARE(parent, &owner);
-    QCOMPARE(text, QStringLiteral("Cannot find the file '%1'. Make sure the name is correct.")
+    QCOMPARE(text, QStringLiteral("找不到檔案「%1」。請確認名稱是否正確。")
                        .arg(at(QStringLiteral("docs/gone.odt"))));
     QVERIFY(!QApplication::activeModalWidget());
 }

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QtTest>
 #include <memory>
 
@@ -38,6 +39,7 @@ private slots:
     void minimizedCategoryComesBackRestored();
     void restoredWindowsLieInsideTheClientArea_data();
     void restoredWindowsLieInsideTheClientArea();
+    void frameBelongsToTheActiveWindow();
 
 private:
     void press(const char* action);
@@ -66,6 +68,35 @@ void TestWindowStates::cleanup() {
     m_main = nullptr;
     WindowRegistry::clear();
     m_db.reset();
+}
+
+// The frame's caption and the buttons in the menu bar are those of the active child window:
+// a restored window in front of a maximized one leaves the frame with its own caption and no
+// buttons; the maximized one in front again brings its caption and buttons back.
+void TestWindowStates::frameBelongsToTheActiveWindow() {
+    press("adep");
+    auto* dep = only<Tfmdep>(area());
+    QVERIFY(dep && dep->isMaximized());
+    const QString title = m_main->windowTitle();
+    QVERIFY2(title.contains(dep->windowTitle()), qPrintable(title));
+    QVERIFY(dep->maximizedButtonsWidget() && dep->maximizedButtonsWidget()->isVisible());
+
+    press("acat");
+    auto* cat = only<Tfmcat>(area());
+    QVERIFY(cat && !cat->isMaximized());
+    QCOMPARE(area()->activeSubWindow(), cat);
+    QTRY_COMPARE(m_main->windowTitle(), QStringLiteral("文件管理系統"));
+    for (const Qt::Corner corner : {Qt::TopLeftCorner, Qt::TopRightCorner}) {
+        const QWidget* buttons = m_main->menuBar()->cornerWidget(corner);
+        QVERIFY2(!buttons || !buttons->isVisible(), "buttons of a window that is not active");
+    }
+    QVERIFY(dep->isMaximized());  // its own state is kept
+
+    area()->setActiveSubWindow(dep);
+    QTRY_COMPARE(m_main->windowTitle(),
+                 QStringLiteral("文件管理系統 - [%1]").arg(dep->windowTitle()));
+    QVERIFY(dep->maximizedButtonsWidget() && dep->maximizedButtonsWidget()->isVisible());
+    QVERIFY(cat->isVisible() && !cat->isMaximized());
 }
 
 void TestWindowStates::press(const char* action) {

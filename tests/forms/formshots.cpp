@@ -8,8 +8,10 @@
 #include <cstdio>
 
 #include "app/application.h"
+#include "app/asksave.h"
 #include "app/childwindow.h"
 #include "app/conflictdialog.h"
+#include "app/errorbox.h"
 #include "app/fonts.h"
 #include "forms/categorywindow.h"
 #include "forms/departmentwindow.h"
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
     }
     Application::setTitle(QStringLiteral("文件管理系統"));
     Application::installFailureHandler();
+    ErrorBoxHook::setCaught(true);
+    AskSaveHook::setAnswer(SaveAnswer::Discard);
     paper::installFontFallbacks();
 
     Tdm1 module;

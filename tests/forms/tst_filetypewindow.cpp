@@ -568,6 +568,10 @@ void TestFileTypeWindow::pickerListsProgramsAndTakesThePathAsChosen() {
         [&](QFileDialog& dialog) {
             folder = dialog.directory().absolutePath();
             filters = dialog.nameFilters();
+            // A dialog is answered, not put away: no minimize or maximize button.
+            QVERIFY(!(dialog.windowFlags() & Qt::WindowMinimizeButtonHint));
+            QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
+            QVERIFY(dialog.windowFlags() & Qt::WindowCloseButtonHint);
             auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
             auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
             auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));

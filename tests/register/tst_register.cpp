@@ -111,10 +111,11 @@ private slots:
         writeIni(dir.path(), "[database]\nurl=" + url + "\n");
         const RegisterLocation where = RegisterLocation::inFolder(dir.path());
         const QString refusal = where.refusal();
-        QVERIFY(refusal.startsWith(QStringLiteral("paper.ini: ")));
+        QVERIFY(refusal.startsWith(QStringLiteral("paper.ini：")));
+        QVERIFY(refusal.contains(QStringLiteral("含有密碼")));
         QVERIFY(refusal.contains(QStringLiteral("~/.pgpass")));
         QVERIFY(refusal.contains(QStringLiteral("PGPASSFILE")));
-        QVERIFY(refusal.contains(QStringLiteral("service file")));
+        QVERIFY(refusal.contains(QStringLiteral("連線服務檔")));
         QVERIFY(where.connectionString().endsWith(QStringLiteral("Data Source=") + clean));
 
         Connection con;
@@ -137,7 +138,7 @@ private slots:
         QTemporaryDir dir;
         writeIni(dir.path(), "[database]\nurl=mysql://db.example/paper\n");
         const RegisterLocation where = RegisterLocation::inFolder(dir.path());
-        QVERIFY(where.refusal().contains(QStringLiteral("not a PostgreSQL URL")));
+        QVERIFY(where.refusal().contains(QStringLiteral("不是 PostgreSQL 網址")));
     }
 
     // Nothing reaches the server before the first cursor opens; a failed connection is tried

@@ -1,7 +1,9 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QtTest>
 
 #include "cursor/tablecursor.h"
@@ -150,6 +152,98 @@ private slots:
                  QStringList());
         QCOMPARE(QDir(user.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList());
+    }
+
+    // Run as root through sudo, the person who ran sudo is the user.
+    void sudoAccount_data() {
+        QTest::addColumn<uint>("euid");
+        QTest::addColumn<QString>("sudoUid");
+        QTest::addColumn<QString>("sudoGid");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("root through sudo") << 0u << "0"
+                                           << "0" << false;  // root ran it: root
+        QTest::newRow("a user through sudo") << 0u << "ROOTUID"
+                                             << "0" << true;
+        QTest::newRow("root, no sudo") << 0u << ""
+                                       << "" << false;
+        QTest::newRow("sudo -u another user") << 1000u << "ROOTUID"
+                                              << "0" << false;
+        QTest::newRow("garbled") << 0u << "12ab"
+                                 << "0" << false;
+    }
+    void sudoAccount() {
+        QFETCH(uint, euid);
+        QFETCH(QString, sudoUid);
+        QFETCH(QString, sudoGid);
+        QFETCH(bool, found);
+        // An account that the user database surely holds, other than root: the daemon user (1).
+        QProcessEnvironment env;
+        if (!sudoUid.isEmpty())
+            env.insert(QStringLiteral("SUDO_UID"),
+                       sudoUid == QLatin1String("ROOTUID") ? QStringLiteral("1") : sudoUid);
+        if (!sudoGid.isEmpty()) env.insert(QStringLiteral("SUDO_GID"), sudoGid);
+        const auto account = RegisterLocation::sudoAccount(env, euid);
+        QCOMPARE(account.has_value(), found);
+        if (found) {
+            QCOMPARE(account->uid, 1u);
+            QVERIFY(!account->home.isEmpty());
+        }
+    }
+
+    void writableByTheAccount() {
+        if (geteuid() != 0) QSKIP("giving folders to other accounts needs root");
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.path());
+        const RegisterLocation::Account owner{4242, 4242, {}}, other{4343, 4343, {}};
+        QCOMPARE(::chown(path.constData(), 4242, 4242), 0);
+        QCOMPARE(::chmod(path.constData(), 0755), 0);
+        QVERIFY(RegisterLocation::writableBy(dir.path(), owner));
+        QVERIFY(!RegisterLocation::writableBy(dir.path(), other));
+        QCOMPARE(::chmod(path.constData(), 0555), 0);
+        QVERIFY(!RegisterLocation::writableBy(dir.path(), owner));
+        QCOMPARE(::chown(path.constData(), 0, 4343), 0);
+        QCOMPARE(::chmod(path.constData(), 0775), 0);
+        QVERIFY(RegisterLocation::writableBy(dir.path(), other));  // by its group
+        QVERIFY(!RegisterLocation::writableBy(dir.path(), owner));
+        QCOMPARE(::chmod(path.constData(), 0777), 0);
+        QVERIFY(RegisterLocation::writableBy(dir.path(), owner));
+        QVERIFY(!RegisterLocation::writableBy(dir.filePath(QStringLiteral("none")), owner));
+    }
+
+    // The installed program (in a folder of root's) run through sudo: the register is the
+    // user's, in the data folder under their home, and what is made there is theirs.
+    void installedProgramThroughSudo() {
+        if (geteuid() != 0) QSKIP("giving files to other accounts needs root");
+        QTemporaryDir program, home;
+        QCOMPARE(::chown(QFile::encodeName(program.path()).constData(), 0, 0), 0);
+        QCOMPARE(::chmod(QFile::encodeName(program.path()).constData(), 0755), 0);
+        const RegisterLocation::Account user{4242, 4242, home.path()};
+        const QString dataPath = QStringLiteral(".local/share/文件管理系統");
+        const RegisterLocation where = RegisterLocation::forAccount(program.path(), user, dataPath);
+        const QString folder = QDir(home.path()).filePath(dataPath);
+        QCOMPARE(where.folder(), folder);
+        QVERIFY(where.makesEmptyRegister());
+        {
+            Module m(where);
+            Departments deps(m.module.con1());
+            deps.dt1.Open();
+        }
+        QCOMPARE(QDir(program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+        for (const QString& made : {QDir(home.path()).filePath(QStringLiteral(".local")),
+                                    QDir(home.path()).filePath(QStringLiteral(".local/share")),
+                                    folder, QDir(folder).filePath(QStringLiteral("paper.mdb"))}) {
+            const QFileInfo info(made);
+            QVERIFY2(info.exists(), qPrintable(made));
+            QCOMPARE(info.ownerId(), 4242u);
+            QCOMPARE(info.groupId(), 4242u);
+        }
+        QCOMPARE(QFileInfo(home.path()).ownerId(), 0u);  // the home itself is left as it was
+
+        // A folder the user could write (a build of their own) is used as without sudo.
+        QCOMPARE(::chown(QFile::encodeName(program.path()).constData(), 4242, 4242), 0);
+        QCOMPARE(RegisterLocation::forAccount(program.path(), user, dataPath).folder(),
+                 program.path());
     }
 
     // A register in use is never replaced by an empty one.

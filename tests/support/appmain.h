@@ -4,8 +4,9 @@
 // object (so that failures reach its handler, installed as the main window's FormCreate would),
 // sets the title, the font fallbacks and connects the data-bound controls to the confirmation
 // box and the failure handler, and
-// runs the test object. The platform is offscreen unless QT_QPA_PLATFORM says otherwise.
-// Link the test with paper_app.
+// runs the test object. Error boxes are caught (recorded, not shown): a test that looks at a
+// real box turns catching off while it does. The save question is answered 不存檔. The platform is
+// offscreen unless QT_QPA_PLATFORM says otherwise. Link the test with paper_app.
 //
 //     PAPER_TEST_MAIN(TestMainWindow)
 //     #include "tst_mainwindow.moc"
@@ -14,6 +15,8 @@
 
 #include "app/application.h"
 #include "app/askconfirm.h"
+#include "app/asksave.h"
+#include "app/errorbox.h"
 #include "app/fonts.h"
 #include "app/imagelist.h"
 
@@ -27,6 +30,8 @@ inline void prepareApplication() {
     QApplication::setWindowIcon(paper::pictures::appIcon());
     paper::installFontFallbacks();
     Application::connectControls();
+    ErrorBoxHook::setCaught(true);
+    AskSaveHook::setAnswer(SaveAnswer::Discard);
 }
 
 }  // namespace paper::test

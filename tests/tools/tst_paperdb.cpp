@@ -205,10 +205,13 @@ private slots:
         for (const char* expected :
              {"init", "check", "stats", "export", "backup", "missing", "relink"})
             QVERIFY2(names.contains(QLatin1String(expected)), expected);
+        QVERIFY(r.out.contains(QStringLiteral("or the postgresql:// URL")));
 
         QFile man(QStringLiteral(PAPERDB_MANPAGE));
         QVERIFY(man.open(QIODevice::ReadOnly));
         const QString page = QString::fromUtf8(man.readAll());
+        QVERIFY(page.contains(QStringLiteral("postgresql://")));
+        QVERIFY(page.contains(QStringLiteral("exits with 3 when a document")));
         for (const QString& name : names) {
             QVERIFY2(page.contains(QStringLiteral(".B paperdb ") + name + QLatin1Char('\n')),
                      qPrintable(name));
@@ -264,13 +267,34 @@ private slots:
             << QStringList({"export", "/nonexistent/paper.mdb", "/tmp/never-made"});
         QTest::newRow("backup of a missing file")
             << QStringList({"backup", "/nonexistent/paper.mdb", "/tmp/never-made.mdb"});
+        QTest::newRow("missing of a missing file")
+            << QStringList({"missing", "/nonexistent/paper.mdb"});
+        QTest::newRow("missing of a register without its table of documents")
+            << QStringList({"missing", "NOFILETABLE"});
+        QTest::newRow("stats of a register without its table of documents")
+            << QStringList({"stats", "NOFILETABLE"});
+        QTest::newRow("check of an Access file") << QStringList({"check", "ACCESS"});
         QTest::newRow("missing with a base that is no folder")
             << QStringList({"missing", "/nonexistent/paper.mdb", "--base", "/nonexistent"});
     }
+    // Exit code 1 whatever the command: for missing apart from files that are missing (3);
+    // nothing printed on standard output before the failure.
     void failuresGiveOneLine() {
         QFETCH(QStringList, args);
+        paper::test::TestDb db;
+        if (args.at(1) == QLatin1String("NOFILETABLE")) {
+            db.exec(QStringLiteral("DROP TABLE file"));
+            args[1] = db.path();
+        }
+        if (args.at(1) == QLatin1String("ACCESS"))
+            args[1] = QStringLiteral(FIXTURES_DIR "/mdb/jet4_test2V2000.mdb");
         const paper::test::ToolRun r = paper::test::runPaperdb(args);
         QCOMPARE(r.code, 1);
+        QCOMPARE(r.out, QString());
+        if (args.at(0) == QLatin1String("check") && args.at(1).endsWith(QLatin1String(".mdb")) &&
+            args.at(1).contains(QLatin1String("jet4")))
+            QVERIFY2(r.err.contains(QStringLiteral("paperdb import ") + args.at(1)),
+                     qPrintable(r.err));
         QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
         QVERIFY(r.err.startsWith(QLatin1String("paperdb: ")));
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/never-made.mdb")));
@@ -310,7 +334,7 @@ private slots:
         if (command == QLatin1String("export")) args << out.filePath(QStringLiteral("csv"));
         if (command == QLatin1String("backup")) args << out.filePath(QStringLiteral("copy.mdb"));
         const paper::test::ToolRun r = paper::test::runPaperdb(args);
-        QVERIFY2(r.code == 0 || (command == QLatin1String("missing") && r.code == 1),
+        QVERIFY2(r.code == 0 || (command == QLatin1String("missing") && r.code == 3),
                  qPrintable(r.err));
         QCOMPARE(r.err, QString());
         QVERIFY(!r.out.isEmpty());
@@ -425,7 +449,7 @@ private slots:
 
         const paper::test::ToolRun mapped =
             paper::test::runPaperdb({"missing", db.path(), "--base", files.path()});
-        QCOMPARE(mapped.code, 1);
+        QCOMPARE(mapped.code, 3);  // files are missing
         const QStringList lines = mapped.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines, QStringList({
                             "總務部, \"甲\"\t公文 第二行\t\t\t",
@@ -437,7 +461,7 @@ private slots:
 
         // Without --base a Windows path is not found on this machine.
         const paper::test::ToolRun plain = paper::test::runPaperdb({"missing", db.path()});
-        QCOMPARE(plain.code, 1);
+        QCOMPARE(plain.code, 3);
         QVERIFY(plain.out.contains(QStringLiteral("\tD:\\公文\\a.doc\n")));
         QVERIFY(plain.out.endsWith(QStringLiteral("5 of 6 documents missing\n")));
 
@@ -482,7 +506,7 @@ private slots:
             {"missing", db.path(), "--map", "D:\\=" + root.filePath("office/D"), "--map",
              "D:\\公文\\2019 = " + root.filePath("office/D2019"), "--map",
              "\\\\server\\share=" + root.filePath("share"), "--base", root.filePath("base")});
-        QCOMPARE(r.code, 1);
+        QCOMPARE(r.code, 3);  // files are missing
         QCOMPARE(r.out,
                  QStringLiteral(
                      "總務部\t公文\t5\t不在\tD:\\公文\\gone.doc\n1 of 5 documents missing\n"));

@@ -1,3 +1,4 @@
+#include "import/accessreader.h"
 #include "storage/postgres/pgengine.h"
 #include "storage/postgres/pgurl.h"
 #include "storage/sqlite/sqliteschema.h"
@@ -14,6 +15,11 @@ static int run(Invocation& inv) {
         engine.open(where);
         problems = schema::check(engine);
         shown = pgurl::withoutPassword(where);
+    } else if (AccessReader::isAccessFile(where)) {
+        // Not a register yet: it is brought over, not checked.
+        throw Failure(QStringLiteral("'%1' is an Access database, not a register; bring it over "
+                                     "with: paperdb import %1 NEW.mdb")
+                          .arg(where));
     } else {
         problems = schema::check(where);
     }

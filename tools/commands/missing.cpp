@@ -71,7 +71,8 @@ int run(Invocation& inv) {
         inv.out << line.join(QLatin1Char('\t')) << "\n";
     }
     inv.out << missing << " of " << files.rowCount() << " documents missing\n";
-    return missing ? 1 : 0;
+    // Apart from 1, which says that the register could not be read at all.
+    return missing ? 3 : 0;
 }
 
 }  // namespace
@@ -92,7 +93,8 @@ Command missingCommand() {
         QStringLiteral(
             "Prints one line for each document whose file does not exist on this machine\n"
             "(or that has no path): department, category, number, name and path, separated\n"
-            "by tabs; then the count. Exits with 0 when no file is missing, 1 otherwise.\n"
+            "by tabs; then the count. Exits with 0 when no file is missing, 3 when files\n"
+            "are missing, 1 when the register could not be read.\n"
             "--map 'D:\\=/srv/office/D' looks for D:\\a\\b.doc as /srv/office/D/a/b.doc, as\n"
             "paper.ini's [paths] does; drive letters and server names in any letter case."),
         &run};

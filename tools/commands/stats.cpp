@@ -10,11 +10,14 @@ namespace paper::paperdb {
 
 static int run(Invocation& inv) {
     const auto engine = openRegister(inv.arguments.at(0));
+    // Printed only once everything has been read: a failure leaves no half of a table behind.
+    QString text;
+    QTextStream out(&text);
 
-    inv.out << "rows per table\n";
+    out << "rows per table\n";
     for (const schema::Table& t : schema::tables())
-        inv.out << "  " << t.name.leftJustified(10) << ' '
-                << engine->readAll(t.name, {t.columns.constFirst().name}).rowCount() << "\n";
+        out << "  " << t.name.leftJustified(10) << ' '
+            << engine->readAll(t.name, {t.columns.constFirst().name}).rowCount() << "\n";
 
     const RegisterNames names = RegisterNames::read(*engine);
     QSet<qint64> types;
@@ -39,19 +42,21 @@ static int run(Invocation& inv) {
             ++noCategory;
     }
 
-    inv.out << "documents per department\n";
+    out << "documents per department\n";
     for (auto it = names.departments.cbegin(); it != names.departments.cend(); ++it)
         perDepartment.insert(it.key(), perDepartment.value(it.key()));
     for (auto it = perDepartment.cbegin(); it != perDepartment.cend(); ++it)
-        inv.out << "  " << it.value() << '\t' << names.departments.value(it.key()) << "\n";
-    if (noDepartment) inv.out << "  " << noDepartment << "\t(no department)\n";
-    inv.out << "documents without a type: " << noType << "\n";
-    inv.out << "documents without a category: " << noCategory << "\n";
+        out << "  " << it.value() << '\t' << names.departments.value(it.key()) << "\n";
+    if (noDepartment) out << "  " << noDepartment << "\t(no department)\n";
+    out << "documents without a type: " << noType << "\n";
+    out << "documents without a category: " << noCategory << "\n";
     // Categories whose department is gone show in no window either.
     int orphanCategories = 0;
     for (auto it = names.categories.cbegin(); it != names.categories.cend(); ++it)
         if (!names.departments.contains(it.key().first)) ++orphanCategories;
-    inv.out << "categories without a department: " << orphanCategories << "\n";
+    out << "categories without a department: " << orphanCategories << "\n";
+    out.flush();
+    inv.out << text;
     return 0;
 }
 

@@ -145,6 +145,10 @@ public:
                 break;
             default:
                 bytes = v.toString().toUtf8();
+                // libpq would end the text at the NUL and store the rest cut off.
+                if (bytes.contains('\0'))
+                    throw DbError(QStringLiteral("A text holding a NUL character cannot be stored"),
+                                  QStringLiteral("文字含有 NUL 字元（代碼 0），無法存入。"));
                 break;
         }
         m_data.append(bytes);
@@ -285,10 +289,11 @@ void PgEngine::fail(pg_result* result) {
         code.startsWith("08") || code == "57P01" || code == "57P02" || code == "57P03";
     if (m_conn && (PQstatus(m_conn) == CONNECTION_BAD || sessionOver)) {
         close();
-        throw DbError(
-            QStringLiteral("The connection to the database server was lost (%1). The next "
-                           "operation connects again.")
-                .arg(text));
+        throw DbError(QStringLiteral("The connection to the database server was lost (%1). The "
+                                     "next operation connects again.")
+                          .arg(text),
+                      text)
+            .lostConnection();
     }
     throw DbError(text);
 }
@@ -465,7 +470,8 @@ const PgEngine::Table& PgEngine::table(const QString& name) {
                        "ORDER BY a.attnum"),
         {quoted(name)});
     if (found.rowCount() == 0)
-        throw DbError(QStringLiteral("The table '%1' does not exist in the database.").arg(name));
+        throw DbError(QStringLiteral("The table '%1' does not exist in the database.").arg(name),
+                      QStringLiteral("資料庫中沒有資料表「%1」。").arg(name));
     Table t;
     for (int r = 0; r < found.rowCount(); ++r) {
         const unsigned oid = unsigned(found.integer(r, 1));

@@ -90,6 +90,13 @@ QString refusal(const QString& url) {
 }
 
 QString withoutPassword(const QString& url) {
+    if (!isUrl(url)) {
+        // The key=value form: password=secret or password='a secret'.
+        static const QRegularExpression keyValue(
+            QStringLiteral("\\s*\\bpassword\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'?|\\S*)"),
+            QRegularExpression::CaseInsensitiveOption);
+        return QString(url).remove(keyValue).trimmed();
+    }
     QString text = url;
     const auto user = userInfo().match(text);
     if (user.hasMatch()) {

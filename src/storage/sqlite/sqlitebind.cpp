@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "storage/dberror.h"
+
 namespace paper {
 
 int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value, QByteArray& bytes,
@@ -24,6 +26,10 @@ int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value, QByteArray& 
             break;
         default:
             bytes = value.toString().toUtf8();
+            // Refused as on the server, where a NUL cannot be stored in a text.
+            if (bytes.contains('\0'))
+                throw DbError(QStringLiteral("A text holding a NUL character cannot be stored"),
+                              QStringLiteral("文字含有 NUL 字元（代碼 0），無法存入。"));
             break;
     }
     return sqlite3_bind_text(stmt, index, bytes.constData(), int(bytes.size()), destructor);

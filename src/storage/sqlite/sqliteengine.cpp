@@ -98,9 +98,16 @@ void SqliteEngine::requireOpen() const {
 void SqliteEngine::open(const QString& path) {
     close();
     const QFileInfo info(path);
-    if (!info.exists()) throw DbError(QStringLiteral("Could not find file '%1'.").arg(path));
+    if (!info.exists())
+        throw DbError(QStringLiteral("Could not find file '%1'.").arg(path),
+                      QStringLiteral("找不到資料庫檔案「%1」。").arg(path));
     if (info.isDir())
-        throw DbError(QStringLiteral("'%1' is a folder, not a database file.").arg(path));
+        throw DbError(QStringLiteral("'%1' is a folder, not a database file.").arg(path),
+                      QStringLiteral("「%1」是資料夾，不是資料庫檔案。").arg(path));
+    // SQLite would take an empty file for an empty database and then miss every table.
+    if (info.size() == 0)
+        throw DbError(QStringLiteral("'%1' is an empty file, not a database file.").arg(path),
+                      QStringLiteral("「%1」是空的檔案（0 位元組），不是資料庫檔案。").arg(path));
 
     // Without SQLITE_OPEN_CREATE a missing file is never made; a write-protected one opens
     // for reading only.
@@ -135,8 +142,10 @@ void SqliteEngine::open(const QString& path) {
         close();
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
             throw DbError(
-                QStringLiteral("'%1' is in use: another program has locked the file.").arg(path));
-        throw DbError(QStringLiteral("'%1' is not a database file: %2").arg(path, e.message()));
+                QStringLiteral("'%1' is in use: another program has locked the file.").arg(path),
+                QStringLiteral("「%1」正被另一個程式鎖住，請稍後再試。").arg(path));
+        throw DbError(QStringLiteral("'%1' is not a database file: %2").arg(path, e.message()),
+                      QStringLiteral("「%1」不是資料庫檔案。\n\n%2").arg(path, e.message()));
     }
 }
 
@@ -191,7 +200,8 @@ QVector<ColumnInfo> SqliteEngine::describe(const QString& table) {
             sqlite3_column_int(stmt.get(), 2) == 1));
     }
     if (columns.isEmpty())
-        throw DbError(QStringLiteral("The table '%1' does not exist in the database.").arg(table));
+        throw DbError(QStringLiteral("The table '%1' does not exist in the database.").arg(table),
+                      QStringLiteral("資料庫中沒有資料表「%1」。").arg(table));
     return columns;
 }
 
