@@ -857,6 +857,8 @@ void TableCursor::Post() {
         row = d->store.appendRow(posted);
         noteOwnWrite(engine, before, row);
     }
+    if (d->keyColumn >= 0)
+        connection()->noteWrite(table, d->store.integer(row, d->keyColumn), this);
     const qsizetype to = d->order.placeFor(row, at, wasEdit);
     // A row that keeps its place among the rows shown is only told as changed.
     const bool inPlace = to == at && shows(row);
@@ -1106,12 +1108,14 @@ void TableCursor::Delete() {
     // A row that others name stays: deleting it would leave them in no window.
     Engine& engine = connection()->engine();
     const QVector<Reference> referrers = schema::referencesTo(m_tableName);
+    const qint64 key = keyOf(at);
     const std::optional<WriteMark> before = std::exchange(d->mark, std::nullopt);
-    const QVector<qint64> counts = engine.remove(
-        m_tableName, m_fields[size_t(d->keyColumn)]->FieldName(), keyOf(at), referrers);
+    const QVector<qint64> counts =
+        engine.remove(m_tableName, m_fields[size_t(d->keyColumn)]->FieldName(), key, referrers);
     const QString refusal = schema::deleteRefusal(m_tableName, referrers, counts);
     if (!refusal.isEmpty()) throw DbError(refusal);
     noteOwnWrite(engine, before, -1);
+    connection()->noteWrite(m_tableName, key, this);
     notifyRow(&DataLink::rowAboutToBeRemoved, shownAt);
     d->order.erase(at);
     standOn(at);

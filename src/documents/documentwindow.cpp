@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "app/application.h"
+#include "app/changebar.h"
 #include "app/filedialog.h"
 #include "app/fonts.h"
 #include "app/silversplitter.h"
@@ -33,6 +34,7 @@
 #include "documents/findbar.h"
 #include "documents/nametooltip.h"
 #include "documents/treeimages.h"
+#include "register/changewatch.h"
 #include "register/datamodule.h"
 #include "support/textwidth.h"
 
@@ -247,6 +249,15 @@ void Tfmpaper::buildLayout() {
     setTabOrder(m_dbEdit1, m_button2);
 
     buildFind(clientLayout);
+    // 更新 reads the documents again and rebuilds the tree from them, the current node kept.
+    m_changes = addChangeBar(m_client, this, m_dt3->connection(),
+                             {QStringLiteral("dep"), QStringLiteral("cat"), QStringLiteral("file"),
+                              QStringLiteral("filetype")},
+                             [this] {
+                                 settleEdit(m_dt3);
+                                 m_dt4->Refresh();
+                                 LoadTree(m_tv->selectedNode());
+                             });
     setWidget(m_client);
 
     m_tv->nodeModel()->setMissingMarks(
@@ -313,6 +324,7 @@ void Tfmpaper::buildDetailPane(QWidget* pane) {
 // ---------------------------------------------------------------- handlers
 
 void Tfmpaper::FormCreate() {
+    if (m_changes) m_changes->reset();
     LoadTree(QModelIndex());
     m_dt4->Open();
     if (isVisible())

@@ -4,11 +4,13 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "app/changebar.h"
 #include "app/windowkit.h"
 #include "controls/dbgrid.h"
 #include "cursor/datasource.h"
 #include "cursor/tablecursor.h"
 #include "forms/formlook.h"
+#include "register/changewatch.h"
 
 namespace paper {
 
@@ -54,12 +56,19 @@ Tfmcat::Tfmcat(QWidget* parent) : FormWindow(DesignSize, CentredOn::ClientArea, 
                                {DbGridColumn{QStringLiteral("catname"), 230}});
     panel3->layout()->addWidget(dbGrid2);
 
+    m_changes = addChangeBar(client, this, m_dt1->connection(),
+                             {QStringLiteral("dep"), QStringLiteral("cat")}, [this] {
+                                 settleEdit(m_dt2);
+                                 readAgain(m_dt1, QStringLiteral("depid"));
+                                 readAgain(m_dt2, QStringLiteral("catid"));
+                             });
     setWidget(client);
     // The left grid comes first in tab order and has the focus from the first activation.
     dbGrid1->setFocus();
 }
 
 void Tfmcat::FormCreate() {
+    if (m_changes) m_changes->reset();
     // When the departments cannot be read the categories are not opened either.
     m_dt1->Open();
     m_dt2->Open();

@@ -4,6 +4,7 @@
 
 namespace paper {
 class TableCursor;
+class ChangeWatch;
 
 // The category window: the departments on the left (only to choose one), the categories of
 // the chosen department on the right, where they are edited.
@@ -19,6 +20,7 @@ protected:
 
 private:
     paper::TableCursor* m_dt1;
+    paper::ChangeWatch* m_changes = nullptr;
     paper::TableCursor* m_dt2;
 };
 

@@ -3,11 +3,13 @@
 #include <QFrame>
 #include <QVBoxLayout>
 
+#include "app/changebar.h"
 #include "app/windowkit.h"
 #include "controls/dbgrid.h"
 #include "cursor/datasource.h"
 #include "cursor/tablecursor.h"
 #include "forms/formlook.h"
+#include "register/changewatch.h"
 
 namespace paper {
 
@@ -29,11 +31,16 @@ Tfmdep::Tfmdep(QWidget* parent) : FormWindow(DesignSize, CentredOn::ClientArea, 
                                {DbGridColumn{QStringLiteral("depname"), 269}});
     panel2->layout()->addWidget(dbGrid1);
 
+    m_changes = addChangeBar(client, this, m_dt1->connection(), {QStringLiteral("dep")},
+                             [this] { readAgain(m_dt1, QStringLiteral("depid")); });
     setWidget(client);
     // The grid, the only control that takes the focus, has it from the first activation.
     dbGrid1->setFocus();
 }
 
-void Tfmdep::FormCreate() { m_dt1->Open(); }
+void Tfmdep::FormCreate() {
+    if (m_changes) m_changes->reset();
+    m_dt1->Open();
+}
 
 }  // namespace paper

@@ -4,6 +4,7 @@
 
 namespace paper {
 class TableCursor;
+class ChangeWatch;
 
 // The department window: one grid over the departments, edited in place.
 class Tfmdep : public FormWindow {
@@ -18,6 +19,7 @@ protected:
 
 private:
     paper::TableCursor* m_dt1;
+    paper::ChangeWatch* m_changes = nullptr;
 };
 
 }  // namespace paper

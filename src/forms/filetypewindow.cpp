@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/changebar.h"
 #include "app/filedialog.h"
 #include "app/windowkit.h"
 #include "controls/dbedit.h"
@@ -16,6 +17,7 @@
 #include "forms/formlook.h"
 #include "forms/pickedpath.h"
 #include "forms/programpicker.h"
+#include "register/changewatch.h"
 #include "storage/dberror.h"
 #include "support/textwidth.h"
 
@@ -87,12 +89,17 @@ Tfmfiletype::Tfmfiletype(QWidget* parent) : FormWindow(DesignSize, CentredOn::Ma
     QWidget::setTabOrder(m_dbEdit1, m_dbEdit2);
     QWidget::setTabOrder(m_dbEdit2, m_button1);
 
+    m_changes = addChangeBar(client, this, m_dt1->connection(), {QStringLiteral("filetype")},
+                             [this] { readAgain(m_dt1, QStringLiteral("filetypeid")); });
     setWidget(client);
     // The grid comes first in tab order and has the focus from the first activation.
     m_dbGrid1->setFocus();
 }
 
-void Tfmfiletype::FormCreate() { m_dt1->Open(); }
+void Tfmfiletype::FormCreate() {
+    if (m_changes) m_changes->reset();
+    m_dt1->Open();
+}
 
 void Tfmfiletype::Button1Click() {
     ProgramPicker::prepare(

@@ -14,6 +14,7 @@ class DbNavigator;
 class Field;
 class FileDialog;
 class TableCursor;
+class ChangeWatch;
 
 // The opener program window: the document types in a grid, with a navigator, the type's name
 // and the path of the program that opens its documents, picked with a file dialog.
@@ -43,6 +44,7 @@ private:
     paper::DataSource* m_dataSource1;
     paper::FileDialog* m_openDialog1;
     paper::TableCursor* m_dt1;
+    paper::ChangeWatch* m_changes = nullptr;
     paper::Field* m_dt1exename;
 };
 

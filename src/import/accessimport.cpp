@@ -388,6 +388,14 @@ ImportReport AccessImport::run() {
         if (m_cancelled && m_cancelled())
             throw DbError(QStringLiteral("Interrupted; nothing was written."));
         target.close();
+        {
+            // The feed and the history begin with the register, not with the copied rows.
+            SqliteEngine own;
+            own.open(temporary);
+            own.begin();
+            schema::addOwnTables(own);
+            own.commit();
+        }
         syncFile(temporary);
         if (QFileInfo::exists(m_target) || !QFile::rename(temporary, m_target))
             throw DbError(

@@ -52,6 +52,9 @@ public:
     using FileCheck = std::function<void(const QString& file)>;
     void setFileCheck(FileCheck check) { m_fileCheck = std::move(check); }
 
+    // A cursor stored a change of the row with the key (an insert, an update or a delete).
+    void noteWrite(const QString& table, qint64 key, QObject* by) { emit wrote(table, key, by); }
+
     // Lets a test put another engine behind the connection.
     void setEngineForTesting(std::unique_ptr<Engine> engine);
 
@@ -59,6 +62,7 @@ signals:
     // Around every attempt to open the connection, which may wait for a server.
     void opening();
     void openingDone();
+    void wrote(const QString& table, qint64 key, QObject* by);
 
 private:
     void checkFile(const QString& file);

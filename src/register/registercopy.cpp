@@ -66,6 +66,30 @@ QStringList copyRows(Engine& from, Engine& to) {
 
 }  // namespace
 
+QStringList addOwnTables(Engine& engine) {
+    if (auto* pg = dynamic_cast<PgEngine*>(&engine)) return schema::addOwnTables(*pg);
+    if (auto* file = dynamic_cast<SqliteEngine*>(&engine)) return schema::addOwnTables(*file);
+    throw DbError(QStringLiteral("This register cannot hold the program's own tables."));
+}
+
+QStringList upgrade(const QString& where) {
+    std::unique_ptr<Engine> engine = open(where);
+    if (!engine->canWrite())
+        throw DbError(QStringLiteral("%1 can only be read.").arg(pgurl::withoutPassword(where)));
+    engine->begin();
+    try {
+        const QStringList added = addOwnTables(*engine);
+        engine->commit();
+        return added;
+    } catch (...) {
+        try {
+            engine->rollback();
+        } catch (const DbError&) {
+        }
+        throw;
+    }
+}
+
 QStringList copy(const QString& source, const QString& target) {
     std::unique_ptr<Engine> from = open(source);
     requireSchema(*from, source);
@@ -81,6 +105,7 @@ QStringList copy(const QString& source, const QString& target) {
             else
                 requireEmpty(to, target);
             const QStringList summary = copyRows(*from, to);
+            addOwnTables(to);
             to.commit();
             return summary;
         } catch (...) {
@@ -102,6 +127,7 @@ QStringList copy(const QString& source, const QString& target) {
         to.begin();
         try {
             const QStringList summary = copyRows(*from, to);
+            addOwnTables(to);
             to.commit();
             return summary;
         } catch (...) {

@@ -17,4 +17,12 @@ std::unique_ptr<Engine> open(const QString& where);
 // target is left as it was. Returns one summary line per table. Throws DbError.
 QStringList copy(const QString& source, const QString& target);
 
+// Adds what the open register lacks of the program's own tables and triggers, in the
+// transaction the caller holds; returns a line per part added. Throws DbError.
+QStringList addOwnTables(Engine& engine);
+
+// The same for the register named as open() takes it, all or nothing in a transaction of its
+// own; nothing added when all is there.
+QStringList upgrade(const QString& where);
+
 }  // namespace paper::registercopy

@@ -16,6 +16,7 @@
 
 #include "storage/dberror.h"
 #include "storage/postgres/pgurl.h"
+#include "storage/sqlite/sqliteengine.h"
 #include "storage/sqlite/sqliteschema.h"
 
 namespace paper {
@@ -268,6 +269,16 @@ void RegisterLocation::createIfMissing(const QString& path, const std::optional<
         path + QStringLiteral(".new-%1").arg(QCoreApplication::applicationPid());
     QFile::remove(partial);
     schema::createDatabase(partial);
+    try {
+        SqliteEngine own;
+        own.open(partial);
+        own.begin();
+        schema::addOwnTables(own);
+        own.commit();
+    } catch (...) {
+        QFile::remove(partial);
+        throw;
+    }
     if (owner) giveTo(*owner, partial, {});
     if (!QFile::rename(partial, path)) {
         QFile::remove(partial);

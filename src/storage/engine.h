@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -43,6 +45,49 @@ struct Reference {
     QString absent;         // a required reference left empty
     QString counted;        // "%1 ..." for a number of referring rows
 };
+
+// What changed in one table since a mark of the change feed.
+struct TableChanges {
+    // False when the feed cannot answer (the register has none, it was pruned past the mark,
+    // the mark is of another register or server): read the table whole.
+    bool known = false;
+    // The mark to ask from next time.
+    QByteArray mark;
+    // The keys of the rows inserted, changed or deleted, each once, in the order of their first
+    // change. Re-reading these rows by key gives what changed.
+    QVector<qint64> keys;
+    // Per key, its net effect: 'A' added, 'C' changed, 'D' deleted, 0 added and deleted again.
+    QVector<char> effects;
+    // The net effect per key: a row added and deleted again since the mark counts nowhere.
+    int added = 0;
+    int changed = 0;
+    int deleted = 0;
+    bool isEmpty() const { return keys.isEmpty(); }
+};
+
+// Folds the feed's entries of one table, (key, 'I' | 'U' | 'D') in the order they were made,
+// into the keys and the net counts of changes.
+inline void tallyChanges(TableChanges& out, const QVector<QPair<qint64, char>>& entries) {
+    QHash<qint64, QPair<char, char>> firstLast;
+    for (const auto& [key, op] : entries) {
+        auto it = firstLast.find(key);
+        if (it == firstLast.end()) {
+            firstLast.insert(key, {op, op});
+            out.keys.append(key);
+        } else {
+            it->second = op;
+        }
+    }
+    out.effects.reserve(out.keys.size());
+    for (qint64 key : std::as_const(out.keys)) {
+        const auto [first, last] = firstLast.value(key);
+        const char effect = first == 'I' ? (last == 'D' ? 0 : 'A') : (last == 'D' ? 'D' : 'C');
+        out.effects.append(effect);
+        if (effect == 'A') ++out.added;
+        if (effect == 'C') ++out.changed;
+        if (effect == 'D') ++out.deleted;
+    }
+}
 
 // A Row holds values in the order of the columns asked for; a null value is an invalid QVariant.
 
@@ -107,6 +152,19 @@ public:
     virtual void rollback() = 0;
     // After rows were added with their own keys: the next key assigned follows the highest.
     virtual void continueKeys(const QString& table) = 0;
+
+    // ---- the change feed (a register with the program's own tables) ----
+    // True when the register records its changes.
+    virtual bool hasChangeFeed() const { return false; }
+    // Where the feed stands now; empty without a feed. Taken before a table is read, a change
+    // committed between the mark and the read is reported again later, never missed.
+    virtual QByteArray changeMark() { return {}; }
+    // The rows of the table changed since the mark, and the next mark.
+    virtual TableChanges changesSince(const QString& table, const QByteArray& mark) {
+        Q_UNUSED(table);
+        Q_UNUSED(mark);
+        return {};
+    }
 };
 
 }  // namespace paper

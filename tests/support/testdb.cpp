@@ -9,6 +9,7 @@
 #include "register/datamodule.h"
 #include "register/registerlocation.h"
 #include "storage/dberror.h"
+#include "storage/owntables.h"
 #include "storage/postgres/pgengine.h"
 #include "storage/postgres/pgschema.h"
 #include "storage/sqlite/sqliteschema.h"
@@ -171,8 +172,12 @@ qint64 TestDb::insert(const QString& sql, const QVector<QVariant>& values) const
         run(path(), sql, values, &id);
         return id;
     }
-    rows(sql, values);
-    return value(QStringLiteral("SELECT lastval()")).toLongLong();
+    // lastval() would name the history's sequence, which the triggers move last. The table
+    // comes from the test's own INSERT INTO text.
+    const QString table = sql.simplified().section(QLatin1Char(' '), 2, 2);
+    const auto made =
+        rows(sql + QStringLiteral(" RETURNING ") + owntables::keyColumnOf(table), values);
+    return made.isEmpty() ? 0 : made.first().first().toLongLong();
 }
 
 QVariant TestDb::value(const QString& sql, const QVector<QVariant>& values) const {

@@ -202,8 +202,8 @@ private slots:
         QStringList names;
         for (const QString& line : commands.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             names << line.simplified().section(QLatin1Char(' '), 0, 0);
-        for (const char* expected :
-             {"init", "check", "stats", "export", "backup", "missing", "relink"})
+        for (const char* expected : {"init", "check", "stats", "export", "backup", "missing",
+                                     "relink", "copy", "import", "upgrade"})
             QVERIFY2(names.contains(QLatin1String(expected)), expected);
         QVERIFY(r.out.contains(QStringLiteral("or the postgresql:// URL")));
 

@@ -130,11 +130,12 @@ private slots:
             // The indexes are there too, built after the rows.
             paper::test::TestDb probe(false);
             QVERIFY(QFile::copy(target, probe.path()));
-            QCOMPARE(probe
-                         .rows("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT "
-                               "NULL ORDER BY name")
-                         .size(),
-                     2);
+            QCOMPARE(
+                probe
+                    .rows("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT "
+                          "NULL AND tbl_name IN ('dep', 'cat', 'file', 'filetype') ORDER BY name")
+                    .size(),
+                2);
             QCOMPARE(probe.value("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
         }
         // Only the new register and the source are left in the folder.

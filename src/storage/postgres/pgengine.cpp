@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "storage/dberror.h"
+#include "storage/owntables.h"
 #include "storage/postgres/pgurl.h"
 
 namespace paper {
@@ -237,10 +238,95 @@ void PgEngine::open(const QString& url) {
     PQsetNoticeProcessor(
         conn, [](void*, const char*) {}, nullptr);
     m_conn = conn;
+    ++m_opens;
     m_url = url;
-    const RowStore mode = execute(QStringLiteral(
-        "SELECT pg_is_in_recovery() OR current_setting('default_transaction_read_only') = 'on'"));
+    // The history's triggers record who changed what from the session's setting.
+    const RowStore mode =
+        execute(QStringLiteral("SELECT pg_is_in_recovery() OR "
+                               "current_setting('default_transaction_read_only') = 'on', "
+                               "set_config('paper.user', $1, false)"),
+                {owntables::desktopUserName()});
     m_canWrite = mode.rowCount() == 1 && mode.integer(0, 0) == 0;
+    findOwnTables();
+}
+
+void PgEngine::findOwnTables() {
+    const RowStore own = execute(
+        QStringLiteral("SELECT to_regclass($1) IS NOT NULL AND to_regclass($2) IS NOT NULL"),
+        {quoted(owntables::kFeed), quoted(owntables::kChange)});
+    m_hasFeed = own.rowCount() == 1 && own.integer(0, 0) != 0;
+    m_feedIdentity.clear();
+}
+
+QString PgEngine::feedIdentity() {
+    if (!m_feedIdentity.isEmpty()) return m_feedIdentity;
+    // A restored copy of the register is another database or another server: its marks
+    // must not be taken for this one's. The server's identity is read where the role may.
+    const RowStore id = execute(QStringLiteral(
+        "SELECT (SELECT register::text FROM paper_feed LIMIT 1), "
+        "(SELECT oid FROM pg_database WHERE datname = current_database())::text, "
+        "CASE WHEN has_function_privilege('pg_control_system()', 'EXECUTE') "
+        "THEN (SELECT system_identifier::text FROM pg_control_system()) ELSE '-' END"));
+    if (id.rowCount() != 1 || id.isNull(0, 0))
+        throw DbError(QStringLiteral("The register's change feed has no identity."));
+    m_feedIdentity =
+        QStringLiteral("pg/%1/%2/%3")
+            .arg(id.value(0, 0).toString(), id.value(0, 1).toString(), id.value(0, 2).toString());
+    return m_feedIdentity;
+}
+
+QByteArray PgEngine::changeMark() {
+    if (!hasChangeFeed()) return {};
+    const QString identity = feedIdentity();
+    const RowStore now = execute(QStringLiteral("SELECT pg_current_snapshot()::text"));
+    return (identity + QLatin1Char(' ') + now.value(0, 0).toString()).toUtf8();
+}
+
+TableChanges PgEngine::changesSince(const QString& name, const QByteArray& mark) {
+    if (!hasChangeFeed()) return {};
+    const QString text = QString::fromUtf8(mark);
+    const qsizetype space = text.indexOf(QLatin1Char(' '));
+    if (space < 0 || text.left(space) != feedIdentity()) return {};
+    const QString snapshot = text.mid(space + 1);
+    // A transaction's changes are reported once it has finished by the reader's current
+    // snapshot and had not by the mark's, whenever it started: one that began before the mark
+    // and commits after it is never missed.
+    const RowStore found = execute(
+        QStringLiteral(
+            "SELECT 0::int8, pg_current_snapshot()::text, "
+            "((SELECT pruned_below FROM paper_feed LIMIT 1) <= pg_snapshot_xmin($2::pg_snapshot) "
+            "AND pg_snapshot_xmax($2::pg_snapshot) <= pg_snapshot_xmax(pg_current_snapshot()))"
+            "::int, NULL::int8 "
+            "UNION ALL SELECT id, op, NULL, key FROM paper_change "
+            "WHERE tbl = $1 AND xid >= pg_snapshot_xmin($2::pg_snapshot) "
+            "AND NOT pg_visible_in_snapshot(xid, $2::pg_snapshot) ORDER BY 1"),
+        {name, snapshot});
+    if (found.rowCount() == 0 || found.integer(0, 2) == 0) return {};
+    TableChanges changes;
+    changes.known = true;
+    changes.mark = (feedIdentity() + QLatin1Char(' ') + found.value(0, 1).toString()).toUtf8();
+    QVector<QPair<qint64, char>> entries;
+    entries.reserve(found.rowCount() - 1);
+    for (int r = 1; r < found.rowCount(); ++r)
+        entries.append({found.integer(r, 3), found.value(r, 1).toString().at(0).toLatin1()});
+    tallyChanges(changes, entries);
+    return changes;
+}
+
+int PgEngine::listen() {
+    execute(QStringLiteral("LISTEN ") + quoted(owntables::kChannel));
+    return PQsocket(m_conn);
+}
+
+QStringList PgEngine::takeNotifications() {
+    requireOpen();
+    if (!PQconsumeInput(m_conn)) fail(nullptr);
+    QStringList tables;
+    while (PGnotify* n = PQnotifies(m_conn)) {
+        tables << QString::fromUtf8(n->extra);
+        PQfreemem(n);
+    }
+    return tables;
 }
 
 bool PgEngine::stillConnected() {

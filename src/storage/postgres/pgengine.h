@@ -47,6 +47,19 @@ public:
     void rollback() override;
     void continueKeys(const QString& table) override;
 
+    bool hasChangeFeed() const override { return m_conn && m_hasFeed; }
+    QByteArray changeMark() override;
+    TableChanges changesSince(const QString& table, const QByteArray& mark) override;
+    // Looks again for the register's own tables (after they were added on this connection).
+    void findOwnTables();
+
+    // Tells one server connection from the next (a new one after a lost one).
+    quint64 connectionNumber() const { return m_conn ? m_opens : 0; }
+    // Listens to the notifications that changes send; returns the socket to watch.
+    int listen();
+    // The tables named by the notifications that arrived; throws when the connection is lost.
+    QStringList takeNotifications();
+
     // Runs a statement of the program's own text with bound values (schema, tools); returns
     // the rows it gives, decoded as readAll decodes them.
     RowStore execute(const QString& sql, const Row& values = {});
@@ -83,7 +96,12 @@ private:
     QVector<qint64> removeUnreferenced(const QString& table, const QString& keyColumn, qint64 key,
                                        const QVector<Reference>& referrers);
 
+    QString feedIdentity();
+
     pg_conn* m_conn = nullptr;
+    bool m_hasFeed = false;
+    quint64 m_opens = 0;
+    QString m_feedIdentity;  // the register, server and database the feed's marks belong to
     QString m_url;
     bool m_canWrite = false;
     bool m_inTransaction = false;

@@ -1,6 +1,7 @@
 #include "storage/postgres/pgschema.h"
 
 #include "storage/dberror.h"
+#include "storage/owntables.h"
 #include "storage/postgres/pgengine.h"
 #include "storage/schema.h"
 
@@ -45,6 +46,137 @@ QStringList presentTables(PgEngine& engine) {
     for (const Table& t : tables())
         if (engine.hasTable(t.name)) present << t.name;
     return present;
+}
+
+namespace {
+
+// The columns each own table must have for the program to use it.
+const QVector<QPair<QString, QStringList>>& ownShapes() {
+    static const QVector<QPair<QString, QStringList>> shapes = {
+        {owntables::kFeed, {QStringLiteral("register"), QStringLiteral("pruned_below")}},
+        {owntables::kChange,
+         {QStringLiteral("id"), QStringLiteral("xid"), QStringLiteral("tbl"), QStringLiteral("key"),
+          QStringLiteral("op")}},
+        {owntables::kHistory, owntables::kHistoryColumns},
+    };
+    return shapes;
+}
+
+QString ownTableStatements(const QString& name) {
+    if (name == owntables::kFeed)
+        return QStringLiteral(
+            "CREATE TABLE paper_feed (register uuid NOT NULL DEFAULT gen_random_uuid(), "
+            "pruned_below xid8 NOT NULL DEFAULT '0');"
+            "INSERT INTO paper_feed DEFAULT VALUES");
+    if (name == owntables::kChange)
+        return QStringLiteral(
+            "CREATE TABLE paper_change (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+            "xid xid8 NOT NULL DEFAULT pg_current_xact_id(), tbl varchar(20) NOT NULL, "
+            "key bigint NOT NULL, op char(1) NOT NULL);"
+            "CREATE INDEX paper_change_xid ON paper_change (xid)");
+    return QStringLiteral(
+        "CREATE TABLE paper_history (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+        "at timestamp NOT NULL DEFAULT (now() AT TIME ZONE 'UTC'), desktop_user text, "
+        "db_role text NOT NULL DEFAULT session_user, tbl varchar(20) NOT NULL, "
+        "key bigint NOT NULL, op char(1) NOT NULL, col varchar(30) NOT NULL, "
+        "before_value text, after_value text);"
+        "CREATE INDEX paper_history_row ON paper_history (tbl, key, id);"
+        "CREATE INDEX paper_history_at ON paper_history (at);"
+        "CREATE INDEX paper_history_deleted ON paper_history (at) WHERE op = 'D'");
+}
+
+// One function for the four tables' triggers: the feed's row, one history row per changed
+// column (a whole row for an insert or a delete), and a notification named by the table.
+// The desktop's user name comes from the session's setting that the program makes.
+const char* const kRecordFunction = R"(
+CREATE FUNCTION paper_record() RETURNS trigger LANGUAGE plpgsql AS $f$
+DECLARE
+    o jsonb := CASE WHEN TG_OP <> 'INSERT' THEN to_jsonb(OLD) END;
+    n jsonb := CASE WHEN TG_OP <> 'DELETE' THEN to_jsonb(NEW) END;
+    k bigint := (coalesce(n, o) ->> TG_ARGV[0])::bigint;
+    op char(1) := left(TG_OP, 1);
+BEGIN
+    INSERT INTO paper_change (tbl, key, op) VALUES (TG_TABLE_NAME, k, op);
+    INSERT INTO paper_history (desktop_user, tbl, key, op, col, before_value, after_value)
+    SELECT nullif(current_setting('paper.user', true), ''), TG_TABLE_NAME, k, op, c.key,
+           o ->> c.key, n ->> c.key
+    FROM jsonb_each(coalesce(n, o)) c
+    WHERE coalesce(o -> c.key, 'null') IS DISTINCT FROM coalesce(n -> c.key, 'null');
+    PERFORM pg_notify('paper_change', TG_TABLE_NAME);
+    RETURN NULL;
+END
+$f$)";
+
+bool roleReady(PgEngine& engine) {
+    const RowStore r =
+        engine.execute(QStringLiteral("SELECT EXISTS (SELECT FROM pg_roles WHERE rolname = $1) AND "
+                                      "has_table_privilege($1, 'paper_history', 'INSERT') AND "
+                                      "has_table_privilege($1, 'file', 'UPDATE')"),
+                       {owntables::kWriterRole});
+    return r.rowCount() == 1 && r.integer(0, 0) != 0;
+}
+
+}  // namespace
+
+QStringList addOwnTables(PgEngine& engine) {
+    if (const QStringList problems = check(engine); !problems.isEmpty())
+        throw DbError(QStringLiteral("Not a document register (%1); nothing was changed.")
+                          .arg(problems.join(QLatin1String("; "))));
+    // Everything is looked at before anything is made: a refusal changes nothing.
+    QStringList missingTables;
+    for (const auto& [name, columns] : ownShapes()) {
+        if (!engine.hasTable(name)) {
+            missingTables << name;
+            continue;
+        }
+        QStringList have;
+        for (const ColumnInfo& c : engine.describe(name)) have << c.name;
+        for (const QString& c : columns)
+            if (!have.contains(c))
+                throw DbError(QStringLiteral("The table %1 is not one of the program's (it has no "
+                                             "column %2); nothing was changed.")
+                                  .arg(name, c));
+    }
+    const RowStore function =
+        engine.execute(QStringLiteral("SELECT to_regprocedure('paper_record()') IS NOT NULL"));
+    const bool hasFunction = function.integer(0, 0) != 0;
+    QStringList missingTriggers;
+    for (const Table& t : tables()) {
+        const RowStore trigger = engine.execute(
+            QStringLiteral("SELECT count(*) FROM pg_trigger "
+                           "WHERE tgrelid = to_regclass($1) AND tgname = 'paper_record'"),
+            {PgEngine::quoted(t.name)});
+        if (trigger.integer(0, 0) == 0) missingTriggers << t.name;
+    }
+
+    QStringList added;
+    for (const QString& name : missingTables) {
+        engine.execute(ownTableStatements(name));
+        added << QStringLiteral("table %1").arg(name);
+    }
+    if (!hasFunction) {
+        engine.execute(QString::fromUtf8(kRecordFunction));
+        added << QStringLiteral("function paper_record");
+    }
+    for (const QString& table : missingTriggers) {
+        engine.execute(
+            QStringLiteral("CREATE TRIGGER paper_record AFTER INSERT OR UPDATE OR DELETE "
+                           "ON %1 FOR EACH ROW EXECUTE FUNCTION paper_record('%2')")
+                .arg(PgEngine::quoted(table), owntables::keyColumnOf(table)));
+        added << QStringLiteral("trigger paper_record on %1").arg(table);
+    }
+    if (!roleReady(engine)) {
+        // Members may change the four tables and add history, never alter or remove it.
+        engine.execute(QStringLiteral(
+            "DO $r$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'paper_user') "
+            "THEN CREATE ROLE paper_user NOLOGIN; END IF; END $r$;"
+            "GRANT SELECT, INSERT, UPDATE, DELETE ON dep, cat, file, filetype TO paper_user;"
+            "GRANT SELECT, INSERT ON paper_change, paper_history TO paper_user;"
+            "GRANT SELECT ON paper_feed TO paper_user"));
+        added << QStringLiteral("role paper_user (may add history, never change it)");
+    }
+    if (!added.isEmpty()) engine.findOwnTables();
+    return added;
 }
 
 void createPostgres(PgEngine& engine) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "storage/dberror.h"
+#include "storage/owntables.h"
 #include "storage/sqlite/sqlitebind.h"
 
 namespace paper {
@@ -146,6 +147,134 @@ void SqliteEngine::open(const QString& path) {
                 QStringLiteral("「%1」正被另一個程式鎖住，請稍後再試。").arg(path));
         throw DbError(QStringLiteral("'%1' is not a database file: %2").arg(path, e.message()),
                       QStringLiteral("「%1」不是資料庫檔案。\n\n%2").arg(path, e.message()));
+    }
+    findOwnTables();
+}
+
+void SqliteEngine::findOwnTables() {
+    m_hasFeed = hasTable(owntables::kFeed) && hasTable(owntables::kChange);
+    m_hasHistory = hasTable(owntables::kHistory);
+    m_feedRegister.clear();
+    if (m_hasHistory && m_user.isEmpty()) m_user = owntables::desktopUserName();
+}
+
+bool SqliteEngine::hasTable(const QString& table) {
+    requireOpen();
+    Statement stmt(
+        *this, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"));
+    bind(stmt.get(), 1, table);
+    return stmt.step();
+}
+
+bool SqliteEngine::hasTrigger(const QString& name) {
+    requireOpen();
+    Statement stmt(
+        *this, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?1"));
+    bind(stmt.get(), 1, name);
+    return stmt.step();
+}
+
+void SqliteEngine::execute(const QString& sql) {
+    requireOpen();
+    char* error = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString text = error ? QString::fromUtf8(error) : QString();
+        sqlite3_free(error);
+        if (text.isEmpty()) fail();
+        throw DbError(text);
+    }
+}
+
+qint64 SqliteEngine::singleInteger(const QString& sql) {
+    Statement stmt(*this, sql);
+    return stmt.step() ? sqlite3_column_int64(stmt.get(), 0) : 0;
+}
+
+qint64 SqliteEngine::dataVersion() {
+    requireOpen();
+    return singleInteger(QStringLiteral("PRAGMA data_version"));
+}
+
+QString SqliteEngine::feedRegister() {
+    if (m_feedRegister.isEmpty()) {
+        Statement stmt(*this, QStringLiteral("SELECT register FROM paper_feed LIMIT 1"));
+        if (!stmt.step())
+            throw DbError(QStringLiteral("The register's change feed has no identity."));
+        m_feedRegister = columnValue(stmt.get(), 0).toString();
+    }
+    return m_feedRegister;
+}
+
+QByteArray SqliteEngine::changeMark() {
+    if (!hasChangeFeed()) return {};
+    const qint64 seq = singleInteger(
+        QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'paper_change'"));
+    return QStringLiteral("sqlite/%1 %2").arg(feedRegister()).arg(seq).toUtf8();
+}
+
+TableChanges SqliteEngine::changesSince(const QString& table, const QByteArray& mark) {
+    if (!hasChangeFeed()) return {};
+    const QString text = QString::fromUtf8(mark);
+    const qsizetype space = text.indexOf(QLatin1Char(' '));
+    bool number = false;
+    const qint64 from = text.mid(space + 1).toLongLong(&number);
+    if (space < 0 || !number || text.left(space) != QStringLiteral("sqlite/") + feedRegister())
+        return {};
+    // One writer at a time: the feed's numbers follow the order of the commits. The counter
+    // and the rows come from one read transaction.
+    const bool own = sqlite3_get_autocommit(m_db);
+    if (own) execute(QStringLiteral("BEGIN"));
+    TableChanges changes;
+    try {
+        const qint64 now = singleInteger(
+            QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'paper_change'"));
+        const qint64 horizon =
+            singleInteger(QStringLiteral("SELECT pruned_below FROM paper_feed LIMIT 1"));
+        // A mark past the feed's end is of an older copy of the file; one before the horizon
+        // asks for changes that were pruned.
+        if (from <= now && from + 1 >= horizon) {
+            changes.known = true;
+            changes.mark = QStringLiteral("sqlite/%1 %2").arg(feedRegister()).arg(now).toUtf8();
+            Statement stmt(*this, QStringLiteral("SELECT key, op FROM paper_change "
+                                                 "WHERE id > ?1 AND id <= ?2 AND tbl = ?3 "
+                                                 "ORDER BY id"));
+            sqlite3_bind_int64(stmt.get(), 1, from);
+            sqlite3_bind_int64(stmt.get(), 2, now);
+            bind(stmt.get(), 3, table);
+            QVector<QPair<qint64, char>> entries;
+            while (stmt.step())
+                entries.append({sqlite3_column_int64(stmt.get(), 0),
+                                char(sqlite3_column_text(stmt.get(), 1)[0])});
+            tallyChanges(changes, entries);
+        }
+        if (own) execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (own) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return changes;
+}
+
+template <typename Fn>
+auto SqliteEngine::recorded(Fn write) {
+    if (!m_hasHistory) return write();
+    // Outside a transaction of the caller's, the write takes the lock at once (a deferred one
+    // could not wait for another writer once it has read).
+    const bool own = sqlite3_get_autocommit(m_db);
+    if (own) execute(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        const qint64 before = singleInteger(QStringLiteral("SELECT max(id) FROM paper_history"));
+        auto result = write();
+        Statement who(*this, QStringLiteral("UPDATE paper_history SET desktop_user = ?1 "
+                                            "WHERE id > ?2 AND desktop_user IS NULL"));
+        bind(who.get(), 1, m_user);
+        sqlite3_bind_int64(who.get(), 2, before);
+        who.step();
+        if (own) execute(QStringLiteral("COMMIT"));
+        return result;
+    } catch (...) {
+        if (own) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
 }
 
@@ -360,12 +489,14 @@ qint64 SqliteEngine::insert(const QString& table, const QStringList& columns, co
     Statement stmt(*this, sql);
     for (int i = 0; i < values.size(); ++i) bind(stmt.get(), i + 1, values.at(i));
     wrote(table);
-    stmt.step();
-    if (!conditions.isEmpty() && sqlite3_changes(m_db) == 0) {
-        failMissing(columns, values, checks);
-        throw DbError(checks.constFirst().missing);
-    }
-    const qint64 key = sqlite3_last_insert_rowid(m_db);
+    const qint64 key = recorded([&] {
+        stmt.step();
+        if (!conditions.isEmpty() && sqlite3_changes(m_db) == 0) {
+            failMissing(columns, values, checks);
+            throw DbError(checks.constFirst().missing);
+        }
+        return qint64(sqlite3_last_insert_rowid(m_db));
+    });
     lock.commit();
     return key;
 }
@@ -394,9 +525,12 @@ bool SqliteEngine::update(const QString& table, const QString& keyColumn, qint64
     sqlite3_bind_int64(stmt.get(), keyIndex, key);
     for (int i = 0; i < originals.size(); ++i) bind(stmt.get(), keyIndex + 1 + i, originals.at(i));
     wrote(table);
-    stmt.step();
-    const bool stored = sqlite3_changes(m_db) > 0;
-    if (!stored && !conditions.isEmpty()) failMissing(columns, values, checks);
+    const bool stored = recorded([&] {
+        stmt.step();
+        const bool changed = sqlite3_changes(m_db) > 0;
+        if (!changed && !conditions.isEmpty()) failMissing(columns, values, checks);
+        return changed;
+    });
     lock.commit();
     return stored;
 }
@@ -444,8 +578,10 @@ QVector<qint64> SqliteEngine::remove(const QString& table, const QString& keyCol
     Statement stmt(*this, sql);
     sqlite3_bind_int64(stmt.get(), 1, key);
     wrote(table);
-    stmt.step();
-    const bool deleted = referrers.isEmpty() || sqlite3_changes(m_db) > 0;
+    const bool deleted = recorded([&] {
+        stmt.step();
+        return referrers.isEmpty() || sqlite3_changes(m_db) > 0;
+    });
     const QVector<qint64> counts =
         deleted ? QVector<qint64>(referrers.size()) : referringCounts(referrers, key);
     lock.commit();

@@ -48,6 +48,18 @@ public:
     // writes per table (a transaction's end counts for every table).
     std::optional<WriteMark> writeMark(const QString& table) override;
 
+    bool hasChangeFeed() const override { return m_db && m_hasFeed; }
+    QByteArray changeMark() override;
+    TableChanges changesSince(const QString& table, const QByteArray& mark) override;
+    // Looks again for the register's own tables (after they were added on this connection).
+    void findOwnTables();
+    // Runs statements of the program's own text, without values (schema, tools).
+    void execute(const QString& sql);
+    bool hasTable(const QString& table);
+    bool hasTrigger(const QString& name);
+    // Changes whenever another connection has committed a change to the file.
+    qint64 dataVersion();
+
     // The kind a declared SQLite column type stands for (exposed for the schema checker).
     static ColumnInfo kindOf(const QString& name, const QString& declaredType, bool primaryKey);
     static QString quoted(const QString& identifier);
@@ -69,10 +81,21 @@ private:
 
     void wrote(const QString& table);
 
+    // Runs a write so that the history rows its triggers add name this desktop's user, in
+    // the write's own transaction.
+    template <typename Fn>
+    auto recorded(Fn write);
+    qint64 singleInteger(const QString& sql);
+    QString feedRegister();
+
     sqlite3* m_db = nullptr;
     quint64 m_session = 0;
     QHash<QString, qint64> m_writes;  // by table name in lower case
     qint64 m_transactions = 0;
+    bool m_hasFeed = false;
+    bool m_hasHistory = false;
+    QString m_feedRegister;
+    QString m_user;
     int m_busyTimeoutMs = kBusyTimeoutMs;
 };
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "storage/dberror.h"
+#include "storage/owntables.h"
 #include "storage/sqlite/sqliteengine.h"
 
 namespace paper::schema {
@@ -79,6 +80,110 @@ void createDatabase(const QString& path) {
         "COMMIT;");
     Db db(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE);
     db.exec(ddl);
+}
+
+namespace {
+
+const QVector<QPair<QString, QStringList>>& ownShapes() {
+    static const QVector<QPair<QString, QStringList>> shapes = {
+        {owntables::kFeed, {QStringLiteral("register"), QStringLiteral("pruned_below")}},
+        {owntables::kChange,
+         {QStringLiteral("id"), QStringLiteral("tbl"), QStringLiteral("key"),
+          QStringLiteral("op")}},
+        {owntables::kHistory, owntables::kHistoryColumns},
+    };
+    return shapes;
+}
+
+QString ownTableStatements(const QString& name) {
+    if (name == owntables::kFeed)
+        return QStringLiteral(
+            "CREATE TABLE paper_feed (register TEXT NOT NULL, "
+            "pruned_below INTEGER NOT NULL DEFAULT 0);"
+            "INSERT INTO paper_feed (register) VALUES (lower(hex(randomblob(16))));");
+    if (name == owntables::kChange)
+        return QStringLiteral(
+            "CREATE TABLE paper_change (id INTEGER PRIMARY KEY AUTOINCREMENT, tbl TEXT NOT NULL, "
+            "key INTEGER NOT NULL, op TEXT NOT NULL);");
+    // The values keep the type they had in their column (no affinity).
+    return QStringLiteral(
+        "CREATE TABLE paper_history (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%f', 'now')), desktop_user TEXT, "
+        "db_role TEXT, tbl TEXT NOT NULL, key INTEGER NOT NULL, op TEXT NOT NULL, "
+        "col TEXT NOT NULL, before_value, after_value);"
+        "CREATE INDEX paper_history_row ON paper_history (tbl, key, id);"
+        "CREATE INDEX paper_history_at ON paper_history (at);"
+        "CREATE INDEX paper_history_deleted ON paper_history (at) WHERE op = 'D';");
+}
+
+QString triggerName(const QString& table, const QString& op) {
+    return QStringLiteral("paper_%1_%2").arg(table, op);
+}
+
+// Plain SQL, calling no function of the program's, so that the feed and the history are kept
+// whichever program writes the file. Who made the change is added by the program.
+QString triggerStatement(const Table& t, const QString& op) {
+    const QString key = owntables::keyColumnOf(t.name);
+    const QString row =
+        op == QLatin1String("delete") ? QStringLiteral("OLD") : QStringLiteral("NEW");
+    const QString letter = op.left(1).toUpper();
+    QStringList pairs;
+    for (const Column& c : t.columns) {
+        const QString column = SqliteEngine::quoted(c.name);
+        const QString before = op == QLatin1String("insert") ? QStringLiteral("NULL")
+                                                             : QStringLiteral("OLD.") + column;
+        const QString after = op == QLatin1String("delete") ? QStringLiteral("NULL")
+                                                            : QStringLiteral("NEW.") + column;
+        pairs << QStringLiteral("SELECT '%1' AS c, %2 AS b, %3 AS a").arg(c.name, before, after);
+    }
+    return QStringLiteral(
+               "CREATE TRIGGER %1 AFTER %2 ON %3 BEGIN "
+               "INSERT INTO paper_change (tbl, key, op) VALUES ('%4', %5.%6, '%7'); "
+               "INSERT INTO paper_history (tbl, key, op, col, before_value, after_value) "
+               "SELECT '%4', %5.%6, '%7', c, b, a FROM (%8) WHERE b IS NOT a; END;")
+        .arg(triggerName(t.name, op), op.toUpper(), SqliteEngine::quoted(t.name), t.name, row,
+             SqliteEngine::quoted(key), letter, pairs.join(QLatin1String(" UNION ALL ")));
+}
+
+}  // namespace
+
+QStringList addOwnTables(SqliteEngine& engine) {
+    if (const QStringList problems = check(engine); !problems.isEmpty())
+        throw DbError(QStringLiteral("Not a document register (%1); nothing was changed.")
+                          .arg(problems.join(QLatin1String("; "))));
+    QStringList missingTables;
+    for (const auto& [name, columns] : ownShapes()) {
+        if (!engine.hasTable(name)) {
+            missingTables << name;
+            continue;
+        }
+        QStringList have;
+        for (const ColumnInfo& c : engine.describe(name)) have << c.name;
+        for (const QString& c : columns)
+            if (!have.contains(c))
+                throw DbError(QStringLiteral("The table %1 is not one of the program's (it has no "
+                                             "column %2); nothing was changed.")
+                                  .arg(name, c));
+    }
+    QStringList added;
+    for (const QString& name : missingTables) {
+        engine.execute(ownTableStatements(name));
+        added << QStringLiteral("table %1").arg(name);
+    }
+    for (const Table& t : tables()) {
+        QStringList ops;
+        for (const QString& op :
+             {QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete")}) {
+            if (engine.hasTrigger(triggerName(t.name, op))) continue;
+            engine.execute(triggerStatement(t, op));
+            ops << op;
+        }
+        if (!ops.isEmpty())
+            added
+                << QStringLiteral("triggers on %1 (%2)").arg(t.name, ops.join(QLatin1String(", ")));
+    }
+    if (!added.isEmpty()) engine.findOwnTables();
+    return added;
 }
 
 void addDemoRows(const QString& path) {
