@@ -2,16 +2,20 @@
 // the document window take, each figure beside a bare SQLite read of the same rows measured in
 // the same run. Every figure is taken warm (several runs in one process) and as the first run
 // in a fresh process (the benchmark starts itself for it). Each run of a figure has a bare read
-// of its own, taken right before it (in a fresh process, right after it); of the runs whose
-// bare read was within 15% of the fastest, the best ratio is given.
+// of its own, taken right before it (in a fresh process, right after it); a figure is the
+// median of its runs' ratios to their own bare reads, with the lowest and highest.
 //
 //   paperbench [--departments N] [--categories N] [--documents N] [--runs N] [--fresh N]
-//              [--clock wall|cpu] [--access FILE.mdb.gz] [--keep DIR [--reuse yes]]
+//              [--clock wall|cpu] [--access FILE[.gz]] [--keep DIR [--reuse yes]]
+//              [--memory-off LAYER,...] [--further no]
 //   paperbench --network lan|wifi|vpn [--sizes 10000,100000] [--runs N] [--fresh N]
 //
 // --keep DIR makes the register in DIR and leaves it there (for profiling one figure with
 // --measure bare|cursor|window --database DIR/paper.mdb); --reuse yes measures the register
-// an earlier run left there instead of making it again.
+// an earlier run left there instead of making it again. --access (or PAPER_BENCH_ACCESS) names
+// the Access register of the import figure. --memory-off turns layers of the memory for large
+// tables off (huge, remap, populate, spares, prefault). --further no leaves out the find,
+// PostgreSQL and import figures.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,6 +43,7 @@
 #include "register.h"
 #include "register/datamodule.h"
 #include "storage/sqlite/sqliteschema.h"
+#include "support/largememory.h"
 #include "timer.h"
 
 using namespace paper;
@@ -53,10 +58,28 @@ struct Options {
     QString measure;   // in a child: what to measure once
     QString database;  // in a child: the register made by the parent
     bool processorTime = false;
-    QString access = QStringLiteral(PAPER_ACCESS_SAMPLE);  // the register for the import figure
+    QString access = qEnvironmentVariable("PAPER_BENCH_ACCESS");  // for the import figure
     QString keep;  // a folder where the register is made and kept
     bool reuse = false;
+    QString memoryOff;  // layers of the memory for large tables turned off
+    bool further = true;
 };
+
+// The memory layers left on when the named ones are turned off; false for an unknown name.
+bool memoryLayers(const QString& off, unsigned* layers) {
+    static const QHash<QString, largememory::Layer> names = {
+        {QStringLiteral("huge"), largememory::HugePages},
+        {QStringLiteral("remap"), largememory::Remap},
+        {QStringLiteral("populate"), largememory::Populate},
+        {QStringLiteral("spares"), largememory::Spares},
+        {QStringLiteral("prefault"), largememory::Prefault}};
+    *layers = largememory::AllLayers;
+    for (const QString& name : off.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (!names.contains(name)) return false;
+        *layers &= ~unsigned(names.value(name));
+    }
+    return true;
+}
 
 Options parse(const QStringList& args) {
     Options o;
@@ -85,6 +108,10 @@ Options parse(const QStringList& args) {
             o.reuse = value == QLatin1String("yes");
         else if (key == QLatin1String("--clock"))
             o.processorTime = value == QLatin1String("cpu");
+        else if (key == QLatin1String("--memory-off"))
+            o.memoryOff = value;
+        else if (key == QLatin1String("--further"))
+            o.further = value != QLatin1String("no");
     }
     o.size.departments = std::max(1, o.size.departments);
     o.size.categories = std::max(1, o.size.categories);
@@ -162,8 +189,8 @@ int measureOnce(const Options& o) {
         const WindowFigures w =
             measureWindow(Tdm1::connectionStringFor(QFileInfo(o.database).absolutePath()), 1, 20,
                           [] { return 0.0; });
-        out << "window " << w.open.fastestMs() << "\nclick " << w.click.fastestMs() << "\npost "
-            << w.post.fastestMs() << "\npeakopen " << w.peakAfterOpenKb << "\npeakuse "
+        out << "window " << w.open.typical().ms << "\nclick " << w.click.typical().ms << "\npost "
+            << w.post.typical().ms << "\npeakopen " << w.peakAfterOpenKb << "\npeakuse "
             << w.peakAfterUseKb << "\npeakposts " << w.peakAfterPostsKb << "\n";
     }
     // The bare read of this process, warm, right after the figure: its ratio's denominator.
@@ -174,13 +201,14 @@ int measureOnce(const Options& o) {
 }
 
 // Starts this program to measure one figure in a fresh process; returns what it printed.
-QHash<QString, double> fresh(const QString& path, const QString& what) {
+QHash<QString, double> fresh(const QString& path, const QString& what, const Options& o) {
     QProcess child;
     child.setStandardErrorFile(QProcess::nullDevice());
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--measure"), what, QStringLiteral("--database"), path,
                  QStringLiteral("--clock"),
-                 Timer::processorTime() ? QStringLiteral("cpu") : QStringLiteral("wall")});
+                 Timer::processorTime() ? QStringLiteral("cpu") : QStringLiteral("wall"),
+                 QStringLiteral("--memory-off"), o.memoryOff});
     child.waitForFinished(-1);
     QHash<QString, double> values;
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
@@ -197,6 +225,13 @@ int main(int argc, char* argv[]) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const Options o = parse(app.arguments());
+    unsigned layers = 0;
+    if (!memoryLayers(o.memoryOff, &layers)) {
+        QTextStream(stderr) << "paperbench: --memory-off takes huge, remap, populate, spares, "
+                               "prefault (separated by commas)\n";
+        return 2;
+    }
+    largememory::setLayers(layers);
     // The program's fonts.
     installFontFallbacks();
     Timer::useProcessorTime(o.processorTime);
@@ -217,13 +252,14 @@ int main(int argc, char* argv[]) {
     out << "register: " << o.size.departments << " departments, " << o.size.categories
         << " categories, " << o.size.documents << " documents; load average " << loadAverage()
         << "\n";
+    if (!o.memoryOff.isEmpty()) out << "memory layers turned off: " << o.memoryOff << "\n";
 
     // Warm: runs in this process, each after a bare read of its own.
     BareRead bareRead(path);
-    double fastestBare = 1e300;
+    Runs bares;
     const auto bareRun = [&] {
         const double ms = bareRead.run();
-        fastestBare = std::min(fastestBare, ms);
+        bares.add(ms, ms);
         return ms;
     };
     bareRun();
@@ -255,9 +291,9 @@ int main(int argc, char* argv[]) {
     // First runs: several fresh processes.
     Fresh first;
     for (int i = 0; i < o.fresh; ++i) {
-        first.take(fresh(path, QStringLiteral("bare")));
-        first.take(fresh(path, QStringLiteral("cursor")));
-        first.take(fresh(path, QStringLiteral("window")));
+        first.take(fresh(path, QStringLiteral("bare"), o));
+        first.take(fresh(path, QStringLiteral("cursor"), o));
+        first.take(fresh(path, QStringLiteral("window"), o));
     }
 
     out << "\n"
@@ -265,22 +301,23 @@ int main(int argc, char* argv[]) {
         << " runs in one process, each after a bare read (load average " << warmLoad
         << "); first run: " << o.fresh
         << " fresh processes, each taking the bare read after its figure (load average "
-        << loadAverage() << "); of the runs whose bare read was within 15% of the fastest, the "
-        << "best ratio\n";
+        << loadAverage() << "); the median of the runs' ratios to their own bare reads, and the "
+        << "lowest and highest\n";
     printHeader(out);
-    printFigure(out, QStringLiteral("bare SQLite read of every document"), Figure{fastestBare, 1},
+    printFigure(out, QStringLiteral("bare SQLite read of every document"), bares.typical(),
                 first.time(QStringLiteral("bare")));
-    printFigure(out, QStringLiteral("open the document cursor"), open.best(),
+    printFigure(out, QStringLiteral("open the document cursor"), open.typical(),
                 first.time(QStringLiteral("cursor")));
-    printFigure(out, QStringLiteral("move the category cursor (one move)"), move.best(), Figure());
-    printFigure(out, QStringLiteral("document window: open to first paint"), window.open.best(),
+    printFigure(out, QStringLiteral("move the category cursor (one move)"), move.typical(),
+                Figure());
+    printFigure(out, QStringLiteral("document window: open to first paint"), window.open.typical(),
                 first.time(QStringLiteral("window")));
-    printFigure(out, QStringLiteral("document window: post a document"), window.post.best(),
+    printFigure(out, QStringLiteral("document window: save a document"), window.post.typical(),
                 first.time(QStringLiteral("post")));
-    printFigure(out, QStringLiteral("document window: click a category"), window.click.best(),
+    printFigure(out, QStringLiteral("document window: click a category"), window.click.typical(),
                 first.time(QStringLiteral("click")));
     printFigure(out, QStringLiteral("document window: paths to file checks"),
-                window.handOver.best(), Figure());
+                window.handOver.typical(), Figure());
     if (o.fresh > 0) {
         const auto mib = [&](const char* name) {
             return QString::number(double(first.peak(QString::fromLatin1(name))) / 1024, 'f', 1);
@@ -292,7 +329,8 @@ int main(int argc, char* argv[]) {
     }
 
     // Further figures, warm.
-    benchFind(path, out, fastestBare);
+    if (!o.further) return 0;
+    benchFind(path, o.size.documents, out, bareRun);
     benchPostgres(path, out);
     benchImport(o.access, out);
     return 0;

@@ -1,16 +1,22 @@
 #include "bench_documents.h"
 
+#include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/activation.h"
 #include "app/mainwindow.h"
 #include "app/windowregistry.h"
+#include "controls/dbgrid.h"
 #include "cursor/tablecursor.h"
 #include "documents/documenttree.h"
 #include "documents/documentwindow.h"
@@ -23,72 +29,120 @@ namespace paper::bench {
 
 namespace {
 
-// Notes the first paint of a widget that which accepts, wherever it is made.
-class FirstPaint : public QObject {
+constexpr int kPaintLimitMs = 5000;
+
+// Watches for paints, wherever the widgets are made: done once a widget that each predicate
+// accepts has painted. wait() runs the event loop as the program does (it blocks when idle, so
+// the command bars refresh as they would) until the last of those paints has been handled.
+class Paints : public QObject {
 public:
-    explicit FirstPaint(std::function<bool(const QWidget*)> which) : m_which(std::move(which)) {
+    explicit Paints(std::vector<std::function<bool(const QWidget*)>> which)
+        : m_which(std::move(which)), m_seen(m_which.size(), false) {
         qApp->installEventFilter(this);
     }
-    ~FirstPaint() override { qApp->removeEventFilter(this); }
-    // Runs the event loop until the paint has happened (or a few seconds have passed).
-    void wait() {
-        QElapsedTimer limit;
-        limit.start();
-        while (!m_painted && limit.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ~Paints() override { qApp->removeEventFilter(this); }
+    // True when every paint happened within a few seconds.
+    bool wait() {
+        if (!m_done) {
+            QTimer::singleShot(kPaintLimitMs, &m_loop, &QEventLoop::quit);
+            m_loop.exec();
+        }
+        return m_done;
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!m_painted && event->type() == QEvent::Paint && watched->isWidgetType())
-            m_painted = m_which(static_cast<const QWidget*>(watched));
+        if (m_done || event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+        const auto* widget = static_cast<const QWidget*>(watched);
+        for (size_t i = 0; i < m_which.size(); ++i)
+            if (!m_seen[i] && m_which[i](widget)) m_seen[i] = true;
+        if (std::all_of(m_seen.begin(), m_seen.end(), [](bool seen) { return seen; })) {
+            m_done = true;
+            // Quits once this paint has been handled.
+            QTimer::singleShot(0, &m_loop, &QEventLoop::quit);
+        }
         return false;
     }
 
 private:
-    std::function<bool(const QWidget*)> m_which;
-    bool m_painted = false;
+    std::vector<std::function<bool(const QWidget*)>> m_which;
+    std::vector<bool> m_seen;
+    bool m_done = false;
+    QEventLoop m_loop;
 };
+
+// Runs the event loop for a moment, as an idle program: the command bars see the cursors' states.
+void idle() {
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+std::function<bool(const QWidget*)> is(const QWidget* which) {
+    return [which](const QWidget* widget) { return widget == which; };
+}
 
 bool isTreeViewport(const QWidget* widget) {
     return qobject_cast<const DocumentTree*>(widget->parentWidget()) != nullptr;
 }
 
-// A category node in the middle of the tree (the tree keeps departments collapsed).
+// A category node in the middle of the tree, its department expanded as a user would.
 QModelIndex middleCategory(DocumentTree* tree, int offset) {
     const QAbstractItemModel* model = tree->model();
     const QModelIndex dep = model->index(model->rowCount() / 2, 0);
     const int categories = model->rowCount(dep);
     if (!dep.isValid() || categories == 0) return {};
+    tree->expand(dep);
     return model->index((categories / 2 + offset) % categories, 0, dep);
 }
 
-// Clicks a category and posts a changed name of its current document; returns the ms of the
-// post (its rebuild and reselection included), or a negative value when there is nothing to
-// post.
-double postOne(Tfmpaper& window, int run) {
+// A mouse click on a node of the tree, through Qt as a user's; returns the ms until the grid
+// has painted the category's documents (negative when it did not).
+double clickNode(Tfmpaper& window, const QModelIndex& node) {
     auto* tv = window.findChild<DocumentTree*>(QStringLiteral("tv"));
-    auto* dt3 = window.findChild<TableCursor*>(QStringLiteral("dt3"));
-    const QModelIndex category = middleCategory(tv, run);
-    if (!category.isValid()) return -1;
-    tv->setCurrentIndex(category);
-    window.tvClick();
-    if (!dt3->Active() || dt3->IsEmpty()) return -1;
-    dt3->Edit();
-    dt3->FieldByName(QStringLiteral("filename"))
-        ->setAsString(QStringLiteral("改過的文件 %1").arg(run));
-    Timer timer;
-    dt3->Post();
-    const double ms = timer.ms();
+    auto* grid = window.findChild<DbGrid*>(QStringLiteral("DBGrid1"));
+    tv->scrollTo(node);
     QApplication::processEvents();
-    return ms;
+    const QRect rect = tv->visualRect(node);
+    if (!rect.isValid()) return -1;
+    Paints painted({is(grid->viewport())});
+    Timer timer;
+    QTest::mouseClick(tv->viewport(), Qt::LeftButton, {}, rect.center());
+    if (!painted.wait()) return -1;
+    return timer.ms();
+}
+
+// Clicks a category, types a changed name into the name box of its current document and clicks
+// the command bar's save button; returns the ms from that click until the tree (rebuilt) and the
+// grid have painted, or a negative value when there is nothing to save or the save was not seen.
+double saveOne(Tfmpaper& window, int run) {
+    auto* tv = window.findChild<DocumentTree*>(QStringLiteral("tv"));
+    auto* grid = window.findChild<DbGrid*>(QStringLiteral("DBGrid1"));
+    auto* dt3 = window.findChild<TableCursor*>(QStringLiteral("dt3"));
+    auto* name = window.findChild<QLineEdit*>(QStringLiteral("ed2"));
+    auto* save = fmMain->findChild<QAbstractButton*>(QStringLiteral("DataSetPost1Button"));
+    const QModelIndex category = middleCategory(tv, run);
+    if (!category.isValid() || !name || !save) return -1;
+    // A click on the node shown already would paint nothing.
+    if (category != tv->currentIndex() && clickNode(window, category) < 0) return -1;
+    if (!dt3->Active() || dt3->IsEmpty()) return -1;
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(name, QStringLiteral("edited %1").arg(run));
+    idle();
+    if (dt3->State() != DataSetState::Edit || !save->isEnabled()) return -1;
+    Paints painted({is(tv->viewport()), is(grid->viewport())});
+    Timer timer;
+    QTest::mouseClick(save, Qt::LeftButton);
+    if (!painted.wait() || dt3->State() != DataSetState::Browse) return -1;
+    return timer.ms();
 }
 
 }  // namespace
 
 QWidget* showMainWindow() {
     auto* main = new TfmMain();
-    FirstPaint paint([main](const QWidget* widget) { return widget == main; });
+    Paints paint({is(main)});
     main->showAtStart();
     // The size of a usual screen; a screen without a display is 800 x 600.
     main->showNormal();
@@ -114,7 +168,7 @@ WindowFigures measureWindow(const QString& connectionString, int runs, int posts
         QApplication::processEvents();
         const double bare = bareRead();
 
-        FirstPaint paint(isTreeViewport);
+        Paints paint({isTreeViewport});
         Timer timer;
         ShowFormByName(QStringLiteral("tfmpaper"));
         paint.wait();
@@ -125,19 +179,12 @@ WindowFigures measureWindow(const QString& connectionString, int runs, int posts
         auto* tv = window->findChild<DocumentTree*>(QStringLiteral("tv"));
         figures.nodes = tv->nodeModel()->nodes().count();
 
-        // A click on a category: LocateNode moves the department and category cursors.
+        // A click on a category after a first one: the cursors move, the grid repaints.
         const QModelIndex first = middleCategory(tv, 0);
-        const QModelIndex other = middleCategory(tv, 1);
         if (!first.isValid()) break;
-        tv->setCurrentIndex(first);
-        window->tvClick();
-        tv->setCurrentIndex(other);
-        timer.restart();
-        window->tvClick();
-        figures.click.add(timer.ms(), bare);
-
-        const double post = postOne(*window, run);
-        if (post >= 0) figures.post.add(post, bare);
+        clickNode(*window, first);
+        figures.click.add(clickNode(*window, middleCategory(tv, 1)), bare);
+        figures.post.add(saveOne(*window, run), bare);
         if (timeFileChecks) {
             timer.restart();
             window->checkFiles();
@@ -146,7 +193,7 @@ WindowFigures measureWindow(const QString& connectionString, int runs, int posts
     }
     if (window) {
         figures.peakAfterUseKb = peakResidentKb();
-        for (int i = 0; i < posts; ++i) postOne(*window, runs + i);
+        for (int i = 0; i < posts; ++i) saveOne(*window, runs + i);
         figures.peakAfterPostsKb = peakResidentKb();
     }
     delete window;
@@ -167,7 +214,8 @@ void benchDocumentWindow(const QString& connectionString, QTextStream& out,
                          const std::function<double()>& bareRead, const QString& label) {
     const paper::bench::WindowFigures w =
         paper::bench::measureWindow(connectionString, 5, 0, bareRead);
-    printFigure(out, label + QStringLiteral(": open to first paint"), w.open.best());
-    printFigure(out, label + QStringLiteral(": post a document"), w.post.best());
-    printFigure(out, label + QStringLiteral(": click a category"), w.click.best());
+    using paper::bench::printFigure;
+    printFigure(out, label + QStringLiteral(": open to first paint"), w.open.typical());
+    printFigure(out, label + QStringLiteral(": save a document"), w.post.typical());
+    printFigure(out, label + QStringLiteral(": click a category"), w.click.typical());
 }

@@ -19,8 +19,10 @@ void declareDocuments(TableCursor& c);
 // Figures of the document window over a register, in ms; memory in kB.
 struct WindowFigures {
     Runs open;   // construction to the first paint of the tree, with its first tree
-    Runs click;  // a click on a category
-    Runs post;   // post a changed document: store, rebuild the tree, select again
+    Runs click;  // a mouse click on a category until the grid has painted its documents
+    // A click on the save button after a name was typed: store, rebuild the tree, select again,
+    // until the tree and the grid have painted.
+    Runs post;
     // What the file checks cost the user interface's thread: the paths handed over.
     Runs handOver;
     qint64 peakAfterOpenKb = 0;
@@ -37,8 +39,8 @@ QWidget* showMainWindow();
 
 // Opens the document window over the register that connectionString names runs times (each a new
 // window), in the main window's client area as the program does (the main window is shown
-// first when there is none), clicks a category and posts a document in each, keeping the best
-// of each figure; then posts posts more documents in the last window and notes the peak
+// first when there is none), clicks a category and saves a document in each, as a user does
+// with mouse and keys; then saves posts more documents in the last window and notes the peak
 // resident size. Before each run bareRead takes a bare read, beside which the run's figures
 // are kept (none when it returns 0). Needs a QApplication.
 // With timeFileChecks, each run also hands the paths to the file checks at once (timed) and

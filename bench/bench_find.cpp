@@ -10,6 +10,7 @@
 #include "documents/documentfinder.h"
 #include "documents/documentwindow.h"
 #include "figures.h"
+#include "register.h"
 #include "register/datamodule.h"
 
 using namespace paper;
@@ -22,7 +23,8 @@ double elapsedMs(const QElapsedTimer& timer) { return double(timer.nsecsElapsed(
 
 }  // namespace
 
-void benchFind(const QString& dbPath, QTextStream& out, double bareReadMs) {
+void benchFind(const QString& dbPath, qint64 documents, QTextStream& out,
+               const std::function<double()>& bareRead) {
     Tdm1* previous = dm1;
     Tdm1 module;
     module.con1()->setConnectionString(Tdm1::connectionStringFor(QFileInfo(dbPath).absolutePath()));
@@ -32,38 +34,41 @@ void benchFind(const QString& dbPath, QTextStream& out, double bareReadMs) {
     window->create();
     auto* finder = window->findChild<DocumentFinder*>(QStringLiteral("finder"));
 
-    // "no-001" is in the numbers NO-001000 to NO-001999: 1% of 100,000 documents.
-    const QString onePercent = QStringLiteral("no-001");
+    const QString onePercent = bench::onePercentWord(documents);
     const QString nowhere = QStringLiteral("找不到的字");
-    const QString twoWords = QStringLiteral("報告書 no-0012");
+    const QString twoWords = QStringLiteral("報告書 ") + onePercent + QLatin1Char('2');
     size_t found = 0, foundTwo = 0;
-    double first = 1e300, word = 1e300, none = 1e300, two = 1e300;
+    bench::Runs first, word, none, two;
     for (int run = 0; run < kRuns; ++run) {
+        const double bare = bareRead();
         // After a rebuild the first search takes the texts afresh and folds them.
         window->LoadTree(QModelIndex());
         QElapsedTimer timer;
         timer.start();
         const DocumentSearch& search = finder->search();
         found = search.find(onePercent).size();
-        first = std::min(first, elapsedMs(timer));
+        first.add(elapsedMs(timer), bare);
 
         timer.restart();
         found = finder->search().find(onePercent).size();
-        word = std::min(word, elapsedMs(timer));
+        word.add(elapsedMs(timer), bare);
         timer.restart();
         const size_t foundNone = finder->search().find(nowhere).size();
-        none = std::min(none, elapsedMs(timer));
+        none.add(elapsedMs(timer), bare);
         timer.restart();
         foundTwo = finder->search().find(twoWords).size();
-        two = std::min(two, elapsedMs(timer));
+        two.add(elapsedMs(timer), bare);
         if (foundNone != 0) out << "  (found a word that is nowhere)\n";
     }
-    out << "find: " << finder->search().documentCount() << " documents; \"" << onePercent
-        << "\" in " << found << ", \"" << twoWords << "\" in " << foundTwo << "\n";
-    printFigure(out, QStringLiteral("find: first search after a rebuild"), first, bareReadMs);
-    printFigure(out, QStringLiteral("find: a word in 1% of documents"), word, bareReadMs);
-    printFigure(out, QStringLiteral("find: a word in no document"), none, bareReadMs);
-    printFigure(out, QStringLiteral("find: two words"), two, bareReadMs);
+    const qint64 count = finder->search().documentCount();
+    out << "find: " << count << " documents; \"" << onePercent << "\" in " << found << " ("
+        << QString::number(100.0 * double(found) / double(std::max<qint64>(1, count)), 'f', 2)
+        << "%), \"" << twoWords << "\" in " << foundTwo << "\n";
+    using bench::printFigure;
+    printFigure(out, QStringLiteral("find: first search after a rebuild"), first.typical());
+    printFigure(out, QStringLiteral("find: a word in 1% of documents"), word.typical());
+    printFigure(out, QStringLiteral("find: a word in no document"), none.typical());
+    printFigure(out, QStringLiteral("find: two words"), two.typical());
     window.reset();
     dm1 = previous;
 }

@@ -7,10 +7,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <algorithm>
 
-#include "import/accessimport.h"
-#include "storage/dberror.h"
+#include "figures.h"
 
 namespace {
 
@@ -20,11 +18,12 @@ const QStringList kTables = {QStringLiteral("dep"), QStringLiteral("cat"),
 bool run(const QString& program, const QStringList& args, const QString& outputFile) {
     QProcess p;
     p.setStandardOutputFile(outputFile);
+    p.setStandardErrorFile(QProcess::nullDevice());
     p.start(program, args);
     return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// mdb-export writing every table, binary values as raw bytes, to nowhere.
+// mdb-export writing every table, binary values as raw bytes, to nowhere: four processes.
 double exportRead(const QString& mdbExport, const QString& file) {
     QElapsedTimer t;
     t.start();
@@ -35,60 +34,61 @@ double exportRead(const QString& mdbExport, const QString& file) {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// `paperdb import` as a user runs it, its process start counted as mdb-export's are.
 double import(const QString& file, const QString& target) {
     QFile::remove(target);
     QElapsedTimer t;
     t.start();
-    paper::AccessImport(file, target).run();
+    if (!run(QStringLiteral(PAPERDB_PATH),
+             {QStringLiteral("import"), file, target, QStringLiteral("--quiet")},
+             QProcess::nullDevice()))
+        return -1;
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-void line(QTextStream& out, const QString& what, double ms, double base) {
-    out << qSetFieldWidth(44) << Qt::left << what << qSetFieldWidth(0) << Qt::right
-        << QString::number(ms, 'f', 1) << " ms   " << QString::number(ms / base, 'f', 2)
-        << " x mdb-export read\n";
 }
 
 }  // namespace
 
-void benchImport(const QString& gzippedAccessFile, QTextStream& out) {
-    if (!QFileInfo::exists(gzippedAccessFile)) {
-        out << "import: no Access register at " << gzippedAccessFile << "; no figure\n";
+void benchImport(const QString& accessFile, QTextStream& out) {
+    if (accessFile.isEmpty() || !QFileInfo::exists(accessFile)) {
+        out << "import: no Access register given (--access FILE or PAPER_BENCH_ACCESS)"
+            << (accessFile.isEmpty() ? QString() : QStringLiteral(", none at ") + accessFile)
+            << "; no figure\n";
         return;
     }
     const QString mdbExport = QStandardPaths::findExecutable(QStringLiteral("mdb-export"));
     const QString gzip = QStandardPaths::findExecutable(QStringLiteral("gzip"));
-    if (mdbExport.isEmpty() || gzip.isEmpty()) {
+    const bool packed = accessFile.endsWith(QLatin1String(".gz"));
+    if (mdbExport.isEmpty() || (packed && gzip.isEmpty())) {
         out << "import: mdb-export or gzip is not installed; no figure\n";
         return;
     }
     QTemporaryDir dir;
     const QString file = QDir(dir.path()).filePath(QStringLiteral("paper-access.mdb"));
-    if (!run(gzip, {QStringLiteral("-dc"), gzippedAccessFile}, file)) {
-        out << "import: " << gzippedAccessFile << " cannot be unpacked; no figure\n";
+    if (packed ? !run(gzip, {QStringLiteral("-dc"), accessFile}, file)
+               : !QFile::copy(accessFile, file)) {
+        out << "import: " << accessFile << " cannot be unpacked; no figure\n";
         return;
     }
     const QString target = QDir(dir.path()).filePath(QStringLiteral("paper.mdb"));
     const int runs = 3;
-    double read = 1e300;
-    double imported = 1e300;
-    try {
-        // Taken in turns, so that both see the same state of the machine.
-        for (int i = 0; i < runs; ++i) {
-            const double r = exportRead(mdbExport, file);
-            if (r < 0) {
-                out << "import: mdb-export failed; no figure\n";
-                return;
-            }
-            read = std::min(read, r);
-            imported = std::min(imported, import(file, target));
+    paper::bench::Runs read, imported;
+    // Taken in turns, so that both see the same state of the machine.
+    for (int i = 0; i < runs; ++i) {
+        const double r = exportRead(mdbExport, file);
+        const double ms = import(file, target);
+        if (r < 0 || ms < 0) {
+            out << "import: " << (r < 0 ? "mdb-export" : "paperdb import")
+                << " failed; no figure\n";
+            return;
         }
-    } catch (const paper::DbError& e) {
-        out << "import: " << e.message() << "\n";
-        return;
+        read.add(r, r);
+        imported.add(ms, r);
     }
-    out << "import of " << QFileInfo(gzippedAccessFile).fileName() << " ("
-        << QFileInfo(file).size() / 1024 << " KiB unpacked):\n";
-    line(out, QStringLiteral("mdb-export reading the four tables"), read, read);
-    line(out, QStringLiteral("import: read, write, checks, rename"), imported, read);
+    out << "import of " << QFileInfo(accessFile).fileName() << " (" << QFileInfo(file).size() / 1024
+        << " KiB unpacked), each a process or four started and waited for:\n";
+    using paper::bench::printFigure;
+    printFigure(out, QStringLiteral("mdb-export reading the four tables"), read.typical(),
+                "mdb-export read");
+    printFigure(out, QStringLiteral("paperdb import: read, write, checks, rename"),
+                imported.typical(), "mdb-export read");
 }

@@ -83,18 +83,20 @@ void benchPostgres(const QString& sqlitePath, QTextStream& out) {
     module.con1()->Open();
 
     // Measured turn about, so that both see the same state of the machine.
-    double bare = 1e300, open = 1e300;
+    bench::Runs bare, open;
     for (int run = 0; run < kRuns; ++run) {
-        bare = std::min(bare, bareRead(url));
+        const double bareMs = bareRead(url);
+        bare.add(bareMs, bareMs);
         TableCursor dt3;
         bench::declareDocuments(dt3);
         QElapsedTimer t;
         t.start();
         dt3.Open();
-        open = std::min(open, double(t.nsecsElapsed()) / 1e6);
+        open.add(double(t.nsecsElapsed()) / 1e6, bareMs);
     }
-    printFigure(out, QStringLiteral("bare libpq read of every document"), bare, bare);
-    printFigure(out, QStringLiteral("open the document cursor"), open, bare);
+    using bench::printFigure;
+    printFigure(out, QStringLiteral("bare libpq read of every document"), bare.typical());
+    printFigure(out, QStringLiteral("open the document cursor"), open.typical());
     module.con1()->Close();
     dm1 = previous;
 

@@ -8,38 +8,53 @@
 
 namespace paper::bench {
 
-// A time in ms and its ratio to the bare read (negative when not measured).
+// A figure over its runs: the median time in ms, and the median of the runs' ratios to their own
+// bare reads with the lowest and highest of them (all negative when not measured).
 struct Figure {
     double ms = -1;
     double ratio = -1;
+    double low = -1;
+    double high = -1;
+    int missed = 0;  // runs whose figure was not seen (a paint that never came)
 };
 
+inline double median(std::vector<double> values) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 // The runs of a figure, each with the bare read taken next to it. This machine's speed changes
-// from one second to the next, and not alike for every kind of work: a run and its bare read
-// see the same state of it, and only the runs whose bare read was within 15% of the fastest
-// count, so that a slow spell neither flatters nor spoils a ratio. Of those, the best ratio.
+// from one second to the next, and not alike for every kind of work: a run is divided by a bare
+// read that saw the same state of the machine, and every run counts, so that the typical run is
+// reported and the range shows how far the others went.
 class Runs {
 public:
-    // A run without a bare read (bareMs 0) counts only for fastestMs.
+    // A run without a bare read (bareMs 0) counts for the time only; a negative ms is a run
+    // whose figure was not seen.
     void add(double ms, double bareMs) {
-        if (ms >= 0) m_runs.push_back({ms, bareMs});
+        if (ms >= 0)
+            m_runs.push_back({ms, bareMs});
+        else
+            ++m_missed;
     }
-    Figure best() const {
-        double fastest = -1;
-        for (const Run& r : m_runs)
-            if (r.bare > 0 && (fastest < 0 || r.bare < fastest)) fastest = r.bare;
+    bool empty() const { return m_runs.empty(); }
+    Figure typical() const {
         Figure result;
+        result.missed = m_missed;
+        std::vector<double> times, ratios;
         for (const Run& r : m_runs) {
-            if (r.bare <= 0 || r.bare > fastest * 1.15) continue;
-            if (result.ratio < 0 || r.ms / r.bare < result.ratio) result = {r.ms, r.ms / r.bare};
+            times.push_back(r.ms);
+            if (r.bare > 0) ratios.push_back(r.ms / r.bare);
+        }
+        result.ms = median(times);
+        if (!ratios.empty()) {
+            result.ratio = median(ratios);
+            result.low = *std::min_element(ratios.begin(), ratios.end());
+            result.high = *std::max_element(ratios.begin(), ratios.end());
         }
         return result;
-    }
-    double fastestMs() const {
-        double fastest = -1;
-        for (const Run& r : m_runs)
-            if (fastest < 0 || r.ms < fastest) fastest = r.ms;
-        return fastest;
     }
 
 private:
@@ -48,6 +63,7 @@ private:
         double bare;
     };
     std::vector<Run> m_runs;
+    int m_missed = 0;
 };
 
 // What the fresh processes reported: each time with the bare read its process took right after
@@ -63,7 +79,7 @@ public:
                 m_times[it.key()].add(it.value(), bare);
         }
     }
-    Figure time(const QString& name) const { return m_times.value(name).best(); }
+    Figure time(const QString& name) const { return m_times.value(name).typical(); }
     qint64 peak(const QString& name) const { return m_peaks.value(name, 0); }
 
 private:
@@ -71,35 +87,40 @@ private:
     QHash<QString, qint64> m_peaks;
 };
 
+// A ratio and its range, "1.23 (1.10-1.40)", at the precision the ratio needs.
+inline QString ratioText(const Figure& f) {
+    const QString missed = f.missed ? QStringLiteral(" %1 missed").arg(f.missed) : QString();
+    if (f.ratio < 0) return missed.trimmed();
+    const int precision = f.ratio < 0.1 ? 4 : 2;
+    return QStringLiteral("%1 (%2-%3)%4")
+        .arg(QString::number(f.ratio, 'f', precision), QString::number(f.low, 'f', precision),
+             QString::number(f.high, 'f', precision), missed);
+}
+
 inline void printHeader(QTextStream& out) {
     out << qSetFieldWidth(40) << Qt::left << "figure" << qSetFieldWidth(0) << Qt::right
-        << "     warm ms   ratio   first ms   ratio\n";
+        << "     warm ms   ratio (range)             first ms   ratio (range)\n";
 }
 
 // One line of the benchmark's output: the warm figure and the first run's, each in ms and as
-// a ratio to the bare read.
+// a ratio to the bare read, with the ratios' range.
 inline void printFigure(QTextStream& out, const QString& what, const Figure& warm,
                         const Figure& first) {
-    const int precision = warm.ratio >= 0 && warm.ratio < 0.1 ? 4 : 2;
     const auto cell = [&](const Figure& f) {
-        if (f.ms < 0) return QStringLiteral("%1 %2").arg(QString(), 10).arg(QString(), 7);
-        return QStringLiteral("%1 %2")
+        if (f.ms < 0) return QStringLiteral("%1   %2").arg(QString(), 10).arg(ratioText(f), -24);
+        return QStringLiteral("%1   %2")
             .arg(QString::number(f.ms, 'f', 3), 10)
-            .arg(QString::number(f.ratio, 'f', precision), 7);
+            .arg(ratioText(f), -24);
     };
     out << qSetFieldWidth(40) << Qt::left << what << qSetFieldWidth(0) << Qt::right << cell(warm)
         << " " << cell(first) << "\n";
 }
 
-}  // namespace paper::bench
-
-// One line of a further figure: in ms and as a ratio to the bare read.
-inline void printFigure(QTextStream& out, const QString& what, const paper::bench::Figure& f) {
+// One line of a further figure: the median in ms and the ratios to the runs' own bare reads.
+inline void printFigure(QTextStream& out, const QString& what, const Figure& f,
+                        const char* base = "bare read") {
     out << qSetFieldWidth(44) << Qt::left << what << qSetFieldWidth(0) << Qt::right
-        << QString::number(f.ms, 'f', 3) << " ms   " << QString::number(f.ratio, 'f', 4)
-        << " x bare read\n";
+        << QString::number(f.ms, 'f', 3) << " ms   " << ratioText(f) << " x " << base << "\n";
 }
 
-inline void printFigure(QTextStream& out, const QString& what, double ms, double bare) {
-    printFigure(out, what, paper::bench::Figure{ms, ms / bare});
-}
+}  // namespace paper::bench

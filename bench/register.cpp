@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <random>
 
 #include "timer.h"
@@ -88,7 +89,31 @@ void step(sqlite3_stmt* s) {
     sqlite3_reset(s);
 }
 
+QString documentNumber(qint64 f) { return QStringLiteral("NO-%1").arg(f, 6, 10, QLatin1Char('0')); }
+
 }  // namespace
+
+QString onePercentWord(qint64 documents) {
+    // Numbers run from 1 up, six digits wide. "no-" and k zeros are the numbers below
+    // 10^(6-k); "no-", k-1 zeros and a 1 are the block from 10^(6-k) to 2 * 10^(6-k) - 1.
+    QString best;
+    qint64 bestDistance = -1;
+    const auto consider = [&](const QString& word, qint64 count) {
+        const qint64 distance = std::abs(count * 100 - documents);
+        if (bestDistance < 0 || distance < bestDistance) {
+            bestDistance = distance;
+            best = word;
+        }
+    };
+    for (int k = 1; k <= 6; ++k) {
+        qint64 block = 1;
+        for (int i = k; i < 6; ++i) block *= 10;
+        const QString zeros = QStringLiteral("no-") + QString(k - 1, QLatin1Char('0'));
+        consider(zeros + QLatin1Char('1'), std::clamp<qint64>(documents - block + 1, 0, block));
+        if (k < 6) consider(zeros + QLatin1Char('0'), std::min(documents, block - 1));
+    }
+    return best;
+}
 
 void fill(const QString& path, const Size& size) {
     sqlite3* db = nullptr;
@@ -124,7 +149,7 @@ void fill(const QString& path, const Size& size) {
         const int d = (c - 1) % size.departments + 1;
         sqlite3_bind_int(file, 1, d);
         sqlite3_bind_int(file, 2, c);
-        bindText(file, 3, QStringLiteral("NO-%1").arg(f, 6, 10, QLatin1Char('0')));
+        bindText(file, 3, documentNumber(f));
         bindText(file, 4, rows.chineseName(4, 12));
         bindText(file, 5, f % 3 ? QString() : QStringLiteral("備註：") + rows.chineseName(4, 20));
         sqlite3_bind_int(file, 6, int(f % 3) + 1);

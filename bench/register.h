@@ -18,6 +18,11 @@ struct Size {
 // of three and a small picture in one of twenty. The same size always gives the same rows.
 void fill(const QString& path, const Size& size);
 
+// The start of the document numbers that fill() gives to the share of documents nearest to 1%
+// (1% when their number is a power of ten from 1,000 up), as typed into the find bar: "no-001"
+// at 100,000 documents, "no-01" at 1,000,000.
+QString onePercentWord(qint64 documents);
+
 // Every document row with every column read through the C API, as cheaply as it can be done.
 // The file is opened and the statement prepared once, outside what is timed.
 class BareRead {

@@ -1,6 +1,7 @@
 #include "support/largememory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -31,13 +32,19 @@ constexpr size_t kAlignedFrom = kHugePage;
 
 size_t roundUp(size_t bytes, size_t unit) { return (bytes + unit - 1) / unit * unit; }
 
+std::atomic<unsigned> g_layers{AllLayers};
+
 }  // namespace
 
+void setLayers(unsigned layers) { g_layers = layers & AllLayers; }
+
+bool has(Layer layer) { return (g_layers.load(std::memory_order_relaxed) & layer) != 0; }
+
 size_t mappedSize(size_t bytes) {
-    return bytes >= kHugeFrom ? roundUp(bytes, kHugePage) : roundUp(bytes, kPage);
+    return inHugePages(bytes) ? roundUp(bytes, kHugePage) : roundUp(bytes, kPage);
 }
 
-bool inHugePages(size_t bytes) { return bytes >= kHugeFrom; }
+bool inHugePages(size_t bytes) { return bytes >= kHugeFrom && has(HugePages); }
 
 #if PAPER_MAPPED_MEMORY
 
@@ -63,7 +70,8 @@ void preferHugePages(char* data, size_t bytes) { madvise(data, bytes, MADV_HUGEP
 
 void* map(size_t bytes, bool resident) {
     const size_t size = mappedSize(bytes);
-    if (size >= kAlignedFrom) {
+    resident = resident && has(Populate);
+    if (size >= kAlignedFrom && has(HugePages)) {
         char* data = mapAligned(size);
         preferHugePages(data, size);
         if (resident && !inHugePages(size)) makeResident(data, size);
@@ -79,7 +87,7 @@ void unmap(void* data, size_t bytes) { munmap(data, mappedSize(bytes)); }
 
 void* remap(void* data, size_t oldBytes, size_t newBytes) {
     const size_t oldSize = mappedSize(oldBytes), newSize = mappedSize(newBytes);
-    if (newSize >= kAlignedFrom) {
+    if (newSize >= kAlignedFrom && has(HugePages)) {
         // The pages move to an aligned place, which the move takes over.
         char* target = mapAligned(newSize);
         void* moved = mremap(data, oldSize, newSize, MREMAP_MAYMOVE | MREMAP_FIXED,
@@ -148,6 +156,7 @@ public:
 
     // The smallest kept block of at least bytes, or none.
     std::pair<char*, size_t> take(size_t bytes) {
+        if (!largememory::has(largememory::Spares)) return {nullptr, 0};
         const std::lock_guard<std::mutex> lock(m_mutex);
         auto best = m_blocks.end();
         for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it)
@@ -160,7 +169,7 @@ public:
     }
 
     void give(char* data, size_t size) {
-        {
+        if (largememory::has(largememory::Spares)) {
             const std::lock_guard<std::mutex> lock(m_mutex);
             if (m_blocks.size() < kMostBlocks && m_total + size <= kMostBytes) {
                 m_blocks.push_back({data, size});
@@ -183,26 +192,40 @@ private:
     size_t m_total = 0;
 };
 
+// Set once the prefault thread has been stopped at the end of the program: blocks released
+// after that are never made resident ahead. Constant-initialized, so it outlives every object.
+std::atomic<bool> g_prefaulterGone{false};
+
 // Makes the pages of fresh huge-page blocks resident on another core, a little ahead of the
 // writing: the writer (a table being read) then finds its pages there. A fresh page costs more
-// than its writing, most of all on a virtual machine.
+// than its writing, most of all on a virtual machine. Its thread starts with the first request
+// and is stopped and joined when the program ends.
 class Prefaulter {
 public:
-    // Never destroyed, and its thread is never joined: it only ever waits or makes pages
-    // resident, which the end of the program may cut short.
-    static Prefaulter& instance() {
-        static auto* prefaulter = new Prefaulter;
-        return *prefaulter;
+    // Null once the program is ending.
+    static Prefaulter* instance() {
+        if (g_prefaulterGone.load()) return nullptr;
+        static Prefaulter prefaulter;
+        return &prefaulter;
+    }
+
+    ~Prefaulter() {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+            m_queue.clear();
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable()) m_thread.join();
+        g_prefaulterGone = true;
     }
 
     void request(const void* owner, char* data, size_t bytes) {
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stop) return;
             m_queue.push_back({owner, data, bytes});
-            if (!m_started) {
-                std::thread([this] { run(); }).detach();
-                m_started = true;
-            }
+            if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
         }
         m_wake.notify_one();
     }
@@ -225,7 +248,8 @@ private:
     void run() {
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
-            m_wake.wait(lock, [this] { return !m_queue.empty(); });
+            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_stop) return;
             const Request r = m_queue.front();
             m_queue.pop_front();
             m_busyWith = r.owner;
@@ -241,8 +265,13 @@ private:
     std::condition_variable m_wake, m_idle;
     std::deque<Request> m_queue;
     const void* m_busyWith = nullptr;
-    bool m_started = false;
+    bool m_stop = false;
+    std::thread m_thread;
 };
+
+void forgetAhead(const void* owner) {
+    if (Prefaulter* prefaulter = Prefaulter::instance()) prefaulter->forget(owner);
+}
 
 }  // namespace
 
@@ -269,7 +298,7 @@ LargeMemory& LargeMemory::operator=(LargeMemory&& other) noexcept {
 
 void LargeMemory::stopAhead() {
     if (!m_ahead) return;
-    Prefaulter::instance().forget(this);
+    forgetAhead(this);
     m_ahead = false;
     // From now on its pages are faulted in as they are written.
     m_resident = m_capacity;
@@ -304,12 +333,13 @@ void LargeMemory::reserve(size_t bytes) {
     }
     size_t capacity = largememory::mappedSize(bytes);
     bool fresh = false;
-    if (m_mapped) {
-        // Nothing may be made resident while the block moves.
-        if (m_ahead) Prefaulter::instance().forget(this);
+    // Nothing may be made resident while the block moves.
+    if (m_ahead) forgetAhead(this);
+    if (m_mapped && largememory::has(largememory::Remap)) {
         m_data = static_cast<char*>(largememory::remap(m_data, m_capacity, capacity));
     } else {
-        // Leaving the heap: what the block holds is copied once.
+        // Leaving the heap (or growing without remapping): what the block holds is copied once.
+        m_ahead = false;
         auto [data, size] = SpareBlocks::instance().take(capacity);
         if (data) {
             capacity = size;
@@ -320,16 +350,22 @@ void LargeMemory::reserve(size_t bytes) {
         }
         if (m_data) {
             std::memcpy(data, m_data, m_capacity);
-            std::free(m_data);
+            if (m_mapped)
+                SpareBlocks::instance().give(m_data, m_capacity);
+            else
+                std::free(m_data);
         }
         m_data = data;
         m_mapped = true;
     }
     m_capacity = capacity;
-    if (!largememory::inHugePages(capacity)) return;
+    if (!largememory::inHugePages(capacity)) {
+        m_ahead = false;
+        return;
+    }
     // A fresh block of huge pages is made resident ahead of the writing until it settles; any
     // other is faulted in as it is written, a fault per huge page.
-    if (fresh) {
+    if (fresh && largememory::has(largememory::Prefault) && Prefaulter::instance()) {
         m_ahead = true;
         m_resident = 0;
     } else if (!m_ahead) {
@@ -346,8 +382,13 @@ void LargeMemory::makeResident(size_t bytes) {
         // To the end of the huge page after the one being written.
         const size_t huge = largememory::kHugePage;
         const size_t upTo = std::min(m_capacity, (bytes / huge + 2) * huge);
-        Prefaulter::instance().request(this, m_data + m_resident, upTo - m_resident);
+        if (Prefaulter* prefaulter = Prefaulter::instance())
+            prefaulter->request(this, m_data + m_resident, upTo - m_resident);
         m_resident = upTo;
+        return;
+    }
+    if (!largememory::has(largememory::Populate)) {
+        m_resident = m_capacity;
         return;
     }
     const size_t upTo = std::min(m_capacity, std::max(bytes, m_resident + kResidentStep));

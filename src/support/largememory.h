@@ -20,6 +20,19 @@ namespace largememory {
 // From this size on, a block is mapped rather than taken from the heap.
 constexpr size_t kMappedFrom = size_t(256) << 10;
 
+// The parts of this memory, one bit each, that can be turned off to measure what each brings
+// (the benchmark's --memory-layers). All are on unless said otherwise before the first block.
+enum Layer : unsigned {
+    HugePages = 1,  // blocks of 4 MB and more in huge pages
+    Remap = 2,      // growth by remapping rather than copying
+    Populate = 4,   // pages made resident a few megabytes at a time, in one call
+    Spares = 8,     // mapped blocks given back kept, up to 128 MB, for the next ones
+    Prefault = 16,  // fresh huge-page blocks made resident ahead of the writing by a thread
+    AllLayers = 31,
+};
+void setLayers(unsigned layers);
+bool has(Layer layer);
+
 // The size in which a block of bytes is mapped, and whether it takes huge pages.
 size_t mappedSize(size_t bytes);
 bool inHugePages(size_t bytes);
