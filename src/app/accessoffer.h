@@ -17,6 +17,10 @@ using AccessQuestion = std::function<bool(const QString& file, const QString& ke
 
 // Makes the connection look at its file before it opens it: an Access register is converted
 // when the question (by default the confirmation box) says so.
+// Cancel refuses the open with a text that says so; the next open asks again.
 void installAccessOffer(Connection& connection, AccessQuestion ask = {});
+
+// How long a conversion runs before its progress dialog shows (tests: 0).
+void setConversionProgressDelay(int ms);
 
 }  // namespace paper

@@ -36,12 +36,30 @@ ChangeBar::ChangeBar(ChangeWatch* watch, std::function<void()> refresh, QWidget*
 
 QString ChangeBar::text() const { return m_label->text(); }
 
+void ChangeBar::showFailure(const QString& text, std::function<void()> retry) {
+    m_retry = std::move(retry);
+    m_label->setText(text);
+    show();
+}
+
+void ChangeBar::clearFailure() {
+    if (!m_retry) return;
+    m_retry = {};
+    update();
+}
+
 void ChangeBar::update() {
+    if (m_retry) return;  // the failure stays until 更新
     m_label->setText(m_watch->summary());
     setVisible(m_watch->pending());
 }
 
 void ChangeBar::refresh() {
+    if (m_retry) {
+        hide();
+        std::exchange(m_retry, {})();
+        return;
+    }
     // Counted from before the read: a change made while reading is told again, never lost.
     const QString told = m_watch->summary();
     hide();

@@ -22,6 +22,10 @@ public:
     ChangeBar(ChangeWatch* watch, std::function<void()> refresh, QWidget* parent = nullptr);
 
     QString text() const;
+    // The window could not read its tables: the bar says why, and 更新 runs retry.
+    void showFailure(const QString& text, std::function<void()> retry);
+    // The window has read its tables after all.
+    void clearFailure();
     QPushButton* button() const { return m_button; }
 
 private:
@@ -30,6 +34,7 @@ private:
 
     ChangeWatch* m_watch;
     std::function<void()> m_refresh;
+    std::function<void()> m_retry;
     QLabel* m_label;
     QPushButton* m_button;
 };

@@ -6,6 +6,8 @@
 
 #include "app/application.h"
 #include "app/asksave.h"
+#include "app/changebar.h"
+#include "app/failuretext.h"
 #include "cursor/tablecursor.h"
 
 namespace paper {
@@ -40,7 +42,35 @@ ChildWindow::~ChildWindow() {
 void ChildWindow::create() {
     if (m_created) return;
     m_created = true;
-    Application::guarded([this] { FormCreate(); });
+    open();
+}
+
+void ChildWindow::open() {
+    QString failure;
+    try {
+        FormCreate();
+        m_openFailed = false;
+        if (auto* bar = findChild<ChangeBar*>()) bar->clearFailure();
+        return;
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+        Application::handleFailure(e);
+    } catch (...) {
+        failure = unknownFailureText();
+        Application::handleUnknownFailure();
+    }
+    // The window stays, empty: it says why and how to try again.
+    m_openFailed = true;
+    if (auto* bar = findChild<ChangeBar*>())
+        bar->showFailure(failure.simplified(), [window = QPointer<ChildWindow>(this)] {
+            if (window) window->open();
+        });
+}
+
+void ChildWindow::openFailedAgain() {
+    for (const QPointer<ChildWindow>& window :
+         QList<QPointer<ChildWindow>>(windowList().cbegin(), windowList().cend()))
+        if (window && window->m_openFailed) window->open();
 }
 
 QRect ChildWindow::initialGeometry(const QSize& clientSize, const QRect& mainFrame) const {

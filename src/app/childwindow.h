@@ -39,6 +39,11 @@ public:
     // when it is made and moves to the front when it is activated.
     static QList<ChildWindow*> windows();
 
+    // Runs FormCreate again in every window whose FormCreate failed (a register that has
+    // become readable).
+    static void openFailedAgain();
+    bool openFailed() const { return m_openFailed; }
+
     // Asked before the window closes, by its own close and by the program's: when a row holds
     // unsaved changes, "要存檔嗎？". True when the window may close: nothing unsaved, 不存檔
     // (the changes go with the window), or 存檔 and every post stored. 取消, or a post that
@@ -60,12 +65,16 @@ protected:
 
 private:
     void moveToFront();
+    // FormCreate; a failure goes to the failure handler and the window's change bar, whose
+    // 更新 tries again.
+    void open();
     // After a restore: the window lies inside the client area.
     void keepInsideClientArea();
 
     QPointer<QObject> m_owner;
     QMetaObject::Connection m_ownerConnection;
     bool m_created = false;
+    bool m_openFailed = false;
 };
 
 }  // namespace paper

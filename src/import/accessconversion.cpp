@@ -20,12 +20,15 @@ QString keptAccessName(const QString& registerPath) {
     return name;
 }
 
-void convertAccessRegister(const QString& registerPath, const QString& keptPath) {
+void convertAccessRegister(const QString& registerPath, const QString& keptPath,
+                           const ConversionProgress& progress) {
     if (QFileInfo::exists(keptPath) || !QFile::rename(registerPath, keptPath))
         throw DbError(QStringLiteral("'%1' cannot be renamed to '%2'.")
                           .arg(registerPath, QFileInfo(keptPath).fileName()));
     try {
-        AccessImport(keptPath, registerPath).run();
+        AccessImport import(keptPath, registerPath);
+        if (progress) import.setProgress(progress);
+        import.run();
     } catch (const DbError&) {
         // The import leaves nothing under the register's name, so the original goes back.
         QFile::rename(keptPath, registerPath);

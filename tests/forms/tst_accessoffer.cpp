@@ -4,6 +4,9 @@
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QtTest>
 #include <memory>
 
@@ -35,6 +38,27 @@ QByteArray digest(const QString& path) {
                ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
                : QByteArray();
 }
+
+// Watches the conversion's progress dialog: whether it showed, its frame, every label it had.
+struct ProgressWatch : QObject {
+    bool shown = false;
+    Qt::WindowFlags flags;
+    QStringList labels;
+    ProgressWatch() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The dialog's own events and its label's paints.
+        auto* dialog = qobject_cast<QProgressDialog*>(watched);
+        if (!dialog && watched->parent())
+            dialog = qobject_cast<QProgressDialog*>(watched->parent());
+        if (!dialog) return false;
+        if (event->type() == QEvent::Show && dialog == watched) {
+            shown = true;
+            flags = dialog->windowFlags();
+        }
+        if (!labels.contains(dialog->labelText())) labels << dialog->labelText();
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -87,16 +111,57 @@ private slots:
         QCOMPARE(Application::failureCount(), failures);
     }
 
-    void cancelLeavesEverythingAndAsksAgainAtTheNextOpen() {
+    // After Cancel the window stays empty and says why on its bar; the question comes again at
+    // its 更新 or at the next window, and once converted every window that stayed empty shows
+    // the register.
+    void cancelSaysSoAndAsksAgain_data() {
+        QTest::addColumn<bool>("byRefresh");
+        QTest::newRow("更新 on the bar") << true;
+        QTest::newRow("the next window") << false;
+    }
+    void cancelSaysSoAndAsksAgain() {
+        QFETCH(bool, byRefresh);
         QVERIFY(QFile::copy(fixture("paper/paper.mdb"), m_db->path()));
         Tfmdep* dep = openFailingAndLeavingTheFile(false);
         if (QTest::currentTestFailed()) return;
-        QVERIFY(Host::close(dep));
+        QVERIFY2(Application::lastFailureMessage().contains(QStringLiteral("not converted")),
+                 qPrintable(Application::lastFailureMessage()));
+        auto* bar = dep->findChild<QWidget*>(QStringLiteral("changeBar"));
+        QVERIFY(bar && bar->isVisibleTo(dep));
+        const QString said = dep->findChild<QLabel*>(QStringLiteral("changeText"))->text();
+        QVERIFY2(said.contains(QStringLiteral("沒有轉換")), qPrintable(said));
 
         AskConfirmHook::setNextAnswer(true);
-        dep = m_host->open<Tfmdep>();
+        if (byRefresh) {
+            QTest::mouseClick(dep->findChild<QPushButton*>(QStringLiteral("changeRefresh")),
+                              Qt::LeftButton);
+        } else {
+            Tfmcat* cat = m_host->open<Tfmcat>();
+            QVERIFY(cat->findChild<TableCursor*>(QStringLiteral("dt1"))->Active());
+        }
         QCOMPARE(AskConfirmHook::questionCount(), 2);
+        QTRY_VERIFY(dep->findChild<TableCursor*>(QStringLiteral("dt1"))->Active());
         QCOMPARE(dep->findChild<DbGrid*>(QStringLiteral("DBGrid1"))->model()->rowCount(), 3);
+        QVERIFY(!bar->isVisibleTo(dep));
+        QCOMPARE(AskConfirmHook::questionCount(), 2);
+    }
+
+    // While it converts, a dialog shows the rows copied (shown at once here).
+    void progressShowsTheRowsCopied() {
+        QVERIFY(QFile::copy(fixture("paper/paper.mdb"), m_db->path()));
+        setConversionProgressDelay(0);
+        const auto delay = qScopeGuard([] { setConversionProgressDelay(400); });
+        ProgressWatch watch;
+        AskConfirmHook::setNextAnswer(true);
+        Tfmdep* dep = m_host->open<Tfmdep>();
+        QVERIFY(dep->findChild<TableCursor*>(QStringLiteral("dt1"))->Active());
+        QVERIFY(watch.shown);
+        QVERIFY(watch.flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!watch.flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY2(watch.labels.contains(
+                     QStringLiteral("正在轉換 Access 資料庫：資料表 file，已複製 12 / 12 筆。")),
+                 qPrintable(watch.labels.join(QLatin1Char('\n'))));
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     void keepsTheOriginalUnderAFreeName() {

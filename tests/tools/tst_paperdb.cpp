@@ -511,6 +511,29 @@ private slots:
                  QStringLiteral(
                      "總務部\t公文\t5\t不在\tD:\\公文\\gone.doc\n1 of 5 documents missing\n"));
 
+        // The user's paper.ini [paths] counts as it does for the program; --map adds to it.
+        QTemporaryDir config;
+        QVERIFY(QDir(config.path()).mkpath(QStringLiteral("文件管理系統")));
+        QFile ini(QDir(config.path()).filePath(QStringLiteral("文件管理系統/paper.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[paths]\nD:\\ = %1\n\\\\server\\share = %2\n")
+                      .arg(root.filePath("office/D"), root.filePath("share"))
+                      .toUtf8());
+        ini.close();
+        const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const auto restore = qScopeGuard([&] {
+            if (configBefore.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", configBefore);
+        });
+        const paper::test::ToolRun fromIni = paper::test::runPaperdb(
+            {"missing", db.path(), "--map", "D:\\公文\\2019 = " + root.filePath("office/D2019"),
+             "--base", root.filePath("base")});
+        QCOMPARE(fromIni.code, 3);
+        QCOMPARE(fromIni.out, r.out);
+
         const paper::test::ToolRun wrong =
             paper::test::runPaperdb({"missing", db.path(), "--map", "D:\\"});
         QCOMPARE(wrong.code, 2);

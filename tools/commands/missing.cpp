@@ -1,6 +1,8 @@
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include "register/pathmap.h"
 #include "tools/command.h"
@@ -37,12 +39,26 @@ QString field(QString text) {
     return text.replace(breaks, QStringLiteral(" "));
 }
 
+// The [paths] the program reads on this desktop: paper.ini beside the program, then the
+// user's own, which wins for the same prefix.
+PathMap desktopPaths() {
+    DesktopSettings settings;
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    for (const QString& ini :
+         {QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("paper.ini")),
+          config.isEmpty() ? QString()
+                           : QDir(config).filePath(QStringLiteral("文件管理系統/paper.ini"))})
+        if (!ini.isEmpty() && !settings.addFrom(ini))
+            throw Failure(QStringLiteral("cannot read '%1'").arg(ini));
+    return settings.paths;
+}
+
 int run(Invocation& inv) {
     const auto engine = openRegister(inv.arguments.at(0));
     const QString base = inv.options.value(QStringLiteral("base"));
     if (!base.isEmpty() && !QFileInfo(base).isDir())
         throw Failure(QStringLiteral("'%1' is not a folder").arg(base));
-    PathMap map;
+    PathMap map = desktopPaths();
     for (const QString& text : inv.options.values(QStringLiteral("map"))) {
         const std::optional<PathMap::Mapping> m = PathMap::parse(text);
         if (!m)
@@ -87,7 +103,8 @@ Command missingCommand() {
                             QStringLiteral("FOLDER")),
          QCommandLineOption(QStringLiteral("map"),
                             QStringLiteral("read paths that begin with PREFIX under FOLDER "
-                                           "(repeatable; the longest prefix wins; before --base)"),
+                                           "(repeatable; the longest prefix wins; before --base; "
+                                           "beside paper.ini's [paths], over the same prefix)"),
                             QStringLiteral("PREFIX=FOLDER"))},
         QStringLiteral("list the documents whose file is missing"),
         QStringLiteral(
@@ -96,7 +113,9 @@ Command missingCommand() {
             "by tabs; then the count. Exits with 0 when no file is missing, 3 when files\n"
             "are missing, 1 when the register could not be read.\n"
             "--map 'D:\\=/srv/office/D' looks for D:\\a\\b.doc as /srv/office/D/a/b.doc, as\n"
-            "paper.ini's [paths] does; drive letters and server names in any letter case."),
+            "paper.ini's [paths] does; drive letters and server names in any letter case.\n"
+            "The [paths] of paper.ini (beside the program, then the user's own) are used\n"
+            "as the program uses them."),
         &run};
 }
 
