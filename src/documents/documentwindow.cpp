@@ -391,6 +391,8 @@ void Tfmpaper::tvClick() { LocateNode(); }
 
 void Tfmpaper::Button1Click() { m_acrun->trigger(); }
 
+HistoryWindow* Tfmpaper::historyWindow() const { return m_history; }
+
 void Tfmpaper::achistoryExecute() {
     if (!m_dt3->Active() || m_dt3->RecNo() < 0) return;
     const Field* fileid = m_dt3->FieldByName(QStringLiteral("fileid"));

@@ -61,7 +61,7 @@ public:
     void acrunExecute();
     // Shows the current document's history in its window.
     void achistoryExecute();
-    paper::HistoryWindow* historyWindow() const { return m_history; }
+    paper::HistoryWindow* historyWindow() const;
     // What the browse button does with the file chosen; also a file dropped on the grid or
     // the detail pane.
     void takeFilePath(const QString& path);

@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <QTimeZone>
 
 #include "storage/dberror.h"
 #include "storage/owntables.h"
@@ -53,13 +52,13 @@ QVariant DeletedRow::value(const QString& column) const {
 
 QString DeletedRow::title() const {
     QStringList parts;
-    for (const QString& c : columns) {
-        const schema::Column* column = columnOf(table, c);
+    for (const schema::Table& t : schema::tables()) {
+        if (t.name != table) continue;
         // The labelled texts are a row's names: number and name, or the name alone.
-        if (column && !column->label.isEmpty() &&
-            (column->kind == ColumnKind::Text || column->kind == ColumnKind::Memo) &&
-            c != QLatin1String("exename"))
-            parts << value(c).toString();
+        for (const schema::Column& c : t.columns)
+            if (!c.label.isEmpty() && c.kind == ColumnKind::Text &&
+                c.name != QLatin1String("exename") && columns.contains(c.name))
+                parts << value(c.name).toString();
     }
     return parts.join(QLatin1Char(' '));
 }
@@ -308,7 +307,7 @@ QDateTime History::fromStoredTime(const QString& text) {
     else
         t += QStringLiteral(".000");
     QDateTime at = QDateTime::fromString(t, QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    at.setTimeZone(QTimeZone::UTC);
+    at.setTimeSpec(Qt::UTC);
     return at;
 }
 

@@ -35,7 +35,8 @@ struct Register {
     }
     QVector<QVariant> documentRow(qint64 key) {
         const QVector<Row> rows = engine->readRows("file", kDocColumns, "fileid", {key});
-        return rows.isEmpty() ? QVector<QVariant>() : rows.first();
+        // Each row starts with the key.
+        return rows.isEmpty() ? QVector<QVariant>() : rows.first().mid(1);
     }
     DeletedRow deleted(const QString& table, qint64 key) {
         for (const DeletedRow& d :
@@ -104,7 +105,7 @@ private slots:
             test::runPaperdb({"history", r.db.location(), "--document", QString::number(key)});
         QCOMPARE(printed.code, 0);
         const QStringList out = printed.out.split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(out.size(), entries.size());
+        QVERIFY2(out.size() == entries.size(), qPrintable(printed.out));
         QVERIFY2(
             out.filter(QRegularExpression("file \\d+ changed fileno: H-1 -> H-2$")).size() == 1,
             qPrintable(printed.out));

@@ -62,9 +62,15 @@ int run(Invocation& inv) {
         const QString what = e.op == 'I'   ? QStringLiteral("added")
                              : e.op == 'D' ? QStringLiteral("deleted")
                                            : QStringLiteral("changed");
+        // One line per change: line breaks in a value are written as \n.
+        const auto oneLine = [&e](const QVariant& v) {
+            return shown(e, v)
+                .replace(QLatin1String("\r\n"), QLatin1String("\\n"))
+                .replace(QLatin1Char('\n'), QLatin1String("\\n"));
+        };
         inv.out << e.at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << "  " << who
                 << "  " << e.table << ' ' << e.key << ' ' << what << ' ' << e.column << ": "
-                << shown(e, e.before) << " -> " << shown(e, e.after) << "\n";
+                << oneLine(e.before) << " -> " << oneLine(e.after) << "\n";
     }
     if (entries.isEmpty()) inv.out << "no changes recorded\n";
     return 0;
