@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 #include "cursor/field.h"
 
@@ -199,24 +200,46 @@ std::vector<int> RowOrder::take(const std::vector<int>& rows) {
     return result;
 }
 
-void RowOrder::insertAsRead(int row, int keyColumn) {
+bool RowOrder::beforeAsRead(int a, int b, int keyColumn) const {
     // Integer keys compare as sort() compares them, NULL first.
-    const bool plain = m_integerKeys && m_columns.size() <= 2;
-    const auto before = [&](int a, int b) {
-        if (plain) {
-            constexpr qint64 nullKey = std::numeric_limits<qint64>::min();
-            for (const int column : m_columns) {
-                const RowStore::Cell x = m_store.cell(a, column), y = m_store.cell(b, column);
-                const qint64 p = x.type == RowStore::Cell::Null ? nullKey : RowStore::integerOf(x);
-                const qint64 q = y.type == RowStore::Cell::Null ? nullKey : RowStore::integerOf(y);
-                if (p != q) return p < q;
-            }
-        } else if (const int c = compare(a, b)) {
-            return c < 0;
+    if (m_integerKeys && m_columns.size() <= 2) {
+        constexpr qint64 nullKey = std::numeric_limits<qint64>::min();
+        for (const int column : m_columns) {
+            const RowStore::Cell x = m_store.cell(a, column), y = m_store.cell(b, column);
+            const qint64 p = x.type == RowStore::Cell::Null ? nullKey : RowStore::integerOf(x);
+            const qint64 q = y.type == RowStore::Cell::Null ? nullKey : RowStore::integerOf(y);
+            if (p != q) return p < q;
         }
-        return keyColumn >= 0 && m_store.integer(a, keyColumn) < m_store.integer(b, keyColumn);
-    };
+    } else if (const int c = compare(a, b)) {
+        return c < 0;
+    }
+    return keyColumn >= 0 && m_store.integer(a, keyColumn) < m_store.integer(b, keyColumn);
+}
+
+void RowOrder::insertAsRead(int row, int keyColumn) {
+    const auto before = [&](int a, int b) { return beforeAsRead(a, b, keyColumn); };
     m_rows.insert(std::upper_bound(m_rows.begin(), m_rows.end(), row, before), row);
+}
+
+void RowOrder::insertAsRead(const std::vector<int>& rows, int keyColumn) {
+    const auto before = [&](int a, int b) { return beforeAsRead(a, b, keyColumn); };
+    std::vector<std::pair<qsizetype, int>> places;
+    places.reserve(rows.size());
+    for (const int row : rows)
+        places.emplace_back(
+            std::upper_bound(m_rows.cbegin(), m_rows.cend(), row, before) - m_rows.cbegin(), row);
+    std::sort(places.begin(), places.end(), [&](const auto& x, const auto& y) {
+        return x.first < y.first || (x.first == y.first && before(x.second, y.second));
+    });
+    m_scratch.clear();
+    m_scratch.reserve(m_rows.size() + rows.size());
+    auto next = places.cbegin();
+    for (size_t i = 0; i <= m_rows.size(); ++i) {
+        for (; next != places.cend() && size_t(next->first) == i; ++next)
+            m_scratch.push_back(next->second);
+        if (i < m_rows.size()) m_scratch.push_back(m_rows[i]);
+    }
+    m_rows.swap(m_scratch);
 }
 
 const RowOrder::Rows& RowOrder::places() const {

@@ -74,12 +74,17 @@ public:
     // Puts a row where a full read of the table puts it: by the index, rows of the same index
     // values in the order of their key column (the order they are read in).
     void insertAsRead(int row, int keyColumn);
+    // The same for many rows at once: each place is looked for, then the order is rebuilt in
+    // one pass (inserting one by one moves the whole order for each).
+    void insertAsRead(const std::vector<int>& rows, int keyColumn);
 
     // For each row of the store its place in this order, or -1 for a row not held (one
     // deleted). Valid until the next call or sort.
     const Rows& places() const;
 
 private:
+    // The order of a full read: by the index, then by the key column.
+    bool beforeAsRead(int a, int b, int keyColumn) const;
     void sort();
     void sortIntegers();
 

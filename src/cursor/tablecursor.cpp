@@ -1,7 +1,9 @@
 #include "cursor/tablecursor.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <utility>
 
@@ -70,11 +72,15 @@ struct TableCursor::Data {
     // Where the table stood when the rows were read. Kept while nothing but this cursor has
     // written to the table since: a reopen then keeps the rows instead of reading them again.
     std::optional<WriteMark> mark;
+    // On a register with a change feed, the feed's mark instead, taken before the rows were
+    // read: a reopen reads only the rows changed since, whoever changed them.
+    QByteArray feedMark;
     const Engine* markEngine = nullptr;
     QStringList readColumns;
     std::vector<int> touched;  // rows of the store this cursor has posted since the read
     bool retained = false;     // closed with its rows kept for the next open
     bool keptAtOpen = false;
+    int readAgainAtOpen = -1;  // rows the last open read again by key; -1 when it read all
 
     qsizetype shown() const { return hi - lo; }
 };
@@ -296,13 +302,22 @@ void TableCursor::Open() {
     const bool mayKeep = d->retained && d->markEngine == &engine && d->readColumns == names &&
                          d->order.indexColumns() == indexColumns && d->keyColumn == keyColumn;
     d->retained = false;
-    d->keptAtOpen = mayKeep && keepRows(engine, names);
+    d->readAgainAtOpen = -1;
+    d->keptAtOpen =
+        mayKeep && (d->feedMark.isEmpty() ? keepRows(engine, names) : readChanges(engine, names));
     if (!d->keptAtOpen) {
         d->mark.reset();
+        d->feedMark.clear();
         std::optional<WriteMark> mark;
+        QByteArray feedMark;
         try {
             // Taken before the read: a write that comes between only costs a read too many.
-            mark = engine.writeMark(m_tableName);
+            // The feed tells every writer's changes, so with one the cursor's own writes need
+            // no counting of their own.
+            if (engine.hasChangeFeed())
+                feedMark = engine.changeMark();
+            else
+                mark = engine.writeMark(m_tableName);
             // Into the memory of the previous read: a reopened cursor fills pages it has
             // already.
             engine.readAllInto(m_tableName, names, d->store);
@@ -317,7 +332,10 @@ void TableCursor::Open() {
         d->keyColumn = keyColumn;
         d->order.orderAll();
         // Without a key a row cannot be read back: such a table is read whole every time.
-        if (keyColumn >= 0) d->mark = mark;
+        if (keyColumn >= 0) {
+            d->mark = mark;
+            d->feedMark = feedMark;
+        }
         d->markEngine = &engine;
         d->readColumns = names;
         d->touched.clear();
@@ -349,9 +367,8 @@ void TableCursor::Close() {
     notifyAboutToReset();
     m_state = DataSetState::Inactive;
     ++m_generation;
-    // Rows that only this cursor has changed since they were read are kept for the next open,
-    // which looks whether they are still current.
-    d->retained = d->mark.has_value();
+    // Rows held with a mark are kept for the next open, which looks what changed since.
+    d->retained = d->mark.has_value() || !d->feedMark.isEmpty();
     if (!d->retained) {
         d->store.clear(0);  // keeps its memory for the next open
         d->order.clear();
@@ -378,6 +395,7 @@ bool TableCursor::keepRows(Engine& engine, const QStringList& names) {
     if (!now || !d->mark || *now != *d->mark) return false;
     if (d->touched.empty()) return true;
     if (d->keyColumn < 0) return false;
+    d->readAgainAtOpen = int(d->touched.size());
     // The rows this cursor posted are read back as they are stored and put where a full read
     // puts them; every other row is where a full read has it already.
     const std::vector<int> held = d->order.take(d->touched);
@@ -421,6 +439,71 @@ void TableCursor::noteOwnWrite(Engine& engine, const std::optional<WriteMark>& b
 }
 
 bool TableCursor::keptRowsAtOpen() const { return d->keptAtOpen; }
+
+int TableCursor::rowsReadAgainAtOpen() const { return d->keptAtOpen ? d->readAgainAtOpen : -1; }
+
+bool TableCursor::readChanges(Engine& engine, const QStringList& names) {
+    TableChanges changes;
+    try {
+        changes = engine.changesSince(m_tableName, d->feedMark);
+    } catch (const DbError&) {
+        return false;
+    }
+    if (!changes.known || d->keyColumn < 0) return false;
+    // A row read by its key costs the database a lookup where a whole read walks the table,
+    // and the cursor a search for its place: past about a quarter of the table, reading it
+    // whole is as cheap on a local file and the bytes saved on a network are few.
+    constexpr qsizetype kAlwaysFew = 256;
+    if (changes.keys.size() > kAlwaysFew + d->order.size() / 4) return false;
+    if (!changes.isEmpty() && !readRowsAgain(engine, names, changes.keys)) return false;
+    d->feedMark = changes.mark;
+    d->readAgainAtOpen = int(changes.keys.size());
+    return true;
+}
+
+bool TableCursor::readRowsAgain(Engine& engine, const QStringList& names,
+                                const QVector<qint64>& keys) {
+    // Read first: a failure leaves the rows as they were, for the full read that follows.
+    QVector<Row> fresh;
+    try {
+        fresh = engine.readRows(m_tableName, names, names.at(d->keyColumn), keys);
+    } catch (const DbError&) {
+        return false;
+    }
+    const QSet<qint64> wanted(keys.cbegin(), keys.cend());
+    QHash<qint64, int> heldRow;
+    for (const int row : d->order) {
+        const qint64 key = d->store.integer(row, d->keyColumn);
+        if (wanted.contains(key)) heldRow.insert(key, row);
+    }
+    std::vector<int> held;
+    held.reserve(size_t(heldRow.size()));
+    for (auto it = heldRow.cbegin(); it != heldRow.cend(); ++it) held.push_back(it.value());
+    d->order.take(held);
+    // A changed row takes its own place in the store again; a deleted one's place goes to an
+    // added row; the rest are added at the end.
+    QSet<qint64> returned;
+    for (const Row& row : std::as_const(fresh)) returned.insert(row.value(0).toLongLong());
+    std::vector<int> free;
+    for (auto it = heldRow.cbegin(); it != heldRow.cend(); ++it)
+        if (!returned.contains(it.key())) free.push_back(it.value());
+    std::vector<int> placed;
+    placed.reserve(size_t(fresh.size()));
+    for (const Row& row : std::as_const(fresh)) {
+        int at = heldRow.value(row.value(0).toLongLong(), -1);
+        if (at < 0 && !free.empty()) {
+            at = free.back();
+            free.pop_back();
+        }
+        if (at >= 0)
+            d->store.setRow(at, row.mid(1));
+        else
+            at = d->store.appendRow(row.mid(1));
+        placed.push_back(at);
+    }
+    d->order.insertAsRead(placed, d->keyColumn);
+    return true;
+}
 
 void TableCursor::applyRestriction() {
     if (!d->restricted) {
@@ -1139,6 +1222,7 @@ void TableCursor::Refresh() {
     if (d->keyColumn < 0) return;
     // Only the rows held before stay: no longer what a full read would give.
     d->mark.reset();
+    d->feedMark.clear();
     QHash<qint64, int> where;
     where.reserve(fresh.rowCount());
     for (int i = 0; i < fresh.rowCount(); ++i) where.insert(fresh.integer(i, d->keyColumn), i);
@@ -1171,6 +1255,7 @@ void TableCursor::refreshConflictingRow() {
     if (again.isEmpty()) return;  // deleted meanwhile: only Cancel or Delete can end the edit
     const Row fresh = again.first().mid(1);
     d->mark.reset();
+    d->feedMark.clear();
     d->store.setRow(d->order[size_t(d->lo + d->cur)], fresh);
     for (Field* field : m_fields)
         if (!d->changed[size_t(field->Index())])

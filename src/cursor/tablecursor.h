@@ -129,9 +129,13 @@ public:
     void visitRows(const std::vector<const Field*>& fields,
                    const std::function<void(int index, const RowStore::Cell* cells)>& visit) const;
     // True when the last Open kept the rows this cursor held before instead of reading the
-    // table: nothing was written to the table since its last read but by this cursor itself,
-    // whose writes it holds already (the rows come out as a full read would give them).
+    // table (the rows come out as a full read would give them): on a register with a change
+    // feed, it read again only the rows changed since its last read; without one, nothing was
+    // written to the table since but by this cursor itself, whose writes it holds already.
     bool keptRowsAtOpen() const;
+    // How many rows that Open read again by key (changed, added or deleted since the read
+    // before); -1 when it read the table whole.
+    int rowsReadAgainAtOpen() const;
 
     // ---- used by Field ----
     QVariant fieldValue(const Field* field) const;
@@ -174,6 +178,8 @@ private:
     void settleDetails();
     void settleOwnRow();
     bool keepRows(Engine& engine, const QStringList& names);
+    bool readChanges(Engine& engine, const QStringList& names);
+    bool readRowsAgain(Engine& engine, const QStringList& names, const QVector<qint64>& keys);
     void noteOwnWrite(Engine& engine, const std::optional<WriteMark>& before, int row);
     void applyRestriction();
     QStringList masterFieldNames() const;

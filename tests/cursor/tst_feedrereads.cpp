@@ -1,0 +1,349 @@
+// On a register with a change feed, a cursor reopened on the same connection reads again only
+// the rows changed since its last read, whoever changed them, and holds what a full read gives.
+// Seeded random writes by the cursor itself, by another cursor of its connection and by another
+// connection, each reopen compared row by row with a cursor that reads the table whole; the
+// cases where the feed cannot answer read the table whole.
+
+#include <QtTest>
+#include <random>
+
+#include "cursor/tablecursor.h"
+#include "register/connection.h"
+#include "register/datamodule.h"
+#include "register/registercopy.h"
+#include "testdb.h"
+
+using namespace paper;
+using test::Backend;
+using test::TestDb;
+
+namespace {
+
+constexpr int kDepartments = 3;
+constexpr int kCategories = 4;  // per department
+
+void declareDocuments(TableCursor& c, const TestDb& db, const QString& index) {
+    c.setConnection(db.connection());
+    c.declareTable(schema::file());
+    c.setIndexFieldNames(index);
+}
+
+// Every row in the order the cursor shows them, every value.
+QList<QVariantList> snapshot(TableCursor& c) {
+    QList<QVariantList> rows;
+    for (c.First(); !c.Eof(); c.Next()) {
+        QVariantList row;
+        for (Field* f : c.Fields()) row << f->Value();
+        rows << row;
+    }
+    return rows;
+}
+
+// The cursor holds, in the same order, what a cursor that never read the table reads.
+bool holdsWhatAFullReadGives(TableCursor& c, const TestDb& db, const QString& index,
+                             QString* difference) {
+    TableCursor full;
+    declareDocuments(full, db, index);
+    full.Open();
+    if (full.keptRowsAtOpen()) {
+        *difference = QStringLiteral("the full read kept rows");
+        return false;
+    }
+    const QList<QVariantList> expected = snapshot(full);
+    const QList<QVariantList> actual = snapshot(c);
+    if (actual.size() != expected.size()) {
+        *difference =
+            QStringLiteral("%1 rows instead of %2").arg(actual.size()).arg(expected.size());
+        return false;
+    }
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        if (actual.at(i) != expected.at(i)) {
+            QStringList a, e;
+            for (const QVariant& v : actual.at(i)) a << v.toString();
+            for (const QVariant& v : expected.at(i)) e << v.toString();
+            *difference = QStringLiteral("row %1: %2 instead of %3")
+                              .arg(i)
+                              .arg(a.join(QLatin1Char('|')), e.join(QLatin1Char('|')));
+            return false;
+        }
+    }
+    return true;
+}
+
+// A register of the backend of the running row, with the feed, departments, categories and a
+// few documents; the module's connection opens only after the feed was added.
+void fill(TestDb& db, int documents) {
+    registercopy::upgrade(db.location());
+    for (int dep = 1; dep <= kDepartments; ++dep)
+        db.exec(QStringLiteral("INSERT INTO dep (depname) VALUES (?)"),
+                {QStringLiteral("部門%1").arg(dep)});
+    for (int cat = 0; cat < kDepartments * kCategories; ++cat)
+        db.exec(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (?, ?)"),
+                {cat / kCategories + 1, QStringLiteral("分類%1").arg(cat)});
+    for (int i = 0; i < documents; ++i)
+        db.exec(
+            QStringLiteral("INSERT INTO file (depid, catid, filename, fileno) VALUES (?, ?, ?, ?)"),
+            {i % kDepartments + 1, i % (kDepartments * kCategories) + 1,
+             QStringLiteral("文件%1").arg(i % 7), QString::number(i)});
+}
+
+class Sequence {
+public:
+    Sequence(TestDb& db, quint32 seed) : m_db(db), m_random(seed) {}
+
+    int between(int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(m_random);
+    }
+    QVariant department() {
+        return between(0, 5) == 0 ? QVariant() : QVariant(between(1, kDepartments));
+    }
+    QVariant existingDepartment() { return between(1, kDepartments); }
+    QVariant category() { return between(1, kDepartments * kCategories); }
+    // Names that often repeat, so that a text index has rows of equal values.
+    QString name() { return QStringLiteral("文件%1").arg(between(0, 6)); }
+
+    void moveSomewhere(TableCursor& c) {
+        c.First();
+        c.MoveBy(between(0, std::max(0, c.RecordCount() - 1)));
+    }
+    void ownEdit(TableCursor& c) {
+        if (c.IsEmpty()) return;
+        moveSomewhere(c);
+        c.Edit();
+        switch (between(0, 3)) {
+            case 0:
+                c.FieldByName(QStringLiteral("depid"))->setValue(existingDepartment());
+                break;
+            case 1:
+                c.FieldByName(QStringLiteral("catid"))->setValue(category());
+                break;
+            case 2:
+                c.FieldByName(QStringLiteral("filememo"))
+                    ->setValue(between(0, 1) ? QVariant() : QVariant(QStringLiteral("備註")));
+                break;
+            default:
+                break;
+        }
+        c.FieldByName(QStringLiteral("filename"))->setValue(name());
+        c.Post();
+    }
+    void ownInsert(TableCursor& c) {
+        if (between(0, 1))
+            c.Append();
+        else
+            c.Insert();
+        c.FieldByName(QStringLiteral("depid"))->setValue(existingDepartment());
+        c.FieldByName(QStringLiteral("catid"))->setValue(category());
+        c.FieldByName(QStringLiteral("filename"))->setValue(name());
+        c.FieldByName(QStringLiteral("createday"))
+            ->setValue(QDateTime(QDate(2020, 1, between(1, 28)), QTime(9, 30)));
+        if (between(0, 3) == 0)
+            c.FieldByName(QStringLiteral("bmp"))->setValue(QByteArray("\x00\x01\x02", 3));
+        c.Post();
+    }
+    void ownWrite(TableCursor& c) {
+        switch (between(0, 6)) {
+            case 0:
+            case 1:
+                ownInsert(c);
+                break;
+            case 2:
+                if (!c.IsEmpty()) {
+                    moveSomewhere(c);
+                    c.Delete();
+                }
+                break;
+            default:
+                ownEdit(c);
+                break;
+        }
+    }
+    // Through another connection to the same register.
+    void elsewhere() {
+        const QString nth =
+            QStringLiteral("(SELECT fileid FROM file ORDER BY fileid LIMIT 1 OFFSET %1)")
+                .arg(between(0, 25));
+        switch (between(0, 4)) {
+            case 0:
+                m_db.exec(
+                    QStringLiteral("INSERT INTO file (depid, catid, filename) VALUES (?, ?, ?)"),
+                    {department(), category(), name()});
+                break;
+            case 1:
+                m_db.exec(QStringLiteral("UPDATE file SET catid = ?, filename = ? WHERE fileid "
+                                         "IN ") +
+                              nth,
+                          {category(), name()});
+                break;
+            case 2:
+                m_db.exec(QStringLiteral("UPDATE file SET depid = ?, fileno = NULL WHERE "
+                                         "fileid IN ") +
+                              nth,
+                          {department()});
+                break;
+            case 3: {
+                // Added and gone again before the next read: nothing to show for it.
+                const qint64 key =
+                    m_db.insert(QStringLiteral("INSERT INTO file (depid, filename) VALUES (?, ?)"),
+                                {department(), name()});
+                m_db.exec(QStringLiteral("DELETE FROM file WHERE fileid = ?"), {key});
+                break;
+            }
+            default:
+                m_db.exec(QStringLiteral("DELETE FROM file WHERE fileid IN ") + nth);
+                break;
+        }
+    }
+
+private:
+    TestDb& m_db;
+    std::mt19937 m_random;
+};
+
+}  // namespace
+
+class TestFeedRereads : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data() { test::addEngineRows(); }
+    void init() { test::useEngineOfThisRow(); }
+
+    void reopenReadsOnlyTheChanges_data();
+    void reopenReadsOnlyTheChanges();
+    void feedThatCannotAnswerMeansAFullRead_data();
+    void feedThatCannotAnswerMeansAFullRead();
+    void registerWithoutTheFeedReadsWhole();
+};
+
+void TestFeedRereads::reopenReadsOnlyTheChanges_data() {
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<quint32>("seed");
+    for (const quint32 seed : {1u, 2u}) {
+        QTest::addRow("department and category, seed %u", seed)
+            << QStringLiteral("depid;catid") << seed;
+        QTest::addRow("name, seed %u", seed) << QStringLiteral("filename") << seed;
+        QTest::addRow("no index, seed %u", seed) << QString() << seed;
+    }
+}
+
+void TestFeedRereads::reopenReadsOnlyTheChanges() {
+    QFETCH(QString, index);
+    QFETCH(quint32, seed);
+    TestDb db;
+    fill(db, 30);
+    Sequence s(db, seed);
+
+    TableCursor dt3;
+    declareDocuments(dt3, db, index);
+    TableCursor other;  // another window's cursor on the same connection
+    declareDocuments(other, db, index);
+    dt3.Open();
+    QCOMPARE(dt3.rowsReadAgainAtOpen(), -1);
+    dt3.Close();
+    dt3.Open();
+    QVERIFY(dt3.keptRowsAtOpen());
+    QCOMPARE(dt3.rowsReadAgainAtOpen(), 0);
+
+    int readAgain = 0;
+    for (int step = 0; step < 40; ++step) {
+        // The cursor's own writes, then (so that they never meet a row changed under them)
+        // writes by others.
+        for (int n = s.between(0, 3); n > 0; --n) s.ownWrite(dt3);
+        for (int n = s.between(0, 3); n > 0; --n) s.elsewhere();
+        if (s.between(0, 3) == 0) {
+            other.Open();
+            s.ownEdit(other);
+            other.Close();
+        }
+        dt3.Close();
+        dt3.Open();
+        QVERIFY2(dt3.keptRowsAtOpen(), qPrintable(QStringLiteral("step %1").arg(step)));
+        readAgain += dt3.rowsReadAgainAtOpen();
+        QString difference;
+        QVERIFY2(holdsWhatAFullReadGives(dt3, db, index, &difference),
+                 qPrintable(QStringLiteral("step %1: %2").arg(step).arg(difference)));
+    }
+    QVERIFY(readAgain > 40);
+
+    // Nothing changed: nothing read again.
+    dt3.Close();
+    dt3.Open();
+    QCOMPARE(dt3.rowsReadAgainAtOpen(), 0);
+}
+
+void TestFeedRereads::feedThatCannotAnswerMeansAFullRead_data() {
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("pruned past the mark") << QStringLiteral("pruned");
+    QTest::newRow("restored register") << QStringLiteral("restored");
+    QTest::newRow("most rows changed") << QStringLiteral("many");
+}
+
+void TestFeedRereads::feedThatCannotAnswerMeansAFullRead() {
+    QFETCH(QString, reason);
+    TestDb db;
+    fill(db, 40);
+    const bool pg = db.backend() == Backend::Postgres;
+    const QString index = QStringLiteral("depid;catid");
+    TableCursor dt3;
+    declareDocuments(dt3, db, index);
+    dt3.Open();
+    db.exec(QStringLiteral("UPDATE file SET filename = ? WHERE fileno = '3'"),
+            {QStringLiteral("改過")});
+    if (reason == QLatin1String("pruned")) {
+        // The feed's rows up to now are gone: changes since the cursor's mark cannot be told.
+        db.exec(pg ? QStringLiteral("UPDATE paper_feed SET pruned_below = pg_current_xact_id()")
+                   : QStringLiteral("UPDATE paper_feed SET pruned_below = (SELECT seq FROM "
+                                    "sqlite_sequence WHERE name = 'paper_change') + 1"));
+    } else if (reason == QLatin1String("restored")) {
+        // Another register answers where this one was: the connection finds it on its next
+        // open.
+        db.exec(pg ? QStringLiteral("UPDATE paper_feed SET register = gen_random_uuid()")
+                   : QStringLiteral("UPDATE paper_feed SET register = hex(randomblob(16))"));
+        db.connection()->Close();
+    } else {
+        // More rows changed than reading them one by one is worth.
+        db.exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+            "INSERT INTO file (depid, catid, filename) SELECT 1, 1, 'many' FROM n"));
+    }
+    dt3.Close();
+    dt3.Open();
+    QVERIFY(!dt3.keptRowsAtOpen());
+    QCOMPARE(dt3.rowsReadAgainAtOpen(), -1);
+    QString difference;
+    QVERIFY2(holdsWhatAFullReadGives(dt3, db, index, &difference), qPrintable(difference));
+
+    // The full read took a mark the feed answers again.
+    db.exec(QStringLiteral("DELETE FROM file WHERE fileno = '5'"));
+    dt3.Close();
+    dt3.Open();
+    QVERIFY(dt3.keptRowsAtOpen());
+    QCOMPARE(dt3.rowsReadAgainAtOpen(), 1);
+    QVERIFY2(holdsWhatAFullReadGives(dt3, db, index, &difference), qPrintable(difference));
+}
+
+void TestFeedRereads::registerWithoutTheFeedReadsWhole() {
+    // An older register: a write by another connection makes every reopen read the table.
+    TestDb db;
+    for (int i = 0; i < 5; ++i)
+        db.exec(QStringLiteral("INSERT INTO file (depid, catid, filename) VALUES (NULL, NULL, ?)"),
+                {QStringLiteral("文件%1").arg(i)});
+    QVERIFY(!db.connection()->engine().hasChangeFeed());
+    TableCursor dt3;
+    declareDocuments(dt3, db, QStringLiteral("filename"));
+    dt3.Open();
+    db.exec(QStringLiteral("UPDATE file SET filename = ? WHERE filename = ?"),
+            {QStringLiteral("甲"), QStringLiteral("文件3")});
+    dt3.Close();
+    dt3.Open();
+    QVERIFY(!dt3.keptRowsAtOpen());
+    QCOMPARE(dt3.rowsReadAgainAtOpen(), -1);
+    QString difference;
+    QVERIFY2(holdsWhatAFullReadGives(dt3, db, QStringLiteral("filename"), &difference),
+             qPrintable(difference));
+    QCOMPARE(dt3.FieldByName(QStringLiteral("filename"))->AsString(), QStringLiteral("甲"));
+}
+
+QTEST_GUILESS_MAIN(TestFeedRereads)
+#include "tst_feedrereads.moc"
