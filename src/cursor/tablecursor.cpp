@@ -455,6 +455,8 @@ bool TableCursor::readChanges(Engine& engine, const QStringList& names) {
     // whole is as cheap on a local file and the bytes saved on a network are few.
     constexpr qsizetype kAlwaysFew = 256;
     if (changes.keys.size() > kAlwaysFew + d->order.size() / 4) return false;
+    // Rows deleted since the last full read keep their room in the store until then.
+    if (d->store.rowCount() - d->order.size() > kAlwaysFew + d->order.size()) return false;
     if (!changes.isEmpty() && !readRowsAgain(engine, names, changes.keys)) return false;
     d->feedMark = changes.mark;
     d->readAgainAtOpen = int(changes.keys.size());

@@ -213,6 +213,7 @@ private slots:
     void reopenReadsOnlyTheChanges();
     void feedThatCannotAnswerMeansAFullRead_data();
     void feedThatCannotAnswerMeansAFullRead();
+    void roomOfDeletedRowsIsGivenBackByAFullRead();
     void registerWithoutTheFeedReadsWhole();
 };
 
@@ -321,6 +322,31 @@ void TestFeedRereads::feedThatCannotAnswerMeansAFullRead() {
     QVERIFY(dt3.keptRowsAtOpen());
     QCOMPARE(dt3.rowsReadAgainAtOpen(), 1);
     QVERIFY2(holdsWhatAFullReadGives(dt3, db, index, &difference), qPrintable(difference));
+}
+
+void TestFeedRereads::roomOfDeletedRowsIsGivenBackByAFullRead() {
+    // Deleted rows keep their room in the cursor's memory until a full read: once there is
+    // more of it than rows held, the next reopen reads the table whole.
+    TestDb db;
+    fill(db, 0);
+    db.exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) "
+        "INSERT INTO file (depid, catid, filename) SELECT 1, 2, 'x' FROM n"));
+    const QString index = QStringLiteral("depid;catid");
+    TableCursor dt3;
+    declareDocuments(dt3, db, index);
+    dt3.Open();
+    QString difference;
+    for (const int deleted : {400, 400, 200}) {
+        db.exec(QStringLiteral("DELETE FROM file WHERE fileid IN (SELECT fileid FROM file ORDER "
+                               "BY fileid LIMIT ?)"),
+                {deleted});
+        dt3.Close();
+        dt3.Open();
+        QCOMPARE(dt3.RecordCount(), db.count(QStringLiteral("file")));
+        QCOMPARE(dt3.rowsReadAgainAtOpen(), deleted == 200 ? -1 : deleted);
+        QVERIFY2(holdsWhatAFullReadGives(dt3, db, index, &difference), qPrintable(difference));
+    }
 }
 
 void TestFeedRereads::registerWithoutTheFeedReadsWhole() {

@@ -31,6 +31,7 @@ private slots:
     void documentWindowTellsWhatChangedElsewhereAndReadsAgain();
     void pendingEditIsLeftAloneUntilRefreshPostsIt();
     void departmentWindowCountsDeletes();
+    void saveReadsOnlyTheChangedDocuments();
 
 private:
     void makeWindow();
@@ -179,6 +180,50 @@ void TestChangeBar::departmentWindowCountsDeletes() {
     QVERIFY(!changes->isVisible());
     QCOMPARE(dt1->RecordCount(), 3);
     delete window;
+}
+
+// Every caption of the tree, depth first, indented by level.
+static QStringList captions(const QAbstractItemModel* model, const QModelIndex& parent = {},
+                            int level = 0) {
+    QStringList lines;
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        const QModelIndex item = model->index(r, 0, parent);
+        lines << QString(level, QLatin1Char(' ')) + item.data().toString();
+        lines << captions(model, item, level + 1);
+    }
+    return lines;
+}
+
+void TestChangeBar::saveReadsOnlyTheChangedDocuments() {
+    makeWindow();
+    auto* ed2 = m_window->findChild<DbEdit*>("ed2");
+    TableCursor* dt3 = m_window->findChild<TableCursor*>("dt3");
+    // Another desktop adds a document and renames one before this one saves.
+    m_db->exec(
+        "INSERT INTO file (fileid, depid, catid, fileno, filename) VALUES "
+        "(5, 1, 2, 'B-2', 'b2')");
+    m_db->exec("UPDATE file SET filename = 'b1 改' WHERE fileid = 3");
+
+    test::clickItem(tree(), node({"總務部", "公文", "a1"}));
+    ed2->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), ed2);
+    QTest::keyClick(ed2, Qt::Key_End);
+    test::typeText(ed2, QStringLiteral("y"));
+    test::clickItem(tree(), node({"總務部", "財產"}));
+    QCOMPARE(m_db->value("SELECT filename FROM file WHERE fileid = 1").toString(),
+             QStringLiteral("a1y"));
+    // The rebuild after the save read the three changed rows, not the table, and shows what
+    // a window that reads everything shows.
+    QVERIFY(dt3->keptRowsAtOpen());
+    QCOMPARE(dt3->rowsReadAgainAtOpen(), 3);
+    QVERIFY(node({"總務部", "財產", "b2"}).isValid());
+    QVERIFY(node({"總務部", "財產", "b1 改"}).isValid());
+    QVERIFY(node({"總務部", "公文", "a1y"}).isValid());
+    QPointer<Tfmpaper> fresh = test::addChildWindow<Tfmpaper>(m_area.get());
+    auto* freshTree = fresh->findChild<DocumentTree*>("tv");
+    QCOMPARE(captions(tree()->model()).size(), 8);
+    QCOMPARE(captions(tree()->model()), captions(freshTree->model()));
+    delete fresh;
 }
 
 QTEST_MAIN(TestChangeBar)
