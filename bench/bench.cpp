@@ -29,6 +29,7 @@
 #include "app/fonts.h"
 #include "bench_documents.h"
 #include "bench_find.h"
+#include "bench_history.h"
 #include "bench_import.h"
 #include "bench_postgres.h"
 #include "cursor/datasource.h"
@@ -293,6 +294,7 @@ int main(int argc, char* argv[]) {
 
     // Further figures, warm.
     benchFind(path, out, fastestBare);
+    benchHistory(path, out, fastestBare);
     benchPostgres(path, out);
     benchImport(o.access, out);
     return 0;
