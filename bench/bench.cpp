@@ -33,6 +33,7 @@
 #include "app/fonts.h"
 #include "bench_documents.h"
 #include "bench_find.h"
+#include "bench_history.h"
 #include "bench_import.h"
 #include "bench_postgres.h"
 #include "cursor/datasource.h"
@@ -331,6 +332,7 @@ int main(int argc, char* argv[]) {
     // Further figures, warm.
     if (!o.further) return 0;
     benchFind(path, o.size.documents, out, bareRun);
+    benchHistory(path, out, bareRun());
     benchPostgres(path, out);
     benchImport(o.access, out);
     return 0;

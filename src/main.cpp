@@ -12,6 +12,7 @@
 #include "forms/categorywindow.h"
 #include "forms/departmentwindow.h"
 #include "forms/filetypewindow.h"
+#include "forms/recyclewindow.h"
 #include "register/datamodule.h"
 
 using namespace paper;
@@ -22,6 +23,7 @@ int main(int argc, char* argv[]) {
     registerWindowClass<Tfmfiletype>();
     registerWindowClass<Tfmdep>();
     registerWindowClass<Tfmcat>();
+    registerWindowClass<Tfmrecycle>();
 
     Application app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral(PAPER_APP_ID));

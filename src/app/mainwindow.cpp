@@ -135,6 +135,7 @@ void TfmMain::buildActions() {
     m_acat = makeAction(m_actionList1, "acat", QStringLiteral("文件類別"), images.icon(3));
     m_apaper = makeAction(m_actionList1, "apaper", QStringLiteral("文件管理"), images.icon(4));
     m_acexit = makeAction(m_actionList1, "acexit", QStringLiteral("離開系統"), images.icon(5));
+    m_arecycle = makeAction(m_actionList1, "arecycle", QStringLiteral("資源回收筒"), QIcon());
     // Failures (a class name that is not registered, a child window that cannot open its
     // tables) go to the application-wide handler.
     runGuardedOnTrigger(m_afiletype, this, &TfmMain::afiletypeExecute);
@@ -142,6 +143,7 @@ void TfmMain::buildActions() {
     runGuardedOnTrigger(m_acat, this, &TfmMain::acatExecute);
     runGuardedOnTrigger(m_apaper, this, &TfmMain::apaperExecute);
     runGuardedOnTrigger(m_acexit, this, &TfmMain::acexitExecute);
+    runGuardedOnTrigger(m_arecycle, this, &TfmMain::arecycleExecute);
 }
 
 void TfmMain::buildCommandBars(QWidget* central) {
@@ -185,6 +187,9 @@ void TfmMain::buildMenu() {
 
     m_n1 = m_muMain->addMenu(QStringLiteral("系統"));
     m_n1->setObjectName(QStringLiteral("N1"));
+    m_n3 = m_n1->addAction(m_arecycle->text());
+    m_n3->setObjectName(QStringLiteral("N3"));
+    connect(m_n3, &QAction::triggered, m_arecycle, &QAction::trigger);
     m_n2 = m_n1->addAction(ImageList::list1().icon(43), m_acexit->text());
     m_n2->setObjectName(QStringLiteral("N2"));
     connect(m_n2, &QAction::triggered, m_acexit, &QAction::trigger);
@@ -368,5 +373,7 @@ void TfmMain::acatExecute() { ShowFormByName(QStringLiteral("tfmcat")); }
 void TfmMain::apaperExecute() { ShowFormByName(QStringLiteral("tfmpaper")); }
 
 void TfmMain::acexitExecute() { close(); }
+
+void TfmMain::arecycleExecute() { ShowFormByName(QStringLiteral("tfmrecycle")); }
 
 }  // namespace paper

@@ -52,6 +52,8 @@ public:
     void acatExecute();
     void apaperExecute();
     void acexitExecute();
+    // The recycle bin of deleted rows.
+    void arecycleExecute();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -80,6 +82,7 @@ private:
     QMenuBar* m_muMain = nullptr;
     QMenu* m_n1 = nullptr;
     QAction* m_n2 = nullptr;
+    QAction* m_n3 = nullptr;
     QMenu* m_w1 = nullptr;
     QAction* m_ileHorizontally1 = nullptr;
     QAction* m_ileVertically1 = nullptr;
@@ -91,6 +94,7 @@ private:
     QAction* m_acat = nullptr;
     QAction* m_apaper = nullptr;
     QAction* m_acexit = nullptr;
+    QAction* m_arecycle = nullptr;
     ActionManager* m_actionManager1 = nullptr;
     const QMetaObject* m_fileTypeClass = nullptr;
     bool m_asking = false;

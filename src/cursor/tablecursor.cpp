@@ -19,6 +19,15 @@ namespace {
 
 bool kindsMatch(ColumnKind declared, ColumnKind actual) { return declared == actual; }
 
+// The feed records the changes of the register's four tables only: any other table says
+// "nothing changed" there, so it is read whole every time.
+bool feedRecords(const QString& table) {
+    const QVector<schema::Table>& tables = schema::tables();
+    return std::any_of(tables.cbegin(), tables.cend(), [&](const schema::Table& t) {
+        return t.name.compare(table, Qt::CaseInsensitive) == 0;
+    });
+}
+
 }  // namespace
 
 // Makes a detail follow its master: it is a link on the master's data source.
@@ -314,7 +323,7 @@ void TableCursor::Open() {
             // Taken before the read: a write that comes between only costs a read too many.
             // The feed tells every writer's changes, so with one the cursor's own writes need
             // no counting of their own.
-            if (engine.hasChangeFeed())
+            if (engine.hasChangeFeed() && feedRecords(m_tableName))
                 feedMark = engine.changeMark();
             else
                 mark = engine.writeMark(m_tableName);

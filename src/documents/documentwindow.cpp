@@ -32,9 +32,11 @@
 #include "documents/filechecks.h"
 #include "documents/filedrop.h"
 #include "documents/findbar.h"
+#include "documents/historywindow.h"
 #include "documents/nametooltip.h"
 #include "documents/treeimages.h"
 #include "register/changewatch.h"
+#include "register/connection.h"
 #include "register/datamodule.h"
 #include "support/textwidth.h"
 
@@ -167,6 +169,8 @@ void Tfmpaper::buildCursors() {
     QObject* actionList1 = named(new QObject(this), "ActionList1");
     m_acrun = named(new QAction(QStringLiteral("開啟檔案"), actionList1), "acrun");
     connect(m_acrun, &QAction::triggered, this, guardedHandler([this] { acrunExecute(); }));
+    m_achistory = named(new QAction(QStringLiteral("歷史記錄"), actionList1), "achistory");
+    connect(m_achistory, &QAction::triggered, this, guardedHandler([this] { achistoryExecute(); }));
 }
 
 void Tfmpaper::buildLayout() {
@@ -317,6 +321,10 @@ void Tfmpaper::buildDetailPane(QWidget* pane) {
     m_button1->setGeometry(304, 8, 113, 33);
     m_button1->setFocusPolicy(Qt::TabFocus);
     connect(m_button1, &QPushButton::clicked, this, guardedHandler([this] { Button1Click(); }));
+    m_btHistory = named(new QPushButton(m_achistory->text(), pane), "btHistory");
+    m_btHistory->setGeometry(425, 8, 104, 33);
+    m_btHistory->setFocusPolicy(Qt::TabFocus);
+    connect(m_btHistory, &QPushButton::clicked, m_achistory, &QAction::trigger);
 
     pane->setMinimumSize(m_button2->geometry().right() + 9, m_ed7->geometry().bottom() + 9);
 }
@@ -382,6 +390,26 @@ void Tfmpaper::LocateNode() {
 void Tfmpaper::tvClick() { LocateNode(); }
 
 void Tfmpaper::Button1Click() { m_acrun->trigger(); }
+
+HistoryWindow* Tfmpaper::historyWindow() const { return m_history; }
+
+void Tfmpaper::achistoryExecute() {
+    if (!m_dt3->Active() || m_dt3->RecNo() < 0) return;
+    const Field* fileid = m_dt3->FieldByName(QStringLiteral("fileid"));
+    // A new document not stored yet has no history.
+    if (fileid->IsNull()) return;
+    if (!m_history) {
+        m_history = new HistoryWindow(this);
+        m_history->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    const QString caption =
+        QStringLiteral("%1 %2").arg(m_dt3->FieldByName(QStringLiteral("fileno"))->AsString(),
+                                    m_dt3->FieldByName(QStringLiteral("filename"))->AsString());
+    m_history->showDocument(m_dt3->connection()->engine(), fileid->AsInt64(), caption.trimmed());
+    m_history->show();
+    m_history->raise();
+    m_history->activateWindow();
+}
 
 void Tfmpaper::Button2Click() {
     // The dialog starts at the current document's file when it has one, otherwise at the

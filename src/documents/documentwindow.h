@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include "app/childwindow.h"
 #include "documents/launcher.h"
 #include "documents/noderecord.h"
@@ -28,6 +30,7 @@ class FileChecks;
 class FileDialog;
 class Field;
 class FindBar;
+class HistoryWindow;
 class TableCursor;
 class TreeImages;
 struct DesktopSettings;
@@ -56,6 +59,9 @@ public:
     void dt3AfterPost(paper::TableCursor* dataSet);
     void dt3AfterDelete(paper::TableCursor* dataSet);
     void acrunExecute();
+    // Shows the current document's history in its window.
+    void achistoryExecute();
+    paper::HistoryWindow* historyWindow() const;
     // What the browse button does with the file chosen; also a file dropped on the grid or
     // the detail pane.
     void takeFilePath(const QString& path);
@@ -111,6 +117,9 @@ private:
     paper::TableCursor* m_dt4 = nullptr;
     paper::FileDialog* m_openDialog1 = nullptr;
     QAction* m_acrun = nullptr;
+    QAction* m_achistory = nullptr;
+    QPushButton* m_btHistory = nullptr;
+    QPointer<paper::HistoryWindow> m_history;
 
     // Fields the handlers read.
     paper::Field* m_dt3filetypeid = nullptr;

@@ -148,7 +148,7 @@ bool DesktopSettings::addFrom(const QString& iniFile) {
 }
 
 void DesktopSettings::addFromText(const QString& text) {
-    enum class Section { Other, Paths, Programs } section = Section::Other;
+    enum class Section { Other, Paths, Programs, History } section = Section::Other;
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
@@ -159,10 +159,21 @@ void DesktopSettings::addFromText(const QString& text) {
             const QString name = line.mid(1, line.size() - 2).trimmed().toLower();
             section = name == QLatin1String("paths")      ? Section::Paths
                       : name == QLatin1String("programs") ? Section::Programs
+                      : name == QLatin1String("history")  ? Section::History
                                                           : Section::Other;
             continue;
         }
         if (section == Section::Other) continue;
+        if (section == Section::History) {
+            // days = N, a whole number of at least one; anything else leaves the default.
+            const qsizetype equals = line.indexOf(QLatin1Char('='));
+            if (equals < 0 || line.left(equals).trimmed().toLower() != QLatin1String("days"))
+                continue;
+            bool number = false;
+            const int days = line.mid(equals + 1).trimmed().toInt(&number);
+            if (number && days > 0) historyDays = days;
+            continue;
+        }
         const std::optional<PathMap::Mapping> pair = PathMap::parse(line);
         if (!pair) continue;
         if (section == Section::Paths)
@@ -176,6 +187,7 @@ void DesktopSettings::add(const DesktopSettings& other) {
     for (const PathMap::Mapping& m : other.paths.mappings()) paths.add(m.prefix, m.folder);
     for (auto it = other.programs.begin(); it != other.programs.end(); ++it)
         programs.insert(it.key(), it.value());
+    if (other.historyDays) historyDays = other.historyDays;
 }
 
 }  // namespace paper

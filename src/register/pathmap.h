@@ -52,11 +52,15 @@ private:
     QVector<Mapping> m_mappings;
 };
 
-// What paper.ini tells about this desktop: [paths] (stored prefix = folder here) and
-// [programs] (type name = the program that opens that type here).
+// What paper.ini tells about this desktop: [paths] (stored prefix = folder here),
+// [programs] (type name = the program that opens that type here) and [history] (days = how
+// many days back the recycle bin lists deleted rows).
 struct DesktopSettings {
+    static constexpr int kRecycleDays = 30;
+
     PathMap paths;
     QHash<QString, QString> programs;
+    std::optional<int> historyDays;
 
     // Adds the two sections of an ini file, replacing what names the same prefix or type;
     // a file that is not there adds nothing. False when it is there but cannot be read.
@@ -66,6 +70,7 @@ struct DesktopSettings {
     void add(const DesktopSettings& other);
     // The program for documents of the type on this desktop; empty when paper.ini names none.
     QString programFor(const QString& typeName) const { return programs.value(typeName.trimmed()); }
+    int recycleDays() const { return historyDays.value_or(kRecycleDays); }
 };
 
 }  // namespace paper

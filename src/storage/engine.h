@@ -165,6 +165,17 @@ public:
         Q_UNUSED(mark);
         return {};
     }
+
+    // ---- the history (a register with the program's own tables) ----
+    // True when the register records who changed what.
+    virtual bool hasHistory() const { return false; }
+    // Runs a statement of the program's own text over the register's own tables, its values
+    // bound as $1, $2, ... on every engine; returns the rows it gives (integers, texts, blobs).
+    virtual RowStore query(const QString& sql, const Row& values = {}) {
+        Q_UNUSED(sql);
+        Q_UNUSED(values);
+        return RowStore();
+    }
 };
 
 }  // namespace paper

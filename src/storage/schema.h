@@ -9,6 +9,9 @@
 namespace paper::schema {
 
 struct Column {
+    Column(QString name, ColumnKind kind, int width = 0, QString label = {})
+        : name(std::move(name)), kind(kind), width(width), label(std::move(label)) {}
+
     QString name;
     ColumnKind kind;
     int width = 0;  // characters, for Text

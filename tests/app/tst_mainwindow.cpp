@@ -285,7 +285,10 @@ void TestMainWindow::menus() {
     QCOMPARE(w1->title(), QStringLiteral("視窗(&w)"));
     QAction* n2 = action("N2");
     QVERIFY(n2);
-    QCOMPARE(n1->actions(), QList<QAction*>{n2});
+    QAction* n3 = action("N3");
+    QVERIFY(n3);
+    QCOMPARE(n1->actions(), (QList<QAction*>{n3, n2}));
+    QCOMPARE(n3->text(), QStringLiteral("資源回收筒"));
     QCOMPARE(n2->text(), QStringLiteral("離開系統"));
     QVERIFY(!n2->icon().isNull());
     QCOMPARE(w1->actions().size(), 2);

@@ -215,6 +215,7 @@ private slots:
     void feedThatCannotAnswerMeansAFullRead();
     void roomOfDeletedRowsIsGivenBackByAFullRead();
     void registerWithoutTheFeedReadsWhole();
+    void tableTheFeedDoesNotRecordIsReadWhole();
 };
 
 void TestFeedRereads::reopenReadsOnlyTheChanges_data() {
@@ -369,6 +370,30 @@ void TestFeedRereads::registerWithoutTheFeedReadsWhole() {
     QVERIFY2(holdsWhatAFullReadGives(dt3, db, QStringLiteral("filename"), &difference),
              qPrintable(difference));
     QCOMPARE(dt3.FieldByName(QStringLiteral("filename"))->AsString(), QStringLiteral("甲"));
+}
+
+void TestFeedRereads::tableTheFeedDoesNotRecordIsReadWhole() {
+    // The feed has nothing on a table beside the four: another connection's row still shows.
+    TestDb db;
+    fill(db, 0);
+    db.exec(
+        db.backend() == Backend::Postgres
+            ? QStringLiteral("CREATE TABLE notes (noteid serial PRIMARY KEY, txt varchar(20))")
+            : QStringLiteral("CREATE TABLE notes (noteid INTEGER PRIMARY KEY, txt VARCHAR(20))"));
+    db.exec(QStringLiteral("INSERT INTO notes (txt) VALUES ('一')"));
+    TableCursor notes;
+    notes.setConnection(db.connection());
+    notes.setTableName(QStringLiteral("notes"));
+    notes.addField(QStringLiteral("noteid"), ColumnKind::AutoKey);
+    notes.addField(QStringLiteral("txt"), ColumnKind::Text, 20);
+    QVERIFY(db.connection()->engine().hasChangeFeed());
+    notes.Open();
+    QCOMPARE(notes.RecordCount(), 1);
+    db.exec(QStringLiteral("INSERT INTO notes (txt) VALUES ('二')"));
+    notes.Close();
+    notes.Open();
+    QCOMPARE(notes.RecordCount(), 2);
+    QCOMPARE(notes.rowsReadAgainAtOpen(), -1);
 }
 
 QTEST_GUILESS_MAIN(TestFeedRereads)

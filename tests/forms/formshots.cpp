@@ -1,9 +1,12 @@
 // Pictures of the three reference data windows for the documentation, taken offscreen:
 //     formshots <folder holding paper.mdb> <output folder>
-// writes depwindow.png, catwindow.png, filetypewindow.png and conflictdialog.png.
+// writes depwindow.png, catwindow.png, filetypewindow.png, conflictdialog.png, and from a copy
+// of the register with history and a few changes, historywindow.png and recyclewindow.png.
 
 #include <QDir>
+#include <QFile>
 #include <QMdiArea>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 
@@ -13,10 +16,13 @@
 #include "app/conflictdialog.h"
 #include "app/errorbox.h"
 #include "app/fonts.h"
+#include "documents/historywindow.h"
 #include "forms/categorywindow.h"
 #include "forms/departmentwindow.h"
 #include "forms/filetypewindow.h"
+#include "forms/recyclewindow.h"
 #include "register/datamodule.h"
+#include "register/registercopy.h"
 
 using namespace paper;
 
@@ -79,6 +85,36 @@ int main(int argc, char** argv) {
     dialog.show();
     QTest::qWait(50);
     const bool dialogSaved = dialog.grab().save(out.filePath(QStringLiteral("conflictdialog.png")));
+
+    // The history of a document changed twice, and the recycle bin after two deletes, on a
+    // copy of the register.
+    QTemporaryDir copy;
+    const QString file = copy.filePath(QStringLiteral("paper.mdb"));
+    bool historySaved = false, binSaved = false;
+    if (QFile::copy(QDir(QString::fromLocal8Bit(argv[1])).filePath(QStringLiteral("paper.mdb")),
+                    file)) {
+        registercopy::upgrade(file);
+        module.con1()->Close();
+        module.con1()->setConnectionString(Tdm1::connectionStringFor(copy.path()));
+        Engine& engine = module.con1()->engine();
+        const RowStore files = engine.readAll(QStringLiteral("file"), {QStringLiteral("fileid")});
+        const qint64 first = files.integer(0, 0);
+        engine.update(QStringLiteral("file"), QStringLiteral("fileid"), first,
+                      {QStringLiteral("filepath"), QStringLiteral("filememo")},
+                      {QStringLiteral("/srv/office/總務/採購計畫.odt"),
+                       QStringLiteral("每年一月與七月更新")});
+        engine.update(QStringLiteral("file"), QStringLiteral("fileid"), first,
+                      {QStringLiteral("filename")}, {QStringLiteral("年度採購計畫（修訂）")});
+        engine.remove(QStringLiteral("file"), QStringLiteral("fileid"), files.integer(1, 0));
+        engine.remove(QStringLiteral("file"), QStringLiteral("fileid"), files.integer(2, 0));
+        HistoryWindow history;
+        history.showDocument(engine, first, QStringLiteral("A-001 年度採購計畫（修訂）"));
+        history.show();
+        QTest::qWait(50);
+        historySaved = history.grab().save(out.filePath(QStringLiteral("historywindow.png")));
+        binSaved = shoot<Tfmrecycle>(area, out.filePath(QStringLiteral("recyclewindow.png")));
+    }
     dm1 = nullptr;
-    return ok && dialogSaved && Application::failureCount() == 0 ? 0 : 1;
+    return ok && dialogSaved && historySaved && binSaved && Application::failureCount() == 0 ? 0
+                                                                                             : 1;
 }

@@ -140,6 +140,7 @@ void TestPathMap::laterMappingOfTheSamePrefixReplaces() {
 
 void TestPathMap::iniSections() {
     DesktopSettings settings;
+    QCOMPARE(settings.recycleDays(), 30);
     settings.addFromText(
         QStringLiteral("; paths of the old office\r\n"
                        "[database]\r\n"
@@ -150,7 +151,17 @@ void TestPathMap::iniSections() {
                        "\\\\server\\share = /mnt/share\r\n"
                        "a line without a sign\r\n"
                        "[programs]\r\n"
-                       "Word 文件 = /usr/bin/libreoffice\r\n"));
+                       "Word 文件 = /usr/bin/libreoffice\r\n"
+                       "[History]\r\n"
+                       "days = 90\r\n"
+                       "weeks = 2\r\n"));
+    QCOMPARE(settings.recycleDays(), 90);
+    // Not a whole number of days: the setting stays as it was.
+    for (const char* bad :
+         {"[history]\ndays = 0\n", "[history]\ndays = drei\n", "[history]\ndays = 1.5\n"}) {
+        settings.addFromText(QString::fromUtf8(bad));
+        QCOMPARE(settings.recycleDays(), 90);
+    }
     QCOMPARE(settings.paths.mappings().size(), 2);
     QCOMPARE(settings.paths.toLocal("D:\\a.doc"), QStringLiteral("/srv/office/D/a.doc"));
     QCOMPARE(settings.paths.toLocal("\\\\server\\share\\b"), QStringLiteral("/mnt/share/b"));
@@ -189,7 +200,8 @@ void TestPathMap::iniBesideADatabaseUrl() {
 void TestPathMap::usersOwnIniComesLast() {
     QTemporaryDir program, config;
     write(program.filePath("paper.ini"),
-          "[paths]\nD:\\ = /srv/office/D\nE:\\ = /srv/office/E\n[programs]\n其他 = /usr/bin/a\n");
+          "[paths]\nD:\\ = /srv/office/D\nE:\\ = /srv/office/E\n[programs]\n其他 = /usr/bin/a\n"
+          "[history]\ndays=60\n");
     write(config.filePath("paper.ini"),
           "[paths]\nd:\\ = /home/me/D\n[programs]\n其他 = /usr/bin/b\n");
     RegisterLocation where = RegisterLocation::inFolder(program.path());
@@ -198,6 +210,7 @@ void TestPathMap::usersOwnIniComesLast() {
     QCOMPARE(where.desktop().paths.toLocal("D:\\x"), QStringLiteral("/home/me/D/x"));
     QCOMPARE(where.desktop().paths.toLocal("E:\\x"), QStringLiteral("/srv/office/E/x"));
     QCOMPARE(where.desktop().programFor(QStringLiteral("其他")), QStringLiteral("/usr/bin/b"));
+    QCOMPARE(where.desktop().recycleDays(), 60);
 }
 
 QTEST_GUILESS_MAIN(TestPathMap)

@@ -11,6 +11,7 @@
 #include "forms/categorywindow.h"
 #include "forms/departmentwindow.h"
 #include "forms/filetypewindow.h"
+#include "forms/recyclewindow.h"
 
 namespace paper::test {
 
@@ -19,6 +20,7 @@ inline TfmMain* showProgramMainWindow() {
     registerWindowClass<Tfmfiletype>();
     registerWindowClass<Tfmdep>();
     registerWindowClass<Tfmcat>();
+    registerWindowClass<Tfmrecycle>();
     auto* main = new TfmMain;
     main->setFileTypeWindowClass(&Tfmfiletype::staticMetaObject);
     main->showAtStart();

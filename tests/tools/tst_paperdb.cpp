@@ -203,7 +203,7 @@ private slots:
         for (const QString& line : commands.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             names << line.simplified().section(QLatin1Char(' '), 0, 0);
         for (const char* expected : {"init", "check", "stats", "export", "backup", "missing",
-                                     "relink", "copy", "import", "upgrade"})
+                                     "relink", "copy", "import", "upgrade", "history", "prune"})
             QVERIFY2(names.contains(QLatin1String(expected)), expected);
         QVERIFY(r.out.contains(QStringLiteral("or the postgresql:// URL")));
 

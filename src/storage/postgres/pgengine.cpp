@@ -255,6 +255,9 @@ void PgEngine::findOwnTables() {
         QStringLiteral("SELECT to_regclass($1) IS NOT NULL AND to_regclass($2) IS NOT NULL"),
         {quoted(owntables::kFeed), quoted(owntables::kChange)});
     m_hasFeed = own.rowCount() == 1 && own.integer(0, 0) != 0;
+    const RowStore history = execute(QStringLiteral("SELECT to_regclass($1) IS NOT NULL"),
+                                     {quoted(owntables::kHistory)});
+    m_hasHistory = history.rowCount() == 1 && history.integer(0, 0) != 0;
     m_feedIdentity.clear();
 }
 

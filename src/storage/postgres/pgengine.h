@@ -50,6 +50,10 @@ public:
     bool hasChangeFeed() const override { return m_conn && m_hasFeed; }
     QByteArray changeMark() override;
     TableChanges changesSince(const QString& table, const QByteArray& mark) override;
+    bool hasHistory() const override { return m_conn && m_hasHistory; }
+    RowStore query(const QString& sql, const Row& values = {}) override {
+        return execute(sql, values);
+    }
     // Looks again for the register's own tables (after they were added on this connection).
     void findOwnTables();
 
@@ -100,6 +104,7 @@ private:
 
     pg_conn* m_conn = nullptr;
     bool m_hasFeed = false;
+    bool m_hasHistory = false;
     quint64 m_opens = 0;
     QString m_feedIdentity;  // the register, server and database the feed's marks belong to
     QString m_url;

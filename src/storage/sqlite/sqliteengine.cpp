@@ -366,6 +366,41 @@ void SqliteEngine::bind(sqlite3_stmt* stmt, int index, const QVariant& value) {
     if (bindValue(stmt, index, value, bytes, BoundBytes::Copied, isoDate) != SQLITE_OK) fail();
 }
 
+RowStore SqliteEngine::query(const QString& sql, const Row& values) {
+    requireOpen();
+    // $n is written as ?n here: the same text serves both engines.
+    static const QRegularExpression dollar(QStringLiteral("\\$(\\d+)"));
+    Statement stmt(*this, QString(sql).replace(dollar, QStringLiteral("?\\1")));
+    for (int i = 0; i < values.size(); ++i) bind(stmt.get(), i + 1, values.at(i));
+    sqlite3_stmt* s = stmt.get();
+    const int n = sqlite3_column_count(s);
+    RowStore rows(n);
+    while (stmt.step()) {
+        rows.beginRow();
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(s, i)) {
+                case SQLITE_INTEGER:
+                    rows.putInteger(sqlite3_column_int64(s, i));
+                    break;
+                case SQLITE_FLOAT:
+                    rows.putReal(sqlite3_column_double(s, i));
+                    break;
+                case SQLITE_TEXT:
+                    rows.putText(reinterpret_cast<const char*>(sqlite3_column_text(s, i)),
+                                 sqlite3_column_bytes(s, i));
+                    break;
+                case SQLITE_BLOB:
+                    rows.putBlob(sqlite3_column_blob(s, i), sqlite3_column_bytes(s, i));
+                    break;
+                default:
+                    rows.putNull();
+                    break;
+            }
+        }
+    }
+    return rows;
+}
+
 RowStore SqliteEngine::readAll(const QString& table, const QStringList& columns) {
     RowStore rows;
     readAllInto(table, columns, rows);

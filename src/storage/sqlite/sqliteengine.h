@@ -51,6 +51,8 @@ public:
     bool hasChangeFeed() const override { return m_db && m_hasFeed; }
     QByteArray changeMark() override;
     TableChanges changesSince(const QString& table, const QByteArray& mark) override;
+    bool hasHistory() const override { return m_db && m_hasHistory; }
+    RowStore query(const QString& sql, const Row& values = {}) override;
     // Looks again for the register's own tables (after they were added on this connection).
     void findOwnTables();
     // Runs statements of the program's own text, without values (schema, tools).
