@@ -12,6 +12,9 @@
 #include "timer.h"
 
 using namespace paper;
+using paper::bench::Figure;
+using paper::bench::printFigure;
+using paper::bench::Runs;
 using paper::bench::Timer;
 
 namespace {
@@ -57,30 +60,29 @@ void benchHistory(const QString& dbPath, QTextStream& out, double bareReadMs) {
     if (keys.rowCount() == 0) return;
     const qint64 sizeBefore = fileBytes(*with);
 
-    double bestWithout = 1e300, bestWith = 1e300;
+    Runs postsWithout, postsWith;
     for (int round = 0; round < kRounds; ++round) {
-        bestWithout = std::min(bestWithout, postRound(*without, keys, round));
-        bestWith = std::min(bestWith, postRound(*with, keys, round));
+        postsWithout.add(postRound(*without, keys, round), bareReadMs);
+        postsWith.add(postRound(*with, keys, round), bareReadMs);
     }
-    printFigure(out, QStringLiteral("post a document, register without history"), bestWithout,
-                bareReadMs);
-    printFigure(out, QStringLiteral("post a document, register with history"), bestWith,
-                bareReadMs);
-    out << "  post with history / without: " << QString::number(bestWith / bestWithout, 'f', 2)
-        << "\n";
+    const Figure noHistory = postsWithout.typical(), recorded = postsWith.typical();
+    printFigure(out, QStringLiteral("post a document, register without history"), noHistory);
+    printFigure(out, QStringLiteral("post a document, register with history"), recorded);
+    out << "  post with history / without (medians): "
+        << QString::number(recorded.ms / noHistory.ms, 'f', 2) << "\n";
 
     // One document's history, as its window reads it.
     History history(*with);
     const qint64 key = keys.integer(0, 0);
-    double bestRead = 1e300;
+    Runs reads;
     int entries = 0;
     for (int i = 0; i < 20; ++i) {
         Timer timer;
         entries = int(history.ofRow(QStringLiteral("file"), key).size());
-        bestRead = std::min(bestRead, timer.ms());
+        reads.add(timer.ms(), bareReadMs);
     }
-    printFigure(out, QStringLiteral("history of one document (%1 entries)").arg(entries), bestRead,
-                bareReadMs);
+    printFigure(out, QStringLiteral("history of one document (%1 entries)").arg(entries),
+                reads.typical());
 
     const qint64 rows =
         with->query(QStringLiteral("SELECT count(*) FROM paper_history")).integer(0, 0);
