@@ -19,7 +19,8 @@ bool NameToolTip::cut(const QAbstractItemView* view, const QModelIndex& index) {
 }
 
 bool NameToolTip::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_view->viewport() || event->type() != QEvent::ToolTip)
+    // The type first: the view may be half destroyed when its viewport's last events come.
+    if (event->type() != QEvent::ToolTip || watched != m_view->viewport())
         return QObject::eventFilter(watched, event);
     auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = m_view->indexAt(help->pos());
