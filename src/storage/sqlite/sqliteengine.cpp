@@ -83,6 +83,32 @@ private:
     bool m_own;
 };
 
+// One column of the current row into the store, by the type SQLite holds it in.
+static inline void putColumn(RowStore& rows, sqlite3_stmt* s, int i) {
+    switch (sqlite3_column_type(s, i)) {
+        case SQLITE_INTEGER:
+            rows.putInteger(sqlite3_column_int64(s, i));
+            break;
+        case SQLITE_FLOAT:
+            rows.putReal(sqlite3_column_double(s, i));
+            break;
+        case SQLITE_TEXT: {
+            // The text first: asking for the size before it would measure another form.
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+            rows.putText(text, sqlite3_column_bytes(s, i));
+            break;
+        }
+        case SQLITE_BLOB: {
+            const void* data = sqlite3_column_blob(s, i);
+            rows.putBlob(data, sqlite3_column_bytes(s, i));
+            break;
+        }
+        default:
+            rows.putNull();
+            break;
+    }
+}
+
 SqliteEngine::SqliteEngine() = default;
 
 SqliteEngine::~SqliteEngine() { close(); }
@@ -377,26 +403,7 @@ RowStore SqliteEngine::query(const QString& sql, const Row& values) {
     RowStore rows(n);
     while (stmt.step()) {
         rows.beginRow();
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(s, i)) {
-                case SQLITE_INTEGER:
-                    rows.putInteger(sqlite3_column_int64(s, i));
-                    break;
-                case SQLITE_FLOAT:
-                    rows.putReal(sqlite3_column_double(s, i));
-                    break;
-                case SQLITE_TEXT:
-                    rows.putText(reinterpret_cast<const char*>(sqlite3_column_text(s, i)),
-                                 sqlite3_column_bytes(s, i));
-                    break;
-                case SQLITE_BLOB:
-                    rows.putBlob(sqlite3_column_blob(s, i), sqlite3_column_bytes(s, i));
-                    break;
-                default:
-                    rows.putNull();
-                    break;
-            }
-        }
+        for (int i = 0; i < n; ++i) putColumn(rows, s, i);
     }
     return rows;
 }
@@ -429,29 +436,7 @@ void SqliteEngine::readAllInto(const QString& table, const QStringList& columns,
         // Once a sample of rows is in, size the buffer for the whole table.
         if (rows.beginRow() == 256 && expected > 512 && !sized)
             rows.reserveBytes(qsizetype(double(rows.byteCount()) / 256.0 * double(expected) * 1.1));
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(s, i)) {
-                case SQLITE_INTEGER:
-                    rows.putInteger(sqlite3_column_int64(s, i));
-                    break;
-                case SQLITE_FLOAT:
-                    rows.putReal(sqlite3_column_double(s, i));
-                    break;
-                case SQLITE_TEXT: {
-                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-                    rows.putText(text, sqlite3_column_bytes(s, i));
-                    break;
-                }
-                case SQLITE_BLOB: {
-                    const void* data = sqlite3_column_blob(s, i);
-                    rows.putBlob(data, sqlite3_column_bytes(s, i));
-                    break;
-                }
-                default:
-                    rows.putNull();
-                    break;
-            }
-        }
+        for (int i = 0; i < n; ++i) putColumn(rows, s, i);
     }
 }
 
