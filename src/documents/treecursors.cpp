@@ -109,7 +109,10 @@ void TreeCursors::rebuild(DocumentNodes& nodes) {
         throw;
     }
     bool patched = false;
-    if (!mastersRead && m_changesKnown && m_nodeCount >= 0 && nodes.count() == m_nodeCount) {
+    // Departments and categories opened again since (also by someone else) may have changed.
+    const bool mastersKept = !mastersRead && m_dt1->opens() == m_masterOpens.first &&
+                             m_dt2->opens() == m_masterOpens.second;
+    if (mastersKept && m_changesKnown && m_nodeCount >= 0 && nodes.count() == m_nodeCount) {
         try {
             patched = patch(nodes);
         } catch (...) {
@@ -130,58 +133,45 @@ void TreeCursors::rebuild(DocumentNodes& nodes) {
     m_nodeCount = nodes.count();
     m_changesKnown = true;
     m_opensSeen = m_dt3->opens();
+    m_masterOpens = {m_dt1->opens(), m_dt2->opens()};
 }
 
 bool TreeCursors::patch(DocumentNodes& nodes) {
     // The names of the documents built again are added to the names; a build starts afresh.
     if (nodes.unusedNameBytes() > nodes.nameBytes() / 2) return false;
-    const Field* depid = m_dt1->FieldByName(QStringLiteral("depid"));
-    const Field* depname = m_dt1->FieldByName(QStringLiteral("depname"));
-    const Field* catid = m_dt2->FieldByName(QStringLiteral("catid"));
-    const Field* catname = m_dt2->FieldByName(QStringLiteral("catname"));
 
-    // The departments and categories must be the tree's, one for one: the walk of build,
-    // without the documents.
+    // Departments and categories are not read again while the cursors stay open: the tree's
+    // are theirs. (Walking them with the cursors would cost a move of the category cursor per
+    // category, most of a build.)
     struct Category {
         int node;
         int depRow, catRow;
-        int documents;
+        qint64 depid, catid;
         bool changed;
     };
     std::vector<Category> categories;
-    size_t master = 0;
-    const auto next = [&](NodeKind kind, qint64 id, QByteArrayView name, int parent) {
-        if (master >= m_masterNodes.size()) return DocumentNodes::None;
-        const int node = m_masterNodes[master++];
-        const bool same = nodes.contains(node) && nodes.kind(node) == kind &&
-                          nodes.id(node) == id && nodes.parent(node) == parent &&
-                          nodes.nameUtf8(node) == name;
-        return same ? node : DocumentNodes::None;
-    };
-    m_dt1->First();
-    for (int depRow = 0; !m_dt1->Eof(); ++depRow) {
-        const int dep =
-            next(NodeKind::Dep, depid->AsInt64(), m_dt1->fieldUtf8(depname), DocumentNodes::None);
-        if (dep == DocumentNodes::None) return false;
-        m_dt2->First();
-        for (int catRow = 0; !m_dt2->Eof(); ++catRow) {
-            const int cat = next(NodeKind::Cat, catid->AsInt64(), m_dt2->fieldUtf8(catname), dep);
-            if (cat == DocumentNodes::None) return false;
-            categories.push_back({cat, depRow, catRow, m_dt3->RecordCount(), false});
-            m_dt2->Next();
+    categories.reserve(m_masterNodes.size());
+    int dep = DocumentNodes::None, depRow = -1;
+    for (const MasterNode& master : m_masterNodes) {
+        if (!nodes.contains(master.node)) return false;
+        if (nodes.kind(master.node) == NodeKind::Dep) {
+            dep = master.node;
+            depRow = master.row;
+        } else if (nodes.kind(master.node) != NodeKind::Cat || dep == DocumentNodes::None ||
+                   nodes.parent(master.node) != dep) {
+            return false;
+        } else {
+            categories.push_back(
+                {master.node, depRow, master.row, nodes.id(dep), nodes.id(master.node), false});
         }
-        m_dt1->Next();
     }
-    if (master != m_masterNodes.size()) return false;
 
     // The categories the changed documents are in now, and those they were in.
     std::sort(m_changedCategories.begin(), m_changedCategories.end());
-    for (Category& category : categories) {
-        const std::pair<qint64, qint64> key{nodes.id(nodes.parent(category.node)),
-                                            nodes.id(category.node)};
+    for (Category& category : categories)
         category.changed =
-            std::binary_search(m_changedCategories.cbegin(), m_changedCategories.cend(), key);
-    }
+            std::binary_search(m_changedCategories.cbegin(), m_changedCategories.cend(),
+                               std::pair<qint64, qint64>{category.depid, category.catid});
     if (!m_changedKeys.empty()) {
         std::sort(m_changedKeys.begin(), m_changedKeys.end());
         const qint64 lowest = m_changedKeys.front(), highest = m_changedKeys.back();
@@ -198,29 +188,29 @@ bool TreeCursors::patch(DocumentNodes& nodes) {
             it->changed = true;
         }
     }
-    int changed = 0;
-    for (const Category& category : categories) {
-        if (category.changed)
-            ++changed;
-        else if (nodes.childCount(category.node) != category.documents)
-            return false;  // changed without being told
-    }
-    if (changed > kMostChangedCategories) return false;
+    if (std::count_if(categories.cbegin(), categories.cend(),
+                      [](const Category& c) { return c.changed; }) > kMostChangedCategories)
+        return false;
 
     // From the last, so that the nodes of the categories before stay where they are.
+    const Field* depid = m_dt1->FieldByName(QStringLiteral("depid"));
+    const Field* catid = m_dt2->FieldByName(QStringLiteral("catid"));
     for (auto it = categories.rbegin(); it != categories.rend(); ++it) {
         if (!it->changed) continue;
         m_dt1->First();
         m_dt1->MoveBy(it->depRow);
         m_dt2->First();
         m_dt2->MoveBy(it->catRow);
+        if (m_dt1->Eof() || m_dt2->Eof() || depid->AsInt64() != it->depid ||
+            catid->AsInt64() != it->catid)
+            return false;
         const int documents = m_dt3->RecordCount();
         const int shift = documents - nodes.childCount(it->node);
         if (!nodes.replaceChildren(it->node, NodeKind::File, documents)) return false;
         fillDocuments(nodes, it->node + 1);
         if (shift != 0)
-            for (int& node : m_masterNodes)
-                if (node > it->node) node += shift;
+            for (MasterNode& master : m_masterNodes)
+                if (master.node > it->node) master.node += shift;
     }
     // Where the walk of build leaves the cursors.
     m_dt1->Last();
@@ -237,15 +227,15 @@ void TreeCursors::walkCategories(DocumentNodes& nodes,
     const Field* catname = m_dt2->FieldByName(QStringLiteral("catname"));
     m_masterNodes.clear();
     m_dt1->First();
-    while (!m_dt1->Eof()) {
+    for (int depRow = 0; !m_dt1->Eof(); ++depRow) {
         const int dep = nodes.addNode(NodeKind::Dep, depid->AsInt64(), m_dt1->fieldUtf8(depname),
                                       DocumentNodes::None, TreeImages::Folder);
-        m_masterNodes.push_back(dep);
+        m_masterNodes.push_back({dep, depRow});
         m_dt2->First();
-        while (!m_dt2->Eof()) {
+        for (int catRow = 0; !m_dt2->Eof(); ++catRow) {
             const int cat = nodes.addNode(NodeKind::Cat, catid->AsInt64(),
                                           m_dt2->fieldUtf8(catname), dep, TreeImages::Folder);
-            m_masterNodes.push_back(cat);
+            m_masterNodes.push_back({cat, catRow});
             eachCategory(cat);
             m_dt2->Next();
         }

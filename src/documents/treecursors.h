@@ -82,9 +82,15 @@ private:
     std::vector<int, LargeAllocator<int>> m_nodeOfRow;
 
     // What a patch starts from: the department and category nodes of the tree made last, in
-    // its order, and how many nodes it had; none when it is not whole.
-    std::vector<int> m_masterNodes;
+    // its order, each with its row in dt1 or among its department's rows in dt2; how many
+    // nodes it had (none when it is not whole); how often dt1 and dt2 had been opened then.
+    struct MasterNode {
+        int node;
+        int row;
+    };
+    std::vector<MasterNode> m_masterNodes;
     int m_nodeCount = -1;
+    std::pair<quint64, quint64> m_masterOpens;
     bool m_patched = false;
     // Documents changed since then, as dt3's opens by this class told: their keys, and the
     // department and category each is in now. Opened elsewhere or read whole: no patch.
