@@ -1,7 +1,13 @@
 #pragma once
 
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVector>
+
+namespace paper {
+class Engine;
+}
 
 namespace paper::owntables {
 
@@ -30,5 +36,16 @@ QString desktopUserName();
 
 // The key column of one of the four tables.
 QString keyColumnOf(const QString& table);
+// The name the feed and the history record a table by: the name of one of the four tables,
+// matched regardless of case as a file matches names; empty for any other table, whose
+// changes they do not record.
+QString recordedName(const QString& table);
+
+// Each own table's name and the columns it must have for the program to use it.
+using Shapes = QVector<QPair<QString, QStringList>>;
+// The own tables of these shapes that the register lacks. Throws DbError when the register is
+// not a document register or a table of an own table's name is not the program's; it only
+// looks, so a refusal has changed nothing.
+QStringList missingTables(Engine& engine, const Shapes& shapes);
 
 }  // namespace paper::owntables
