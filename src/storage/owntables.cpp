@@ -32,10 +32,18 @@ QString recordedName(const QString& table) {
     return {};
 }
 
-QStringList missingTables(Engine& engine, const Shapes& shapes) {
+QStringList missingTables(Engine& engine, const QStringList& changeColumns) {
     if (const QStringList problems = schema::check(engine); !problems.isEmpty())
         throw DbError(QStringLiteral("Not a document register (%1); nothing was changed.")
                           .arg(problems.join(QLatin1String("; "))));
+    // The columns each own table must have for the program to use it.
+    const QVector<QPair<QString, QStringList>> shapes = {
+        {kFeed, {QStringLiteral("register"), QStringLiteral("pruned_below")}},
+        {kChange, QStringList{QStringLiteral("id"), QStringLiteral("tbl"), QStringLiteral("key"),
+                              QStringLiteral("op")} +
+                      changeColumns},
+        {kHistory, kHistoryColumns},
+    };
     QStringList missing;
     for (const auto& [name, columns] : shapes) {
         if (!engine.hasTable(name)) {

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QPair>
 #include <QString>
 #include <QStringList>
-#include <QVector>
 
 namespace paper {
 class Engine;
@@ -41,11 +39,10 @@ QString keyColumnOf(const QString& table);
 // changes they do not record.
 QString recordedName(const QString& table);
 
-// Each own table's name and the columns it must have for the program to use it.
-using Shapes = QVector<QPair<QString, QStringList>>;
-// The own tables of these shapes that the register lacks. Throws DbError when the register is
-// not a document register or a table of an own table's name is not the program's; it only
-// looks, so a refusal has changed nothing.
-QStringList missingTables(Engine& engine, const Shapes& shapes);
+// The own tables that the register lacks; the feed's table has the engine's changeColumns
+// beside id, tbl, key and op. Throws DbError when the register is not a document register or
+// a table of an own table's name is not the program's; it only looks, so a refusal has
+// changed nothing.
+QStringList missingTables(Engine& engine, const QStringList& changeColumns = {});
 
 }  // namespace paper::owntables

@@ -18,18 +18,6 @@ QStringList presentTables(PgEngine& engine) {
 
 namespace {
 
-// The columns each own table must have for the program to use it.
-const owntables::Shapes& ownShapes() {
-    static const owntables::Shapes shapes = {
-        {owntables::kFeed, {QStringLiteral("register"), QStringLiteral("pruned_below")}},
-        {owntables::kChange,
-         {QStringLiteral("id"), QStringLiteral("xid"), QStringLiteral("tbl"), QStringLiteral("key"),
-          QStringLiteral("op")}},
-        {owntables::kHistory, owntables::kHistoryColumns},
-    };
-    return shapes;
-}
-
 QString ownTableStatements(const QString& name) {
     if (name == owntables::kFeed)
         return QStringLiteral(
@@ -88,7 +76,7 @@ bool roleReady(PgEngine& engine) {
 
 QStringList addOwnTables(PgEngine& engine) {
     // Everything is looked at before anything is made: a refusal changes nothing.
-    const QStringList missingTables = owntables::missingTables(engine, ownShapes());
+    const QStringList missingTables = owntables::missingTables(engine, {QStringLiteral("xid")});
     const RowStore function =
         engine.execute(QStringLiteral("SELECT to_regprocedure('paper_record()') IS NOT NULL"));
     const bool hasFunction = function.integer(0, 0) != 0;

@@ -51,17 +51,6 @@ void createDatabase(const QString& path) {
 
 namespace {
 
-const owntables::Shapes& ownShapes() {
-    static const owntables::Shapes shapes = {
-        {owntables::kFeed, {QStringLiteral("register"), QStringLiteral("pruned_below")}},
-        {owntables::kChange,
-         {QStringLiteral("id"), QStringLiteral("tbl"), QStringLiteral("key"),
-          QStringLiteral("op")}},
-        {owntables::kHistory, owntables::kHistoryColumns},
-    };
-    return shapes;
-}
-
 QString ownTableStatements(const QString& name) {
     if (name == owntables::kFeed)
         return QStringLiteral(
@@ -115,7 +104,7 @@ QString triggerStatement(const Table& t, const QString& op) {
 }  // namespace
 
 QStringList addOwnTables(SqliteEngine& engine) {
-    const QStringList missingTables = owntables::missingTables(engine, ownShapes());
+    const QStringList missingTables = owntables::missingTables(engine);
     QStringList added;
     for (const QString& name : missingTables) {
         engine.execute(ownTableStatements(name));
