@@ -12,6 +12,7 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "app/application.h"
@@ -359,7 +360,15 @@ void Tfmpaper::LoadTree(const tp& savedKey) {
     {
         NodesRebuilt built(m_tv);
         m_finder->documentsChanging();
+        // Until the rebuild is known to have patched the tree, every document is to be
+        // checked again.
+        const bool wholeDue = std::exchange(m_wholeCheckDue, true);
         m_treeCursors->rebuild(built.nodes());
+        if (m_treeCursors->patchedLast()) {
+            m_wholeCheckDue = wholeDue;
+            const std::vector<qint64>& keys = m_treeCursors->patchedKeys();
+            m_changedSinceCheck.insert(m_changedSinceCheck.end(), keys.cbegin(), keys.cend());
+        }
     }
     if (!variantEquals(savedKey.id, QVariant(0))) {
         const QModelIndex found = m_tv->findNode(savedKey, m_tv->nodeModel()->index(0, 0));
@@ -495,9 +504,46 @@ void Tfmpaper::acrunExecute() {
 }
 
 void Tfmpaper::checkFiles() {
+    const bool waited = m_checkPending;
     // A department positioned closes the documents: the check waits for them.
     m_checkPending = !m_dt3->Active();
     if (m_checkPending) return;
+    // A category positioned after a wait opened the documents again, which may have taken in
+    // changes that no rebuild noted.
+    if (m_wholeCheckDue || waited || !m_fileChecks->canCheckAgain(desktop().paths)) {
+        checkAllFiles();
+        return;
+    }
+    std::vector<qint64>& keys = m_changedSinceCheck;
+    if (keys.empty()) return;
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    // One walk over the rows held, each key compared with the few changed ones.
+    std::vector<bool> held(keys.size(), false);
+    StoredPaths changed;
+    using C = RowStore::Cell;
+    const qint64 lowest = keys.front(), highest = keys.back();
+    m_dt3->visitRows(
+        {m_dt3->FieldByName(QStringLiteral("fileid")), m_dt3filepath}, [&](int, const C* cells) {
+            if (cells[0].type != C::Integer) return;
+            const qint64 id = cells[0].integer;
+            if (id < lowest || id > highest) return;
+            const auto at = std::lower_bound(keys.cbegin(), keys.cend(), id);
+            if (at == keys.cend() || *at != id) return;
+            held[size_t(at - keys.cbegin())] = true;
+            changed.add(id,
+                        cells[1].type == C::Text ? RowStore::bytes(cells[1]) : QByteArrayView());
+        });
+    std::vector<qint64> deleted;
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (!held[i]) deleted.push_back(keys[i]);
+    keys.clear();
+    m_fileChecks->checkAgain(std::move(changed), deleted, desktop().paths);
+}
+
+void Tfmpaper::checkAllFiles() {
+    m_wholeCheckDue = false;
+    m_changedSinceCheck.clear();
     StoredPaths documents;
     documents.entries.reserve(size_t(m_dt3->heldRows()));
     using C = RowStore::Cell;

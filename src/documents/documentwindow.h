@@ -74,8 +74,11 @@ public:
     // What finds the documents whose file is missing.
     paper::FileChecks* fileChecks() const { return m_fileChecks; }
     // Hands the documents' paths to the checks; done on its own once the tree is shown and
-    // the window is idle. The user interface's whole part in the checks.
+    // the window is idle. The user interface's whole part in the checks. After rebuilds that
+    // only patched the tree, only the documents they took in are checked again.
     void checkFiles();
+    // Hands every document's path to the checks.
+    void checkAllFiles();
     // Why the document's file is taken for missing, with the path looked for; empty when it
     // is not.
     QString missingReason(qint64 fileid) const;
@@ -133,6 +136,10 @@ private:
     QTimer* m_checkSoon = nullptr;
     bool m_checkPending = false;
     bool m_checkAfterPaint = false;
+    // Whether every document is to be checked again; else only these (changed since the
+    // documents were last handed over, as the tree's patches took them in).
+    bool m_wholeCheckDue = true;
+    std::vector<qint64> m_changedSinceCheck;
     paper::FindBar* m_findBar = nullptr;
     paper::DocumentFinder* m_finder = nullptr;
     std::unique_ptr<paper::TreeCursors> m_treeCursors;

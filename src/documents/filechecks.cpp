@@ -5,7 +5,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -36,6 +38,14 @@ qint64 nowMs() { return QDeadlineTimer::current().deadline(); }
 
 // Threads left behind in a check that did not return; past this many no more are started.
 constexpr int kMostLeftBehind = 8;
+
+bool sameMappings(const PathMap& a, const PathMap& b) {
+    return std::equal(a.mappings().cbegin(), a.mappings().cend(), b.mappings().cbegin(),
+                      b.mappings().cend(),
+                      [](const PathMap::Mapping& x, const PathMap::Mapping& y) {
+                          return x.prefix == y.prefix && x.folder == y.folder;
+                      });
+}
 
 bool underAny(const QString& path, const QStringList& folders) {
     for (const QString& folder : folders)
@@ -96,8 +106,9 @@ struct FileChecks::Batch {
         sched_param idle{};
         pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
 #endif
-        // This thread's own answers, by document.
+        // This thread's own answers, by document, and the folders they were looked for in.
         QHash<qint64, Answer> answers;
+        PathMap answeredIn;
         for (;;) {
             std::shared_ptr<const StoredPaths> documents;
             PathMap paths;
@@ -116,6 +127,11 @@ struct FileChecks::Batch {
                 generation = s->generation;
                 from = s->startAt;
                 keepFor = s->keepFor;
+            }
+            // An answer is kept for a stored path; where that path is looked for has moved.
+            if (!sameMappings(paths, answeredIn)) {
+                answers.clear();
+                answeredIn = paths;
             }
             std::vector<qint64> missing, found;
             QElapsedTimer sincePost;
@@ -195,9 +211,62 @@ void FileChecks::startWorker(size_t from) {
 
 void FileChecks::check(StoredPaths documents, const PathMap& paths) {
     if (m_leftBehind > kMostLeftBehind) return;
+    m_whole = true;
+    m_lastGiven = documents.entries.size();
+    hand(std::make_shared<const StoredPaths>(std::move(documents)), paths);
+}
+
+bool FileChecks::canCheckAgain(const PathMap& paths) const {
+    return m_wholeDone && !(m_checking && m_whole) && m_leftBehind <= kMostLeftBehind &&
+           sameMappings(m_wholePaths, paths);
+}
+
+void FileChecks::checkAgain(StoredPaths changedPaths, const std::vector<qint64>& deleted,
+                            const PathMap& paths) {
+    if (!canCheckAgain(paths)) return;
+    bool marksChanged = false;
+    for (qint64 id : deleted) marksChanged |= m_missing.remove(id);
+    StoredPaths documents;
+    QSet<qint64> given;
+    for (size_t i = 0; i < changedPaths.entries.size(); ++i) {
+        const qint64 id = changedPaths.entries[i].fileid;
+        given.insert(id);
+        if (changedPaths.entries[i].length == 0)
+            marksChanged |= m_missing.remove(id);  // no path: nothing can be missing
+        else
+            documents.add(id, changedPaths.bytesOf(i));
+    }
+    // A check again under way is left unfinished: what it had not answered is checked here.
+    if (m_checking && m_documents) {
+        const QSet<qint64> gone(deleted.cbegin(), deleted.cend());
+        for (size_t i = 0; i < m_documents->entries.size(); ++i) {
+            const qint64 id = m_documents->entries[i].fileid;
+            if (!given.contains(id) && !gone.contains(id))
+                documents.add(id, m_documents->bytesOf(i));
+        }
+    }
+    m_whole = false;
+    m_lastGiven = changedPaths.entries.size();
+    if (documents.entries.size() == 0) {
+        if (m_checking) {
+            // Nothing left of the check under way: its answers are not wanted.
+            ++m_generation;
+            m_checking = false;
+            m_documents.reset();
+            m_watch->stop();
+            marksChanged = true;
+        }
+        if (marksChanged) emit changed();
+        return;
+    }
+    if (marksChanged) emit changed();
+    hand(std::make_shared<const StoredPaths>(std::move(documents)), paths);
+}
+
+void FileChecks::hand(std::shared_ptr<const StoredPaths> documents, const PathMap& paths) {
     ++m_generation;
     m_checking = true;
-    m_documents = std::make_shared<const StoredPaths>(std::move(documents));
+    m_documents = std::move(documents);
     m_paths = paths;
     m_watch->start();
     if (!m_shared) {
@@ -243,8 +312,12 @@ void FileChecks::take(quint64 generation, const std::vector<qint64>& missing,
     for (qint64 id : found) m_missing.remove(id);
     for (qint64 id : missing) m_missing.insert(id, generation);
     if (done) {
-        // Documents that are gone since the last check lose their marks too.
-        m_missing.removeIf([generation](const auto& it) { return it.value() != generation; });
+        if (m_whole) {
+            // Documents that are gone since the last check lose their marks too.
+            m_missing.removeIf([generation](const auto& it) { return it.value() != generation; });
+            m_wholeDone = true;
+            m_wholePaths = m_paths;
+        }
         m_checking = false;
         m_documents.reset();
         m_watch->stop();

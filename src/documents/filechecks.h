@@ -56,8 +56,21 @@ public:
     void setKeepFor(int ms) { m_keepFor = ms; }
     void setPatience(int ms);
 
-    // Checks the files of these documents (mapped by paths) in place of any check under way.
+    // Checks the files of these documents (mapped by paths) in place of any check under way;
+    // the marks of documents not among them go once it has finished.
     void check(StoredPaths documents, const PathMap& paths);
+    // True when a whole check with these paths has finished and none is under way: the marks
+    // then stand for every document, and checkAgain can keep all but a few.
+    bool canCheckAgain(const PathMap& paths) const;
+    // Checks again only the documents that changed (their keys and paths as stored now; an
+    // empty path: nothing to look for) and drops the marks of those deleted; every other
+    // document keeps its mark. Documents of a checkAgain under way that are not among them are
+    // checked with them. Sound only when canCheckAgain holds.
+    void checkAgain(StoredPaths changedPaths, const std::vector<qint64>& deleted,
+                    const PathMap& paths);
+    // How many documents the last check or checkAgain was given, and whether it was a check.
+    size_t lastGiven() const { return m_lastGiven; }
+    bool lastWasWhole() const { return m_whole; }
 
     bool isMissing(qint64 fileid) const { return m_missing.contains(fileid); }
     int missingCount() const { return int(m_missing.size()); }
@@ -73,6 +86,7 @@ private:
     struct Shared;
     struct Batch;
     void startWorker(size_t from);
+    void hand(std::shared_ptr<const StoredPaths> documents, const PathMap& paths);
     void take(quint64 generation, const std::vector<qint64>& missing,
               const std::vector<qint64>& found, bool done);
     void watch();
@@ -88,6 +102,12 @@ private:
     QHash<qint64, quint64> m_missing;
     quint64 m_generation = 0;
     bool m_checking = false;
+    // Whether the check under way or last made is a whole one; whether one has finished, and
+    // with which paths.
+    bool m_whole = false;
+    bool m_wholeDone = false;
+    PathMap m_wholePaths;
+    size_t m_lastGiven = 0;
     int m_leftBehind = 0;
     int m_keepFor = 60000;
     int m_patience = 3000;

@@ -99,6 +99,7 @@ void TreeCursors::build(DocumentNodes& nodes) {
 
 void TreeCursors::rebuild(DocumentNodes& nodes) {
     m_patched = false;
+    m_patchedKeys.clear();
     const bool mastersRead = !m_dt1->Active() || !m_dt2->Active();
     try {
         openForRebuild();
@@ -119,6 +120,13 @@ void TreeCursors::rebuild(DocumentNodes& nodes) {
             // The build that follows reads the same values and fails as the walk fails.
             patched = false;
         }
+    }
+    m_patchedKeys.clear();
+    if (patched) {
+        std::sort(m_changedKeys.begin(), m_changedKeys.end());
+        m_changedKeys.erase(std::unique(m_changedKeys.begin(), m_changedKeys.end()),
+                            m_changedKeys.end());
+        m_patchedKeys.swap(m_changedKeys);
     }
     m_changedKeys.clear();
     m_changedCategories.clear();

@@ -48,6 +48,9 @@ public:
     void rebuild(DocumentNodes& nodes);
     // True when the last rebuild built only some categories' documents again.
     bool patchedLast() const { return m_patched; }
+    // The keys of the documents that the last rebuild, when patched, took in (changed, added
+    // and deleted), ascending; empty after a build.
+    const std::vector<qint64>& patchedKeys() const { return m_patchedKeys; }
     // Moves the cursors onto the rows of the node; a department closes dt3. Locates that find
     // nothing leave their cursor where it was.
     void position(const NodePosition& node);
@@ -97,6 +100,7 @@ private:
     bool m_changesKnown = false;
     quint64 m_opensSeen = 0;
     std::vector<qint64> m_changedKeys;
+    std::vector<qint64> m_patchedKeys;
     std::vector<std::pair<qint64, qint64>> m_changedCategories;
 };
 

@@ -68,6 +68,31 @@ HangingShare& share() {
     return *s;
 }
 
+// Counts which files were looked for; answers as the file system does.
+class AskedFiles {
+public:
+    bool check(const QString& path) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_asked << path;
+        }
+        return QFileInfo::exists(path);
+    }
+    QStringList take() {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_asked, {});
+    }
+
+private:
+    std::mutex m_mutex;
+    QStringList m_asked;
+};
+
+AskedFiles& asked() {
+    static auto* a = new AskedFiles;
+    return *a;
+}
+
 // The imported register's documents by key: stored path, and the file under the test's
 // folder that a mapping makes of it (empty: no file is made for it).
 struct Document {
@@ -105,8 +130,18 @@ private slots:
     void dropStoresTheStoredForm_data();
     void dropStoresTheStoredForm();
     void missingFilesAreMarkedWhileAShareHangs();
+    void aSaveChecksOnlyTheDocumentItChanged_data();
+    void aSaveChecksOnlyTheDocumentItChanged();
+    void aDeletedDocumentLosesItsMark();
+    void marksAfterASaveThatTookInOtherChanges_data();
+    void marksAfterASaveThatTookInOtherChanges();
 
 private:
+    // Opens the window with the checker that counts, and waits for its first check.
+    void openChecked();
+    // Waits for the check that the post of the current document starts.
+    void postAndWaitForTheCheck();
+    QStringList markedDocuments() const;
     QString local(const char* relative) const {
         return m_files.filePath(QString::fromUtf8(relative));
     }
@@ -347,6 +382,159 @@ void TestDocumentPaths::missingFilesAreMarkedWhileAShareHangs() {
     dt3()->Post();
     QTRY_VERIFY(!label->isVisible());
     QVERIFY(!nodeOf(12).data(Qt::ForegroundRole).isValid());
+}
+
+void TestDocumentPaths::openChecked() {
+    // Files that other tests made in the folder they share.
+    for (const char* made : {"D/IT/network diagram.vsd", "C/manual.txt"})
+        QVERIFY(!QFile::exists(local(made)) || QFile::remove(local(made)));
+    FileChecks::setChecker([](const QString& path) { return asked().check(path); });
+    makeWindow();
+    QTRY_VERIFY(m_window->fileChecks()->lastGiven() > 0 && !m_window->fileChecks()->isChecking());
+    QVERIFY(m_window->fileChecks()->lastWasWhole());
+    asked().take();
+}
+
+void TestDocumentPaths::postAndWaitForTheCheck() {
+    QSignalSpy checked(m_window->fileChecks(), &FileChecks::changed);
+    dt3()->Post();
+    QCOMPARE(dt3()->State(), DataSetState::Browse);
+    QTRY_VERIFY(checked.count() > 0 && !m_window->fileChecks()->isChecking());
+}
+
+QStringList TestDocumentPaths::markedDocuments() const {
+    QStringList marked;
+    for (const Document& d : kDocuments)
+        if (m_window->fileChecks()->isMissing(d.fileid)) marked << QString::number(d.fileid);
+    return marked;
+}
+
+void TestDocumentPaths::aSaveChecksOnlyTheDocumentItChanged_data() {
+    QTest::addColumn<qint64>("fileid");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("lookedFor");  // below the test's folder; empty: nothing
+    QTest::addColumn<QStringList>("marked");
+    // Only document 12's file is missing at the start.
+    QTest::newRow("path to a missing file") << qint64(9) << "filepath"
+                                            << "C:\\Backup\\gone.txt"
+                                            << "C/Backup/gone.txt" << QStringList{"9", "12"};
+    QTest::newRow("path to a file that is there") << qint64(12) << "filepath"
+                                                  << "C:\\Backup\\readme 備份.txt"
+                                                  << "C/Backup/readme 備份.txt" << QStringList{};
+    QTest::newRow("missing file's name only") << qint64(12) << "filename"
+                                              << "網路圖"
+                                              << "" << QStringList{"12"};
+    QTest::newRow("no path") << qint64(12) << "filepath"
+                             << ""
+                             << "" << QStringList{};
+}
+
+// A save hands the checks the saved document alone: the others keep their marks, unasked.
+void TestDocumentPaths::aSaveChecksOnlyTheDocumentItChanged() {
+    QFETCH(qint64, fileid);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, lookedFor);
+    QFETCH(QStringList, marked);
+    openChecked();
+    QCOMPARE(markedDocuments(), QStringList{"12"});
+    const size_t documents =
+        size_t(m_db->value("SELECT COUNT(*) FROM file WHERE filepath IS NOT NULL").toLongLong());
+    QCOMPARE(m_window->fileChecks()->lastGiven(), documents);
+
+    clickDocument(fileid);
+    dt3()->Edit();
+    if (value.isEmpty())
+        dt3()->FieldByName(field)->setValue(QVariant());
+    else
+        dt3()->FieldByName(field)->setAsString(value);
+    postAndWaitForTheCheck();
+    QVERIFY(!m_window->fileChecks()->lastWasWhole());
+    QCOMPARE(m_window->fileChecks()->lastGiven(), size_t(1));
+    // An answer younger than the keep time stands for a path that did not change.
+    QCOMPARE(asked().take(),
+             lookedFor.isEmpty() ? QStringList{} : QStringList{m_files.filePath(lookedFor)});
+    QCOMPARE(markedDocuments(), marked);
+    auto* label = m_window->findChild<QLabel*>("lbMissing");
+    QCOMPARE(label->isVisible(), !marked.isEmpty());
+    if (!marked.isEmpty())
+        QCOMPARE(label->text(), QStringLiteral("%1 份文件找不到檔案").arg(marked.size()));
+    QCOMPARE(nodeOf(fileid).data(Qt::ForegroundRole).isValid(),
+             marked.contains(QString::number(fileid)));
+}
+
+void TestDocumentPaths::aDeletedDocumentLosesItsMark() {
+    openChecked();
+    clickDocument(9);
+    dt3()->Edit();
+    dt3()->FieldByName("filepath")->setAsString(QStringLiteral("C:\\Backup\\gone.txt"));
+    postAndWaitForTheCheck();
+    QCOMPARE(asked().take(), QStringList{local("C/Backup/gone.txt")});
+    QCOMPARE(markedDocuments(), (QStringList{"9", "12"}));
+    auto* label = m_window->findChild<QLabel*>("lbMissing");
+    QCOMPARE(label->text(), QStringLiteral("2 份文件找不到檔案"));
+
+    clickDocument(12);
+    QSignalSpy checked(m_window->fileChecks(), &FileChecks::changed);
+    dt3()->Delete();
+    QCOMPARE(m_db->value("SELECT COUNT(*) FROM file WHERE fileid = 12").toInt(), 0);
+    QTRY_VERIFY(checked.count() > 0);
+    QVERIFY(!m_window->fileChecks()->lastWasWhole());
+    QCOMPARE(m_window->fileChecks()->lastGiven(), size_t(0));
+    QCOMPARE(asked().take(), QStringList{});
+    QCOMPARE(markedDocuments(), QStringList{"9"});
+    QCOMPARE(label->text(), QStringLiteral("1 份文件找不到檔案"));
+}
+
+void TestDocumentPaths::marksAfterASaveThatTookInOtherChanges_data() {
+    QTest::addColumn<QString>("also");  // what else happened before the save
+    QTest::addColumn<bool>("whole");    // whether every document is checked
+    QTest::addColumn<QStringList>("marked");
+    QTest::newRow("nothing else") << "" << false << QStringList{};
+    // D:\ now maps to a folder where nothing is; documents 1, 2, 3 map through the longer
+    // D:\公文\2019, still there.
+    QTest::newRow("the folders moved") << "folders" << true << QStringList{"5", "11"};
+    // Too many to patch the tree: it is built anew.
+    QTest::newRow("many documents added") << "many" << true << QStringList{};
+}
+
+// Another desktop stored a path to a file that is there for the missing document; the save
+// takes that in. When the tree is built anew or the files are looked for elsewhere, every
+// document is checked again.
+void TestDocumentPaths::marksAfterASaveThatTookInOtherChanges() {
+    QFETCH(QString, also);
+    QFETCH(bool, whole);
+    QFETCH(QStringList, marked);
+    openChecked();
+    QCOMPARE(markedDocuments(), QStringList{"12"});
+    m_db->exec("UPDATE file SET filepath = ? WHERE fileid = 12",
+               {QStringLiteral("C:\\manual.txt")});
+    QFile made(local("C/manual.txt"));
+    QVERIFY(made.open(QIODevice::WriteOnly));
+    if (also == "folders") {
+        DesktopSettings desktop = dm1->desktop();
+        desktop.addFromText(QStringLiteral("[paths]\nD:\\ = %1\n").arg(local("elsewhere")));
+        dm1->setDesktop(desktop);
+    } else if (also == "many") {
+        m_db->exec(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+            "INSERT INTO file (depid, catid, fileno, filename) "
+            "SELECT (SELECT depid FROM file WHERE fileid = 1), "
+            "(SELECT catid FROM file WHERE fileid = 1), 'N' || i, '新增' FROM n",
+            {300});
+    }
+    clickDocument(1);
+    dt3()->Edit();
+    dt3()->FieldByName("filename")->setAsString(QStringLiteral("預算"));
+    postAndWaitForTheCheck();
+    QCOMPARE(m_window->fileChecks()->lastWasWhole(), whole);
+    const size_t documents =
+        size_t(m_db->value("SELECT COUNT(*) FROM file WHERE filepath IS NOT NULL").toLongLong());
+    QCOMPARE(m_window->fileChecks()->lastGiven(), whole ? documents : size_t(2));
+    QCOMPARE(markedDocuments(), marked);
+    const QStringList looked = asked().take();
+    QVERIFY2(looked.contains(local("C/manual.txt")), qPrintable(looked.join(", ")));
 }
 
 int main(int argc, char** argv) {
