@@ -317,8 +317,10 @@ int main(int argc, char* argv[]) {
                 first.time(QStringLiteral("post")));
     printFigure(out, QStringLiteral("document window: click a category"), window.click.typical(),
                 first.time(QStringLiteral("click")));
-    printFigure(out, QStringLiteral("document window: paths to file checks"),
+    printFigure(out, QStringLiteral("document window: paths to file checks after a save"),
                 window.handOver.typical(), Figure());
+    printFigure(out, QStringLiteral("document window: paths of all documents to file checks"),
+                window.handOverAll.typical(), Figure());
     if (o.fresh > 0) {
         const auto mib = [&](const char* name) {
             return QString::number(double(first.peak(QString::fromLatin1(name))) / 1024, 'f', 1);

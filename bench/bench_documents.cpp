@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include "cursor/tablecursor.h"
 #include "documents/documenttree.h"
 #include "documents/documentwindow.h"
+#include "documents/filechecks.h"
 #include "figures.h"
 #include "memory.h"
 #include "register/datamodule.h"
@@ -138,6 +140,19 @@ double saveOne(Tfmpaper& window, int run) {
     return timer.ms();
 }
 
+constexpr int kChecksLimitMs = 300000;
+
+// Lets the checks that the window's open started run to their end, as they do while a person
+// reads the tree; false when they had not ended within a few minutes.
+bool allChecked(Tfmpaper& window) {
+    const FileChecks* checks = window.fileChecks();
+    QElapsedTimer waited;
+    waited.start();
+    while ((checks->lastGiven() == 0 || checks->isChecking()) && waited.elapsed() < kChecksLimitMs)
+        QTest::qWait(100);
+    return checks->lastGiven() > 0 && !checks->isChecking() && checks->lastWasWhole();
+}
+
 }  // namespace
 
 QWidget* showMainWindow() {
@@ -184,11 +199,18 @@ WindowFigures measureWindow(const QString& connectionString, int runs, int posts
         if (!first.isValid()) break;
         clickNode(*window, first);
         figures.click.add(clickNode(*window, middleCategory(tv, 1)), bare);
+        const bool checked = timeFileChecks && allChecked(*window);
         figures.post.add(saveOne(*window, run), bare);
         if (timeFileChecks) {
             timer.restart();
             window->checkFiles();
-            figures.handOver.add(timer.ms(), bare);
+            const double ms = timer.ms();
+            // Handed over whole: what a save hands over was not seen.
+            const bool whole = window->fileChecks()->lastWasWhole();
+            figures.handOver.add(checked && !whole ? ms : -1, bare);
+            timer.restart();
+            window->checkAllFiles();
+            figures.handOverAll.add(timer.ms(), bare);
         }
     }
     if (window) {

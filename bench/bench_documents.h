@@ -23,8 +23,10 @@ struct WindowFigures {
     // A click on the save button after a name was typed: store, rebuild the tree, select again,
     // until the tree and the grid have painted.
     Runs post;
-    // What the file checks cost the user interface's thread: the paths handed over.
+    // What the file checks cost the user interface's thread: the paths that a save hands over
+    // once the documents were all checked, and all documents' paths handed over (as at open).
     Runs handOver;
+    Runs handOverAll;
     qint64 peakAfterOpenKb = 0;
     // After the window is first used: a category shown, a document posted (text drawn and
     // stored for the first time).
@@ -43,8 +45,9 @@ QWidget* showMainWindow();
 // with mouse and keys; then saves posts more documents in the last window and notes the peak
 // resident size. Before each run bareRead takes a bare read, beside which the run's figures
 // are kept (none when it returns 0). Needs a QApplication.
-// With timeFileChecks, each run also hands the paths to the file checks at once (timed) and
-// lets them run beside the next figures.
+// With timeFileChecks, each run also waits (before the save) for the checks of every document
+// that the open started, hands the save's documents to the checks at once after the save
+// (timed; a run whose checks had not finished is missed), then every document's (timed).
 WindowFigures measureWindow(const QString& connectionString, int runs, int posts,
                             const std::function<double()>& bareRead, bool timeFileChecks = false);
 

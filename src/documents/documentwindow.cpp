@@ -508,13 +508,16 @@ void Tfmpaper::checkFiles() {
     // A department positioned closes the documents: the check waits for them.
     m_checkPending = !m_dt3->Active();
     if (m_checkPending) return;
+    // Nothing changed since the last hand-over, which may still be under way.
+    std::vector<qint64>& keys = m_changedSinceCheck;
+    if (!m_wholeCheckDue && !waited && keys.empty() && m_fileChecks->lastPaths() == desktop().paths)
+        return;
     // A category positioned after a wait opened the documents again, which may have taken in
     // changes that no rebuild noted.
     if (m_wholeCheckDue || waited || !m_fileChecks->canCheckAgain(desktop().paths)) {
         checkAllFiles();
         return;
     }
-    std::vector<qint64>& keys = m_changedSinceCheck;
     if (keys.empty()) return;
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());

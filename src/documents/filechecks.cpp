@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -38,14 +37,6 @@ qint64 nowMs() { return QDeadlineTimer::current().deadline(); }
 
 // Threads left behind in a check that did not return; past this many no more are started.
 constexpr int kMostLeftBehind = 8;
-
-bool sameMappings(const PathMap& a, const PathMap& b) {
-    return std::equal(a.mappings().cbegin(), a.mappings().cend(), b.mappings().cbegin(),
-                      b.mappings().cend(),
-                      [](const PathMap::Mapping& x, const PathMap::Mapping& y) {
-                          return x.prefix == y.prefix && x.folder == y.folder;
-                      });
-}
 
 bool underAny(const QString& path, const QStringList& folders) {
     for (const QString& folder : folders)
@@ -129,7 +120,7 @@ struct FileChecks::Batch {
                 keepFor = s->keepFor;
             }
             // An answer is kept for a stored path; where that path is looked for has moved.
-            if (!sameMappings(paths, answeredIn)) {
+            if (paths != answeredIn) {
                 answers.clear();
                 answeredIn = paths;
             }
@@ -218,7 +209,7 @@ void FileChecks::check(StoredPaths documents, const PathMap& paths) {
 
 bool FileChecks::canCheckAgain(const PathMap& paths) const {
     return m_wholeDone && !(m_checking && m_whole) && m_leftBehind <= kMostLeftBehind &&
-           sameMappings(m_wholePaths, paths);
+           m_wholePaths == paths;
 }
 
 void FileChecks::checkAgain(StoredPaths changedPaths, const std::vector<qint64>& deleted,

@@ -68,6 +68,8 @@ public:
     // checked with them. Sound only when canCheckAgain holds.
     void checkAgain(StoredPaths changedPaths, const std::vector<qint64>& deleted,
                     const PathMap& paths);
+    // How the paths of the last check or checkAgain were mapped.
+    const PathMap& lastPaths() const { return m_paths; }
     // How many documents the last check or checkAgain was given, and whether it was a check.
     size_t lastGiven() const { return m_lastGiven; }
     bool lastWasWhole() const { return m_whole; }

@@ -17,7 +17,9 @@ public:
     struct Mapping {
         QString prefix;  // as written
         QString folder;  // on this desktop
+        bool operator==(const Mapping&) const = default;
     };
+    bool operator==(const PathMap&) const = default;
 
     // Adds a mapping; one for the same prefix is replaced. Empty sides are ignored.
     void add(const QString& prefix, const QString& folder);

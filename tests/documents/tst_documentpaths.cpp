@@ -135,6 +135,7 @@ private slots:
     void aDeletedDocumentLosesItsMark();
     void marksAfterASaveThatTookInOtherChanges_data();
     void marksAfterASaveThatTookInOtherChanges();
+    void checkingAgainLeavesNothingUnderWayUnchecked();
 
 private:
     // Opens the window with the checker that counts, and waits for its first check.
@@ -535,6 +536,54 @@ void TestDocumentPaths::marksAfterASaveThatTookInOtherChanges() {
     QCOMPARE(markedDocuments(), marked);
     const QStringList looked = asked().take();
     QVERIFY2(looked.contains(local("C/manual.txt")), qPrintable(looked.join(", ")));
+}
+
+// Checks again only once every document was checked with the same folders; one that takes
+// the place of another still under way checks what that one had not answered.
+void TestDocumentPaths::checkingAgainLeavesNothingUnderWayUnchecked() {
+    share().hang(local("slow"));
+    FileChecks::setChecker([](const QString& path) { return share().check(path); });
+    FileChecks checks;
+    checks.setPatience(60000);
+    const PathMap paths = dm1->desktop().paths;
+    const auto documents = [this](std::initializer_list<std::pair<qint64, const char*>> list) {
+        StoredPaths stored;
+        for (const auto& [fileid, relative] : list) stored.add(fileid, local(relative).toUtf8());
+        return stored;
+    };
+    const auto missing = [&checks] {
+        QList<qint64> ids;
+        for (qint64 id = 1; id <= 5; ++id)
+            if (checks.isMissing(id)) ids << id;
+        return ids;
+    };
+    QVERIFY(!checks.canCheckAgain(paths));
+    checks.check(documents({{1, "gone/a"}, {2, "slow/b"}, {3, "C/Backup/readme 備份.txt"}}), paths);
+    QTRY_VERIFY(share().hung() >= 1);
+    // The whole check is under way.
+    QVERIFY(!checks.canCheckAgain(paths));
+    share().release();
+    QTRY_VERIFY(!checks.isChecking());
+    QCOMPARE(missing(), (QList<qint64>{1, 2}));
+    QVERIFY(checks.canCheckAgain(paths));
+    PathMap moved = paths;
+    moved.add(QStringLiteral("Z:\\"), local("Z"));
+    QVERIFY(!checks.canCheckAgain(moved));
+
+    const int hungBefore = share().hung();
+    share().hang(local("slow"));
+    checks.checkAgain(documents({{4, "slow/d"}}), {}, paths);
+    QTRY_VERIFY(share().hung() > hungBefore);
+    // In place of the one hanging: 4 is checked with 5, 1's mark goes at once.
+    QSignalSpy changed(&checks, &FileChecks::changed);
+    checks.checkAgain(documents({{5, "gone/e"}}), {1}, paths);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(checks.lastGiven(), size_t(1));
+    QVERIFY(!checks.lastWasWhole());
+    QCOMPARE(missing(), (QList<qint64>{2}));
+    share().release();
+    QTRY_VERIFY(!checks.isChecking());
+    QCOMPARE(missing(), (QList<qint64>{2, 4, 5}));
 }
 
 int main(int argc, char** argv) {
