@@ -178,6 +178,11 @@ private:
     void settleDetails();
     void settleOwnRow();
     bool keepRows(Engine& engine, const QStringList& names);
+    void findCopy(const Connection& con, Engine& engine, const QStringList& names, int keyColumn);
+    bool readCopy(Engine& engine, const QStringList& names, const std::vector<int>& indexColumns,
+                  bool integerKeys, int keyColumn);
+    // Keeps the rows held for the next start of the program, when they are worth it.
+    void saveCopy() noexcept;
     bool readChanges(Engine& engine, const QStringList& names);
     bool readRowsAgain(Engine& engine, const QStringList& names, const QVector<qint64>& keys);
     void noteOwnWrite(Engine& engine, const std::optional<WriteMark>& before, int row);
