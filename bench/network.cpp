@@ -245,6 +245,9 @@ int measureChild(const Options& o) {
         out << "save " << save.ms << "\nsavebytes " << save.bytes << "\n";
         const Sample close = measured([&] { delete window; });
         out << "close " << close.ms << "\nclosebytes " << close.bytes << "\n";
+        // Written meanwhile on the writer's thread; the program waits for it as it ends.
+        const Sample written = measured([] { rowcopy::waitForWrites(); });
+        out << "written " << close.ms + written.ms << "\n";
     }
     out.flush();
     dm1 = nullptr;
@@ -254,6 +257,7 @@ int measureChild(const Options& o) {
 struct ChildFigures {
     Samples* saves = nullptr;
     Samples* closes = nullptr;
+    Samples* written = nullptr;
     // Rows the window's document cursor read again at its open; -1: it read the table whole.
     int reread = -1;
 };
@@ -279,6 +283,8 @@ Sample child(const QString& url, const QString& cache, ChildFigures* figures = n
             figures->saves->add({values.value("save"), qint64(values.value("savebytes"))});
         if (figures->closes && values.contains("close"))
             figures->closes->add({values.value("close"), qint64(values.value("closebytes"))});
+        if (figures->written && values.contains("written"))
+            figures->written->add({values.value("written"), 0});
         figures->reread = int(values.value("reread", -1));
     }
     if (!values.contains("open")) return {};
@@ -364,7 +370,7 @@ int run(const Options& o) {
         }
         const QString url = server.tcpUrl(database);
 
-        Samples bare, open, save, restart, changed, first, restartSave, closes;
+        Samples bare, open, save, restart, changed, first, restartSave, closes, written;
         for (int i = 0; i < o.runs; ++i) bare.add(bareBinaryRead(url));
         {
             Tdm1 module;
@@ -378,6 +384,7 @@ int run(const Options& o) {
                 openWindow(&window);
                 delete window;
                 QApplication::processEvents();
+                rowcopy::waitForWrites();
             }
             for (int i = 0; i < o.runs; ++i) {
                 QPointer<Tfmpaper> window;
@@ -385,13 +392,14 @@ int run(const Options& o) {
                 if (window) save.add(saveDocument(*window, i));
                 delete window;
                 QApplication::processEvents();
+                rowcopy::waitForWrites();
             }
             dm1 = nullptr;
         }
         const QString cache = QDir(folder).filePath(QStringLiteral("cache"));
         for (int i = 0; i < o.fresh; ++i) {
             // A desktop that never opened this register, then the same desktop again.
-            ChildFigures figures{&restartSave, &closes};
+            ChildFigures figures{&restartSave, &closes, &written};
             first.add(
                 child(url, QDir(folder).filePath(QStringLiteral("first-%1").arg(i)), &figures));
             child(url, cache);
@@ -401,7 +409,7 @@ int run(const Options& o) {
                     << " rows again; -1: the whole table)\n";
             if (!changeElsewhere(server.url(database), 1000, i))
                 out << "  (could not change documents elsewhere)\n";
-            ChildFigures changedFigures{nullptr, &closes};
+            ChildFigures changedFigures{nullptr, &closes, &written};
             changed.add(child(url, cache, &changedFigures));
             if (changedFigures.reread < 1000)
                 out << "  (the restart after 1,000 changes read " << changedFigures.reread
@@ -421,6 +429,8 @@ int run(const Options& o) {
                   bareMs);
         printLine(out, QStringLiteral("first open ever on this desktop"), first, bareMs);
         printLine(out, QStringLiteral("close the window (keeps its rows for a restart)"), closes,
+                  bareMs);
+        printLine(out, QStringLiteral("  its rows written meanwhile (writer's thread)"), written,
                   bareMs);
         out.flush();
         server.dropDatabase(database);

@@ -58,6 +58,8 @@ int main(int argc, char* argv[]) {
     // data module goes last, which closes the connection.
     delete fmMain;
     fmMain = nullptr;
+    // The windows' cursors handed their rows to be kept for the next start.
+    rowcopy::waitForWrites();
     delete dm1;
     dm1 = nullptr;
     WindowRegistry::clear();

@@ -20,10 +20,24 @@ QString defaultFolder();
 // The file for a copy of rows identified by the text (the register, the table, the columns).
 QString fileFor(const QString& folder, const QString& identity);
 
-// Writes the rows of the store in the order given, with the mark, for that identity. False
-// with the reason when the file could not be written (what was there before stays).
-bool save(const QString& file, const QString& identity, const RowStore& store,
-          const RowOrder& order, const QByteArray& mark, QString* error = nullptr);
+// What a copy holds: the rows of the store in the order given, valid at the feed's mark.
+struct Copy {
+    QString table;  // for the message when it cannot be written
+    QString file;
+    QString identity;
+    RowStore store;
+    RowOrder::Rows rows;
+    QByteArray mark;
+};
+
+// Writes the copy. False with the reason when the file could not be written (what was there
+// before stays).
+bool save(const Copy& copy, QString* error = nullptr);
+// Writes it on a thread of its own, after the copies handed over before; a failure is told on
+// standard error. Any file there is a whole copy, older or newer: each is replaced at once.
+void saveLater(Copy copy);
+// Waits until every copy handed over is written (before the program ends).
+void waitForWrites();
 
 // Reads a copy into the store (cleared first, columns as many as the copy's) and its mark.
 // False when there is none, it cannot be read, it is of another identity or it is damaged:

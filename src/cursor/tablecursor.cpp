@@ -462,16 +462,23 @@ void TableCursor::saveCopy() noexcept {
         (!Active() && !d->retained))
         return;
     d->copySaved = true;
-    QString error;
     try {
-        if (rowcopy::save(d->copyFile, d->copyIdentity, d->store, d->order, d->feedMark, &error))
-            return;
+        // Called as the cursor goes: its rows go to the writer, which keeps the window's
+        // thread free of the file's bytes.
+        rowcopy::Copy copy;
+        copy.table = m_tableName;
+        copy.file = d->copyFile;
+        copy.identity = d->copyIdentity;
+        copy.rows.assign(d->order.begin(), d->order.end());
+        copy.mark = d->feedMark;
+        copy.store = std::move(d->store);
+        d->order.clear();
+        rowcopy::saveLater(std::move(copy));
     } catch (const std::exception& e) {
-        error = QString::fromLocal8Bit(e.what());
+        // The next start reads the table whole; nothing the user did is lost.
+        qWarning("paper: the rows of %s are not kept for the next start: %s",
+                 qUtf8Printable(m_tableName), e.what());
     }
-    // The next start reads the table whole; nothing the user did is lost.
-    qWarning("paper: the rows of %s are not kept for the next start: %s",
-             qUtf8Printable(m_tableName), qUtf8Printable(error));
 }
 
 // ---------------------------------------------------------------- order and restriction

@@ -181,7 +181,8 @@ private:
     void findCopy(const Connection& con, Engine& engine, const QStringList& names, int keyColumn);
     bool readCopy(Engine& engine, const QStringList& names, const std::vector<int>& indexColumns,
                   bool integerKeys, int keyColumn);
-    // Keeps the rows held for the next start of the program, when they are worth it.
+    // Hands the rows held to be kept for the next start of the program, when they are worth
+    // it; only as the cursor goes (the rows go with the copy).
     void saveCopy() noexcept;
     bool readChanges(Engine& engine, const QStringList& names);
     bool readRowsAgain(Engine& engine, const QStringList& names, const QVector<qint64>& keys);

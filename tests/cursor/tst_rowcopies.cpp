@@ -8,6 +8,7 @@
 
 #include <QtTest>
 
+#include "cursor/rowcopy.h"
 #include "cursor/tablecursor.h"
 #include "randomwrites.h"
 #include "register/connection.h"
@@ -58,6 +59,12 @@ struct Start {
         dt3.setIndexFieldNames(index);
     }
 };
+
+// The program ends: its cursors go, and what they handed over to be kept is written.
+void end(std::unique_ptr<Start>& start) {
+    start.reset();
+    rowcopy::waitForWrites();
+}
 
 QStringList copiesIn(const QString& folder) {
     QStringList files;
@@ -190,7 +197,7 @@ void TestRowCopies::restartReadsOnlyWhatChanged() {
         first->dt3.Delete();
     }
     QVERIFY(copiesIn(folder).isEmpty());
-    first.reset();
+    end(first);
 
     const QStringList copies = copiesIn(folder);
     QCOMPARE(copies.size(), 1);
@@ -237,7 +244,7 @@ void TestRowCopies::restartReadsOnlyWhatChanged() {
     second->dt3.Open();
     QCOMPARE(second->dt3.rowsReadAgainAtOpen(), 1);
     QVERIFY2(holdsWhatAFullReadGives(second->dt3, db, index, &difference), qPrintable(difference));
-    second.reset();
+    end(second);
 
     // The copy, written again, holds that too: a third start has nothing to read again.
     auto third = std::make_unique<Start>(db, folder, index);
@@ -264,6 +271,7 @@ void TestRowCopies::copyThatDoesNotFitIsDroppedAndMadeAgain() {
     QTemporaryDir cache;
     const QString folder = cache.filePath(QStringLiteral("rows"));
     Start(db, folder).dt3.Open();
+    rowcopy::waitForWrites();
     QCOMPARE(copiesIn(folder).size(), 1);
     const QString copy = copiesIn(folder).first();
 
@@ -292,6 +300,7 @@ void TestRowCopies::copyThatDoesNotFitIsDroppedAndMadeAgain() {
         fill(*other, 10);
         const QString otherFolder = cache.filePath(QStringLiteral("other"));
         Start(*other, otherFolder).dt3.Open();
+        rowcopy::waitForWrites();
         QCOMPARE(copiesIn(otherFolder).size(), 1);
         QVERIFY(QFile::remove(copy));
         QVERIFY(QFile::copy(copiesIn(otherFolder).first(), copy));
@@ -317,7 +326,7 @@ void TestRowCopies::copyThatDoesNotFitIsDroppedAndMadeAgain() {
     QVERIFY(second->dt3.Locate(QStringLiteral("fileno"), QStringLiteral("7")));
     QCOMPARE(second->dt3.FieldByName(QStringLiteral("filename"))->AsString(),
              QStringLiteral("ABCDEFGH"));
-    second.reset();
+    end(second);
 
     // Made again from the full read, and used.
     QVERIFY(QFile::exists(copy));
@@ -327,7 +336,7 @@ void TestRowCopies::copyThatDoesNotFitIsDroppedAndMadeAgain() {
     QVERIFY(third->dt3.keptRowsAtOpen());
     QCOMPARE(third->dt3.rowsReadAgainAtOpen(), 0);
     QVERIFY2(holdsWhatAFullReadGives(third->dt3, db, kIndex, &difference), qPrintable(difference));
-    third.reset();
+    end(third);
     if (restored) dropRestoredAway(db);
 }
 
@@ -365,6 +374,7 @@ void TestRowCopies::noCopyIsUsedWhereItDoesNotPay() {
             first.dt3.Open();
         }
     }
+    rowcopy::waitForWrites();
     // Nothing written anywhere but the one copy of the narrow cursor.
     QCOMPARE(QDir(cache.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size(),
              int(otherColumns));
@@ -372,12 +382,13 @@ void TestRowCopies::noCopyIsUsedWhereItDoesNotPay() {
 
     db.exec(QStringLiteral("UPDATE file SET filename = ? WHERE fileno = '1'"),
             {QStringLiteral("甲")});
-    Start second(db, folder);
-    second.dt3.Open();
-    QVERIFY(!second.dt3.keptRowsAtOpen());
-    QCOMPARE(second.dt3.rowsReadAgainAtOpen(), -1);
+    auto second = std::make_unique<Start>(db, folder);
+    second->dt3.Open();
+    QVERIFY(!second->dt3.keptRowsAtOpen());
+    QCOMPARE(second->dt3.rowsReadAgainAtOpen(), -1);
     QString difference;
-    QVERIFY2(holdsWhatAFullReadGives(second.dt3, db, kIndex, &difference), qPrintable(difference));
+    QVERIFY2(holdsWhatAFullReadGives(second->dt3, db, kIndex, &difference), qPrintable(difference));
+    end(second);
 }
 
 void TestRowCopies::copyThatCannotBeWrittenFailsNothing() {
@@ -399,6 +410,7 @@ void TestRowCopies::copyThatCannotBeWrittenFailsNothing() {
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("file are not kept for the next")));
     }
+    rowcopy::waitForWrites();
     QCOMPARE(db.value(QStringLiteral("SELECT filename FROM file WHERE fileno = '4'")).toString(),
              QStringLiteral("存了"));
     QVERIFY(QFileInfo(blocked).isFile());
