@@ -164,21 +164,29 @@ private slots:
 void TestRowCopies::restartReadsOnlyWhatChanged_data() {
     QTest::addColumn<QString>("index");
     QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("bulky");
     for (const QString& index : {kIndex, QStringLiteral("filename"), QString()}) {
         const QString shown = index.isEmpty() ? QStringLiteral("no index") : index;
-        QTest::addRow("%s, nothing changed", qPrintable(shown)) << index << QStringLiteral("none");
+        QTest::addRow("%s, nothing changed", qPrintable(shown))
+            << index << QStringLiteral("none") << false;
         QTest::addRow("%s, changed elsewhere", qPrintable(shown))
-            << index << QStringLiteral("elsewhere");
+            << index << QStringLiteral("elsewhere") << false;
         QTest::addRow("%s, own posts not read back", qPrintable(shown))
-            << index << QStringLiteral("own");
+            << index << QStringLiteral("own") << false;
     }
+    // Megabytes of rows: the copy is written in pieces that end anywhere in a row.
+    QTest::addRow("long memos, changed elsewhere") << kIndex << QStringLiteral("elsewhere") << true;
 }
 
 void TestRowCopies::restartReadsOnlyWhatChanged() {
     QFETCH(QString, index);
     QFETCH(QString, meanwhile);
+    QFETCH(bool, bulky);
     TestDb db(Backend::Postgres);
     fill(db, 40);
+    if (bulky)
+        db.exec(QStringLiteral("UPDATE file SET filememo = repeat(?, 20000 + CAST(fileno AS int))"),
+                {QStringLiteral("備")});
     QTemporaryDir cache;
     const QString folder = cache.filePath(QStringLiteral("rows"));
 
