@@ -73,13 +73,12 @@ void ChangeBar::refresh() {
     }
 }
 
-ChangeWatch* addChangeBar(QWidget* client, QObject* window, Connection* connection,
-                          const QStringList& tables, std::function<void()> refresh) {
-    if (!connection) return nullptr;
+void addChangeBar(QWidget* client, QObject* window, Connection* connection,
+                  const QStringList& tables, std::function<void()> refresh) {
+    if (!connection) return;
     auto* watch = new ChangeWatch(connection, tables, window);
     auto* bar = new ChangeBar(watch, std::move(refresh), client);
     if (auto* box = qobject_cast<QBoxLayout*>(client->layout())) box->insertWidget(0, bar);
-    return watch;
 }
 
 void settleEdit(TableCursor* cursor) {

@@ -27,6 +27,7 @@ public:
     // The window has read its tables after all.
     void clearFailure();
     QPushButton* button() const { return m_button; }
+    ChangeWatch* watch() const { return m_watch; }
 
 private:
     void update();
@@ -39,11 +40,11 @@ private:
     QPushButton* m_button;
 };
 
-// Puts a change bar at the top of a window's client area (a box layout) and returns the watch
-// behind it, of the tables on the connection; the window calls reset() before it reads them.
-// Null when there is no connection.
-ChangeWatch* addChangeBar(QWidget* client, QObject* window, Connection* connection,
-                          const QStringList& tables, std::function<void()> refresh);
+// Puts a change bar at the top of a window's client area (a box layout), watching the tables
+// on the connection; the window's open resets the watch before it reads them. Nothing when
+// there is no connection.
+void addChangeBar(QWidget* client, QObject* window, Connection* connection,
+                  const QStringList& tables, std::function<void()> refresh);
 
 // What 更新 does to a cursor: posts an edit in progress (cancels an untouched one), reads the
 // table again whole, new rows included, and goes back to the row it was on.

@@ -9,6 +9,7 @@
 #include "app/changebar.h"
 #include "app/failuretext.h"
 #include "cursor/tablecursor.h"
+#include "register/changewatch.h"
 
 namespace paper {
 
@@ -48,6 +49,8 @@ void ChildWindow::create() {
 void ChildWindow::open() {
     QString failure;
     try {
+        // Changes count from before the read, so that none made during it goes unannounced.
+        if (auto* bar = findChild<ChangeBar*>()) bar->watch()->reset();
         FormCreate();
         m_openFailed = false;
         if (auto* bar = findChild<ChangeBar*>()) bar->clearFailure();

@@ -11,6 +11,7 @@
 #include "cursor/rowcopy.h"
 #include "cursor/roworder.h"
 #include "storage/dberror.h"
+#include "storage/owntables.h"
 #include "storage/schema.h"
 #include "support/textwidth.h"
 
@@ -20,14 +21,9 @@ namespace {
 
 bool kindsMatch(ColumnKind declared, ColumnKind actual) { return declared == actual; }
 
-// The feed records the changes of the register's four tables only: any other table says
-// "nothing changed" there, so it is read whole every time.
-bool feedRecords(const QString& table) {
-    const QVector<schema::Table>& tables = schema::tables();
-    return std::any_of(tables.cbegin(), tables.cend(), [&](const schema::Table& t) {
-        return t.name.compare(table, Qt::CaseInsensitive) == 0;
-    });
-}
+// The feed records the changes of the register's four tables only: any other table is read
+// whole every time.
+bool feedRecords(const QString& table) { return !owntables::recordedName(table).isEmpty(); }
 
 }  // namespace
 

@@ -254,14 +254,14 @@ void Tfmpaper::buildLayout() {
 
     buildFind(clientLayout);
     // 更新 reads the documents again and rebuilds the tree from them, the current node kept.
-    m_changes = addChangeBar(m_client, this, m_dt3->connection(),
-                             {QStringLiteral("dep"), QStringLiteral("cat"), QStringLiteral("file"),
-                              QStringLiteral("filetype")},
-                             [this] {
-                                 settleEdit(m_dt3);
-                                 m_dt4->Refresh();
-                                 LoadTree(m_tv->selectedNode());
-                             });
+    addChangeBar(m_client, this, m_dt3->connection(),
+                 {QStringLiteral("dep"), QStringLiteral("cat"), QStringLiteral("file"),
+                  QStringLiteral("filetype")},
+                 [this] {
+                     settleEdit(m_dt3);
+                     m_dt4->Refresh();
+                     LoadTree(m_tv->selectedNode());
+                 });
     setWidget(m_client);
 
     m_tv->nodeModel()->setMissingMarks(
@@ -332,7 +332,6 @@ void Tfmpaper::buildDetailPane(QWidget* pane) {
 // ---------------------------------------------------------------- handlers
 
 void Tfmpaper::FormCreate() {
-    if (m_changes) m_changes->reset();
     LoadTree(QModelIndex());
     m_dt4->Open();
     if (isVisible())

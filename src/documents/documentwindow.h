@@ -18,7 +18,6 @@ class QTimer;
 class QModelIndex;
 
 namespace paper {
-class ChangeWatch;
 class DataSource;
 class DbEdit;
 class DbGrid;
@@ -135,7 +134,6 @@ private:
     bool m_checkPending = false;
     bool m_checkAfterPaint = false;
     paper::FindBar* m_findBar = nullptr;
-    paper::ChangeWatch* m_changes = nullptr;
     paper::DocumentFinder* m_finder = nullptr;
     std::unique_ptr<paper::TreeCursors> m_treeCursors;
     paper::DocumentLauncher m_launcher;

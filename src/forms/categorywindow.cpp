@@ -10,7 +10,6 @@
 #include "cursor/datasource.h"
 #include "cursor/tablecursor.h"
 #include "forms/formlook.h"
-#include "register/changewatch.h"
 
 namespace paper {
 
@@ -18,14 +17,16 @@ Tfmcat::Tfmcat(QWidget* parent) : FormWindow(DesignSize, CentredOn::ClientArea, 
     setObjectName(QStringLiteral("fmcat"));
     setWindowTitle(QStringLiteral("文件類別設定"));
 
-    m_dt1 = makeCursor(QStringLiteral("dt1"), schema::dep(), this);
-    DataSource* dataSource1 = makeDataSource(QStringLiteral("DataSource1"), m_dt1, this);
+    TableCursor* dt1 = makeCursor(QStringLiteral("dt1"), schema::dep(), this);
+    DataSource* dataSource1 = makeDataSource(QStringLiteral("DataSource1"), dt1, this);
 
-    m_dt2 = makeCursor(QStringLiteral("dt2"), schema::cat(), this);
-    m_dt2->setIndexFieldNames(QStringLiteral("depid"));
-    m_dt2->setMasterSource(dataSource1);
-    m_dt2->setMasterFields(QStringLiteral("depid"));
-    DataSource* dataSource2 = makeDataSource(QStringLiteral("DataSource2"), m_dt2, this);
+    TableCursor* dt2 = makeCursor(QStringLiteral("dt2"), schema::cat(), this);
+    dt2->setIndexFieldNames(QStringLiteral("depid"));
+    dt2->setMasterSource(dataSource1);
+    dt2->setMasterFields(QStringLiteral("depid"));
+    DataSource* dataSource2 = makeDataSource(QStringLiteral("DataSource2"), dt2, this);
+    // When the departments cannot be read the categories are not opened either.
+    openOnCreate({dt1, dt2});
 
     QWidget* client = makeClientArea();
     auto* clientLayout = static_cast<QVBoxLayout*>(client->layout());
@@ -56,22 +57,15 @@ Tfmcat::Tfmcat(QWidget* parent) : FormWindow(DesignSize, CentredOn::ClientArea, 
                                {DbGridColumn{QStringLiteral("catname"), 230}});
     panel3->layout()->addWidget(dbGrid2);
 
-    m_changes = addChangeBar(client, this, m_dt1->connection(),
-                             {QStringLiteral("dep"), QStringLiteral("cat")}, [this] {
-                                 settleEdit(m_dt2);
-                                 readAgain(m_dt1, QStringLiteral("depid"));
-                                 readAgain(m_dt2, QStringLiteral("catid"));
-                             });
+    addChangeBar(client, this, dt1->connection(), {QStringLiteral("dep"), QStringLiteral("cat")},
+                 [dt1, dt2] {
+                     settleEdit(dt2);
+                     readAgain(dt1, QStringLiteral("depid"));
+                     readAgain(dt2, QStringLiteral("catid"));
+                 });
     setWidget(client);
     // The left grid comes first in tab order and has the focus from the first activation.
     dbGrid1->setFocus();
-}
-
-void Tfmcat::FormCreate() {
-    if (m_changes) m_changes->reset();
-    // When the departments cannot be read the categories are not opened either.
-    m_dt1->Open();
-    m_dt2->Open();
 }
 
 }  // namespace paper

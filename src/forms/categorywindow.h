@@ -3,8 +3,6 @@
 #include "forms/formlook.h"
 
 namespace paper {
-class TableCursor;
-class ChangeWatch;
 
 // The category window: the departments on the left (only to choose one), the categories of
 // the chosen department on the right, where they are edited.
@@ -14,14 +12,6 @@ public:
     static constexpr QSize DesignSize{642, 507};
 
     explicit Tfmcat(QWidget* parent = nullptr);
-
-protected:
-    void FormCreate() override;
-
-private:
-    paper::TableCursor* m_dt1;
-    paper::ChangeWatch* m_changes = nullptr;
-    paper::TableCursor* m_dt2;
 };
 
 }  // namespace paper

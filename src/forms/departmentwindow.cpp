@@ -9,7 +9,6 @@
 #include "cursor/datasource.h"
 #include "cursor/tablecursor.h"
 #include "forms/formlook.h"
-#include "register/changewatch.h"
 
 namespace paper {
 
@@ -17,9 +16,9 @@ Tfmdep::Tfmdep(QWidget* parent) : FormWindow(DesignSize, CentredOn::ClientArea, 
     setObjectName(QStringLiteral("fmdep"));
     setWindowTitle(QStringLiteral("部門資料設定"));
 
-    m_dt1 = makeCursor(QStringLiteral("dt1"), schema::dep(), this);
-
-    DataSource* dataSource1 = makeDataSource(QStringLiteral("DataSource1"), m_dt1, this);
+    TableCursor* dt1 = makeCursor(QStringLiteral("dt1"), schema::dep(), this);
+    openOnCreate({dt1});
+    DataSource* dataSource1 = makeDataSource(QStringLiteral("DataSource1"), dt1, this);
 
     QWidget* client = makeClientArea();
     QLayout* clientLayout = client->layout();
@@ -31,16 +30,11 @@ Tfmdep::Tfmdep(QWidget* parent) : FormWindow(DesignSize, CentredOn::ClientArea, 
                                {DbGridColumn{QStringLiteral("depname"), 269}});
     panel2->layout()->addWidget(dbGrid1);
 
-    m_changes = addChangeBar(client, this, m_dt1->connection(), {QStringLiteral("dep")},
-                             [this] { readAgain(m_dt1, QStringLiteral("depid")); });
+    addChangeBar(client, this, dt1->connection(), {QStringLiteral("dep")},
+                 [dt1] { readAgain(dt1, QStringLiteral("depid")); });
     setWidget(client);
     // The grid, the only control that takes the focus, has it from the first activation.
     dbGrid1->setFocus();
-}
-
-void Tfmdep::FormCreate() {
-    if (m_changes) m_changes->reset();
-    m_dt1->Open();
 }
 
 }  // namespace paper

@@ -17,7 +17,6 @@
 #include "forms/formlook.h"
 #include "forms/pickedpath.h"
 #include "forms/programpicker.h"
-#include "register/changewatch.h"
 #include "storage/dberror.h"
 #include "support/textwidth.h"
 
@@ -30,6 +29,7 @@ Tfmfiletype::Tfmfiletype(QWidget* parent) : FormWindow(DesignSize, CentredOn::Ma
     // Paths are never stored cut: exename takes the column's full width.
     m_dt1 = makeCursor(QStringLiteral("dt1"), schema::filetype(), this);
     m_dt1exename = m_dt1->FieldByName(QStringLiteral("exename"));
+    openOnCreate({m_dt1});
 
     m_dataSource1 = makeDataSource(QStringLiteral("DataSource1"), m_dt1, this);
 
@@ -89,16 +89,11 @@ Tfmfiletype::Tfmfiletype(QWidget* parent) : FormWindow(DesignSize, CentredOn::Ma
     QWidget::setTabOrder(m_dbEdit1, m_dbEdit2);
     QWidget::setTabOrder(m_dbEdit2, m_button1);
 
-    m_changes = addChangeBar(client, this, m_dt1->connection(), {QStringLiteral("filetype")},
-                             [this] { readAgain(m_dt1, QStringLiteral("filetypeid")); });
+    addChangeBar(client, this, m_dt1->connection(), {QStringLiteral("filetype")},
+                 [this] { readAgain(m_dt1, QStringLiteral("filetypeid")); });
     setWidget(client);
     // The grid comes first in tab order and has the focus from the first activation.
     m_dbGrid1->setFocus();
-}
-
-void Tfmfiletype::FormCreate() {
-    if (m_changes) m_changes->reset();
-    m_dt1->Open();
 }
 
 void Tfmfiletype::Button1Click() {

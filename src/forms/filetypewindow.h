@@ -14,7 +14,6 @@ class DbNavigator;
 class Field;
 class FileDialog;
 class TableCursor;
-class ChangeWatch;
 
 // The opener program window: the document types in a grid, with a navigator, the type's name
 // and the path of the program that opens its documents, picked with a file dialog.
@@ -29,9 +28,6 @@ public:
     // without storing the row. A path that does not fit the field is refused.
     void Button1Click();
 
-protected:
-    void FormCreate() override;
-
 private:
     QFrame* m_panel2;
     paper::DbGrid* m_dbGrid1;
@@ -44,7 +40,6 @@ private:
     paper::DataSource* m_dataSource1;
     paper::FileDialog* m_openDialog1;
     paper::TableCursor* m_dt1;
-    paper::ChangeWatch* m_changes = nullptr;
     paper::Field* m_dt1exename;
 };
 

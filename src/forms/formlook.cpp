@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/fonts.h"
+#include "cursor/tablecursor.h"
 
 namespace paper {
 
@@ -46,6 +47,10 @@ DbGrid* makeGrid(const QString& name, QWidget* parent, DataSource* source,
 FormWindow::FormWindow(const QSize& designSize, CentredOn centredOn, QWidget* parent)
     : ChildWindow(parent), m_designSize(designSize), m_centredOn(centredOn) {
     resize(designSize);
+}
+
+void FormWindow::FormCreate() {
+    for (TableCursor* cursor : m_opened) cursor->Open();
 }
 
 QRect FormWindow::initialGeometry(const QSize& clientSize, const QRect& mainFrame) const {

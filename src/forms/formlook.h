@@ -12,6 +12,7 @@ class QWidget;
 namespace paper {
 
 class DataSource;
+class TableCursor;
 
 // The look that the reference data windows share, given to a window's client area: "新細明體"
 // 16 px (with the installed CJK face as fallback), inherited by every control inside, on the
@@ -38,7 +39,14 @@ public:
 
     QRect initialGeometry(const QSize& clientSize, const QRect& mainFrame) const override;
 
+protected:
+    // The cursors the window's open opens, in this order: when one cannot be read, the ones
+    // after it (its details) stay closed.
+    void openOnCreate(const QList<TableCursor*>& cursors) { m_opened = cursors; }
+    void FormCreate() override;
+
 private:
+    QList<TableCursor*> m_opened;
     QSize m_designSize;
     CentredOn m_centredOn;
 };

@@ -109,6 +109,7 @@ public:
 
     // Throws when the table does not exist.
     virtual QVector<ColumnInfo> describe(const QString& table) = 0;
+    virtual bool hasTable(const QString& table) = 0;
     // Every row of the table, in the order of its key.
     virtual RowStore readAll(const QString& table, const QStringList& columns) = 0;
     // The same into a store that keeps the memory of a previous read (cleared first). An engine

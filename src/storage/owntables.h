@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace paper {
+class Engine;
+}
+
 namespace paper::owntables {
 
 // The register's own tables, beside the four: the change feed (one row per changed row, for
@@ -30,5 +34,15 @@ QString desktopUserName();
 
 // The key column of one of the four tables.
 QString keyColumnOf(const QString& table);
+// The name the feed and the history record a table by: the name of one of the four tables,
+// matched regardless of case as a file matches names; empty for any other table, whose
+// changes they do not record.
+QString recordedName(const QString& table);
+
+// The own tables that the register lacks; the feed's table has the engine's changeColumns
+// beside id, tbl, key and op. Throws DbError when the register is not a document register or
+// a table of an own table's name is not the program's; it only looks, so a refusal has
+// changed nothing.
+QStringList missingTables(Engine& engine, const QStringList& changeColumns = {});
 
 }  // namespace paper::owntables

@@ -131,6 +131,8 @@ private slots:
         std::unique_ptr<Engine> third = registercopy::open(elsewhere.location());
         QVERIFY(!third->changesSince("file", start).known);
         QVERIFY(!engine->changesSince("file", "garbage").known);
+        // The feed records the four tables only: of any other it cannot say "nothing changed".
+        QVERIFY(!engine->changesSince(owntables::kHistory, start).known);
     }
 
     void historyRecordsChangedColumnsWhoAndNothingForARefusal() {

@@ -576,11 +576,10 @@ private slots:
             db.insert(QStringLiteral("INSERT INTO file (filememo, bmp) VALUES (?, ?)"),
                       {QString(2000, QChar(0x6587)), QByteArray(4000, char(i))});
         const int before = db.count(QStringLiteral("dep"));
-        const int perWriter = 500;
+        // Writes until its input is closed, so it is writing during every copy.
         QProcess writer;
-        writer.start(
-            QStringLiteral(INSERTER_PATH),
-            {db.path(), QStringLiteral("w"), QString::number(perWriter), QStringLiteral("3")});
+        writer.start(QStringLiteral(INSERTER_PATH),
+                     {db.path(), QStringLiteral("w"), QStringLiteral("0"), QStringLiteral("3")});
         QVERIFY(writer.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(db.count(QStringLiteral("dep")) > before + 20, 60000);
 
@@ -602,13 +601,15 @@ private slots:
             QCOMPARE(copy.count(QStringLiteral("file")), 203);
             copied << deps;
         }
-        QVERIFY(writer.waitForFinished(180000));
+        QCOMPARE(writer.state(), QProcess::Running);
+        writer.closeWriteChannel();
+        QVERIFY(writer.waitForFinished(60000));
         QCOMPARE(writer.exitCode(), 0);
-        QCOMPARE(db.count(QStringLiteral("dep")), before + perWriter);
+        const int written = writer.readAllStandardOutput().trimmed().toInt();
+        QCOMPARE(db.count(QStringLiteral("dep")), before + written);
         QVERIFY(copied.constFirst() > before);
         QVERIFY(copied.constFirst() <= copied.constLast());
-        QVERIFY2(copied.constFirst() < before + perWriter,
-                 "the writer had finished before the first copy");
+        QVERIFY(copied.constLast() < before + written);
     }
 };
 

@@ -196,12 +196,6 @@ PgEngine::PgEngine() = default;
 
 PgEngine::~PgEngine() { close(); }
 
-QString PgEngine::quoted(const QString& identifier) {
-    QString text = identifier;
-    text.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
 void PgEngine::open(const QString& url) {
     close();
     const QString refused = pgurl::refusal(url);
@@ -294,7 +288,8 @@ QByteArray PgEngine::changeMark() {
 }
 
 TableChanges PgEngine::changesSince(const QString& name, const QByteArray& mark) {
-    if (!hasChangeFeed()) return {};
+    const QString recorded = owntables::recordedName(name);
+    if (!hasChangeFeed() || recorded.isEmpty()) return {};
     const QString text = QString::fromUtf8(mark);
     const qsizetype space = text.indexOf(QLatin1Char(' '));
     if (space < 0 || text.left(space) != feedIdentity()) return {};
@@ -311,7 +306,7 @@ TableChanges PgEngine::changesSince(const QString& name, const QByteArray& mark)
             "UNION ALL SELECT id, op, NULL, key FROM paper_change "
             "WHERE tbl = $1 AND xid >= pg_snapshot_xmin($2::pg_snapshot) "
             "AND NOT pg_visible_in_snapshot(xid, $2::pg_snapshot) ORDER BY 1"),
-        {name, snapshot});
+        {recorded, snapshot});
     if (found.rowCount() == 0 || found.integer(0, 2) == 0) return {};
     TableChanges changes;
     changes.known = true;
@@ -644,22 +639,6 @@ QVector<Row> PgEngine::readRows(const QString& name, const QStringList& columns,
     return out;
 }
 
-QString PgEngine::checkConditions(const QStringList& columns, const QVector<Reference>& checks) {
-    // FOR KEY SHARE holds the row referred to until the statement's end: a delete of it waits,
-    // then sees the referring row (see removeUnreferenced); a delete that came first makes the
-    // check fail.
-    QString text;
-    for (const Reference& ref : checks) {
-        const qsizetype at = columns.indexOf(ref.column);
-        if (at < 0) continue;
-        text += QStringLiteral(
-                    " AND ($%1 IS NULL OR EXISTS (SELECT 1 FROM %2 WHERE %3 = $%1 FOR KEY SHARE))")
-                    .arg(int(at) + 1)
-                    .arg(quoted(ref.parent), quoted(ref.parentKey));
-    }
-    return text;
-}
-
 void PgEngine::failMissing(const QStringList& columns, const Row& values,
                            const QVector<Reference>& checks) {
     for (const Reference& ref : checks) {
@@ -679,7 +658,8 @@ qint64 PgEngine::insert(const QString& name, const QStringList& columns, const R
     requireOpen();
     const Table& t = table(name);
     QString sql;
-    const QString conditions = columns.isEmpty() ? QString() : checkConditions(columns, checks);
+    const QString conditions =
+        columns.isEmpty() ? QString() : sql::checkConditions(sql::postgres, columns, checks);
     Params params;
     if (columns.isEmpty()) {
         sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(name));
@@ -719,18 +699,7 @@ bool PgEngine::update(const QString& name, const QString& keyColumn, qint64 key,
                       const QVector<Reference>& checks) {
     requireOpen();
     if (columns.isEmpty()) return true;
-    QStringList sets;
-    for (int i = 0; i < columns.size(); ++i)
-        sets << QStringLiteral("%1 = $%2").arg(quoted(columns.at(i))).arg(i + 1);
-    const int keyIndex = int(columns.size()) + 1;
-    QString where = QStringLiteral("%1 = $%2").arg(quoted(keyColumn)).arg(keyIndex);
-    if (!originals.isEmpty())
-        for (int i = 0; i < columns.size(); ++i)
-            where += QStringLiteral(" AND %1 IS NOT DISTINCT FROM $%2")
-                         .arg(quoted(columns.at(i)))
-                         .arg(keyIndex + 1 + i);
-    const QString conditions = checkConditions(columns, checks);
-    where += conditions;
+    const QString conditions = sql::checkConditions(sql::postgres, columns, checks);
     // A value the checks use again gets its column's type: the server would not infer it there.
     const Table& t = table(name);
     Params params;
@@ -738,8 +707,8 @@ bool PgEngine::update(const QString& name, const QString& keyColumn, qint64 key,
         params.add(values.at(i), conditions.isEmpty() ? 0 : t.typeOf(columns.at(i)));
     params.add(key);
     for (const QVariant& v : originals) params.add(v);
-    const Result result = run(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                  .arg(quoted(name), sets.join(QLatin1String(", ")), where),
+    const Result result = run(sql::updateStatement(sql::postgres, name, keyColumn, columns,
+                                                   !originals.isEmpty(), conditions),
                               params, true);
     if (QByteArray(PQcmdTuples(result.get())).toLongLong() > 0) return true;
     if (!conditions.isEmpty()) failMissing(columns, values, checks);

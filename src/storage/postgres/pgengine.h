@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "storage/engine.h"
+#include "storage/statementtext.h"
 
 struct pg_conn;
 struct pg_result;
@@ -32,6 +33,7 @@ public:
     bool canWrite() const override { return m_conn && m_canWrite; }
 
     QVector<ColumnInfo> describe(const QString& table) override;
+    bool hasTable(const QString& table) override;
     RowStore readAll(const QString& table, const QStringList& columns) override;
     QVector<Row> readRows(const QString& table, const QStringList& columns,
                           const QString& keyColumn, const QVector<qint64>& keys) override;
@@ -68,10 +70,8 @@ public:
     // Runs a statement of the program's own text with bound values (schema, tools); returns
     // the rows it gives, decoded as readAll decodes them.
     RowStore execute(const QString& sql, const Row& values = {});
-    // True when the table exists.
-    bool hasTable(const QString& table);
 
-    static QString quoted(const QString& identifier);
+    static QString quoted(const QString& identifier) { return sql::quoted(identifier); }
     // The kind of a column from its type as pg_catalog names it.
     static ColumnInfo kindOf(const QString& name, unsigned typeOid, int typmod, bool identity);
 
@@ -95,7 +95,6 @@ private:
     const Table& table(const QString& name);
     QString selectList(const Table& t, const QStringList& columns) const;
     static void decode(pg_result* result, RowStore& rows, int firstColumn = 0);
-    static QString checkConditions(const QStringList& columns, const QVector<Reference>& checks);
     void failMissing(const QStringList& columns, const Row& values,
                      const QVector<Reference>& checks);
     QVector<qint64> removeUnreferenced(const QString& table, const QString& keyColumn, qint64 key,

@@ -239,7 +239,8 @@ QByteArray SqliteEngine::changeMark() {
 }
 
 TableChanges SqliteEngine::changesSince(const QString& table, const QByteArray& mark) {
-    if (!hasChangeFeed()) return {};
+    const QString recorded = owntables::recordedName(table);
+    if (!hasChangeFeed() || recorded.isEmpty()) return {};
     const QString text = QString::fromUtf8(mark);
     const qsizetype space = text.indexOf(QLatin1Char(' '));
     bool number = false;
@@ -266,7 +267,7 @@ TableChanges SqliteEngine::changesSince(const QString& table, const QByteArray& 
                                                  "ORDER BY id"));
             sqlite3_bind_int64(stmt.get(), 1, from);
             sqlite3_bind_int64(stmt.get(), 2, now);
-            bind(stmt.get(), 3, table);
+            bind(stmt.get(), 3, recorded);
             QVector<QPair<qint64, char>> entries;
             while (stmt.step())
                 entries.append({sqlite3_column_int64(stmt.get(), 0),
@@ -312,12 +313,6 @@ void SqliteEngine::close() {
 }
 
 bool SqliteEngine::canWrite() const { return m_db && sqlite3_db_readonly(m_db, "main") == 0; }
-
-QString SqliteEngine::quoted(const QString& identifier) {
-    QString text = identifier;
-    text.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
 
 ColumnInfo SqliteEngine::kindOf(const QString& name, const QString& declaredType, bool primaryKey) {
     static const QRegularExpression width(QStringLiteral("\\(\\s*(\\d+)"));
@@ -461,19 +456,6 @@ QVector<Row> SqliteEngine::readRows(const QString& table, const QStringList& col
     return rows;
 }
 
-QString SqliteEngine::checkConditions(const QStringList& columns, const QVector<Reference>& checks,
-                                      int firstIndex) {
-    QString text;
-    for (const Reference& ref : checks) {
-        const qsizetype at = columns.indexOf(ref.column);
-        if (at < 0) continue;
-        text += QStringLiteral(" AND (?%1 IS NULL OR EXISTS (SELECT 1 FROM %2 WHERE %3 = ?%1))")
-                    .arg(firstIndex + int(at))
-                    .arg(quoted(ref.parent), quoted(ref.parentKey));
-    }
-    return text;
-}
-
 void SqliteEngine::failMissing(const QStringList& columns, const Row& values,
                                const QVector<Reference>& checks) {
     for (const Reference& ref : checks) {
@@ -490,7 +472,7 @@ qint64 SqliteEngine::insert(const QString& table, const QStringList& columns, co
                             const QVector<Reference>& checks) {
     requireOpen();
     QString sql;
-    const QString conditions = checkConditions(columns, checks, 1);
+    const QString conditions = sql::checkConditions(sql::sqlite, columns, checks);
     if (columns.isEmpty()) {
         sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(table));
     } else {
@@ -526,21 +508,11 @@ bool SqliteEngine::update(const QString& table, const QString& keyColumn, qint64
                           const QVector<Reference>& checks) {
     requireOpen();
     if (columns.isEmpty()) return true;
-    QStringList sets;
-    for (int i = 0; i < columns.size(); ++i)
-        sets << QStringLiteral("%1 = ?%2").arg(quoted(columns.at(i))).arg(i + 1);
-    const int keyIndex = int(columns.size()) + 1;
-    QString where = QStringLiteral("%1 = ?%2").arg(quoted(keyColumn)).arg(keyIndex);
-    // IS compares NULL with NULL as equal.
-    if (!originals.isEmpty())
-        for (int i = 0; i < columns.size(); ++i)
-            where +=
-                QStringLiteral(" AND %1 IS ?%2").arg(quoted(columns.at(i))).arg(keyIndex + 1 + i);
-    const QString conditions = checkConditions(columns, checks, 1);
-    where += conditions;
+    const QString conditions = sql::checkConditions(sql::sqlite, columns, checks);
     WriteLock lock(*this, !conditions.isEmpty());
-    Statement stmt(*this, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                              .arg(quoted(table), sets.join(QLatin1String(", ")), where));
+    Statement stmt(*this, sql::updateStatement(sql::sqlite, table, keyColumn, columns,
+                                               !originals.isEmpty(), conditions));
+    const int keyIndex = int(columns.size()) + 1;
     for (int i = 0; i < values.size(); ++i) bind(stmt.get(), i + 1, values.at(i));
     sqlite3_bind_int64(stmt.get(), keyIndex, key);
     for (int i = 0; i < originals.size(); ++i) bind(stmt.get(), keyIndex + 1 + i, originals.at(i));

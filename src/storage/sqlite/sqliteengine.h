@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "storage/engine.h"
+#include "storage/statementtext.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -28,6 +29,7 @@ public:
     bool canWrite() const override;
 
     QVector<ColumnInfo> describe(const QString& table) override;
+    bool hasTable(const QString& table) override;
     RowStore readAll(const QString& table, const QStringList& columns) override;
     void readAllInto(const QString& table, const QStringList& columns, RowStore& rows) override;
     QVector<Row> readRows(const QString& table, const QStringList& columns,
@@ -57,14 +59,13 @@ public:
     void findOwnTables();
     // Runs statements of the program's own text, without values (schema, tools).
     void execute(const QString& sql);
-    bool hasTable(const QString& table);
     bool hasTrigger(const QString& name);
     // Changes whenever another connection has committed a change to the file.
     qint64 dataVersion();
 
     // The kind a declared SQLite column type stands for (exposed for the schema checker).
     static ColumnInfo kindOf(const QString& name, const QString& declaredType, bool primaryKey);
-    static QString quoted(const QString& identifier);
+    static QString quoted(const QString& identifier) { return sql::quoted(identifier); }
 
 private:
     class Statement;
@@ -73,9 +74,6 @@ private:
     void requireOpen() const;
     void bind(sqlite3_stmt* stmt, int index, const QVariant& value);
     static QVariant columnValue(sqlite3_stmt* stmt, int index);
-    // "AND (?n IS NULL OR EXISTS (...))" for each check whose column is given, n its place.
-    static QString checkConditions(const QStringList& columns, const QVector<Reference>& checks,
-                                   int firstIndex);
     // Throws the text of the first check given a value whose row does not exist.
     void failMissing(const QStringList& columns, const Row& values,
                      const QVector<Reference>& checks);

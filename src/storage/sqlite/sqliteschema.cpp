@@ -10,28 +10,6 @@
 
 namespace paper::schema {
 
-using K = ColumnKind;
-
-static QString sqlType(const Column& c) {
-    switch (c.kind) {
-        case K::AutoKey:
-            return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-        case K::Integer:
-            return QStringLiteral("INTEGER");
-        case K::Text:
-            return QStringLiteral("VARCHAR(%1)").arg(c.width);
-        case K::Memo:
-            return QStringLiteral("TEXT");
-        case K::DateTime:
-            return QStringLiteral("DATETIME");
-        case K::Binary:
-            return QStringLiteral("BLOB");
-        case K::Unknown:
-            break;
-    }
-    return QStringLiteral("BLOB");
-}
-
 namespace {
 
 // A raw handle for the tool's own writes; the program never creates or alters tables.
@@ -65,35 +43,13 @@ private:
 void createDatabase(const QString& path) {
     if (QFileInfo::exists(path))
         throw DbError(QStringLiteral("'%1' exists already; it is left as it is.").arg(path));
-    QString ddl = QStringLiteral("BEGIN;");
-    for (const Table& t : tables()) {
-        QStringList cols;
-        for (const Column& c : t.columns)
-            cols << SqliteEngine::quoted(c.name) + QLatin1Char(' ') + sqlType(c);
-        ddl += QStringLiteral("CREATE TABLE %1 (%2);")
-                   .arg(SqliteEngine::quoted(t.name), cols.join(QLatin1String(", ")));
-    }
-    // Details find their rows by their link columns.
-    ddl += QStringLiteral(
-        "CREATE INDEX cat_depid ON cat (depid);"
-        "CREATE INDEX file_depid_catid ON file (depid, catid);"
-        "COMMIT;");
+    const QString ddl = QStringLiteral("BEGIN;%1;COMMIT;")
+                            .arg(sql::createStatements(sql::sqlite).join(QLatin1Char(';')));
     Db db(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE);
     db.exec(ddl);
 }
 
 namespace {
-
-const QVector<QPair<QString, QStringList>>& ownShapes() {
-    static const QVector<QPair<QString, QStringList>> shapes = {
-        {owntables::kFeed, {QStringLiteral("register"), QStringLiteral("pruned_below")}},
-        {owntables::kChange,
-         {QStringLiteral("id"), QStringLiteral("tbl"), QStringLiteral("key"),
-          QStringLiteral("op")}},
-        {owntables::kHistory, owntables::kHistoryColumns},
-    };
-    return shapes;
-}
 
 QString ownTableStatements(const QString& name) {
     if (name == owntables::kFeed)
@@ -148,23 +104,7 @@ QString triggerStatement(const Table& t, const QString& op) {
 }  // namespace
 
 QStringList addOwnTables(SqliteEngine& engine) {
-    if (const QStringList problems = check(engine); !problems.isEmpty())
-        throw DbError(QStringLiteral("Not a document register (%1); nothing was changed.")
-                          .arg(problems.join(QLatin1String("; "))));
-    QStringList missingTables;
-    for (const auto& [name, columns] : ownShapes()) {
-        if (!engine.hasTable(name)) {
-            missingTables << name;
-            continue;
-        }
-        QStringList have;
-        for (const ColumnInfo& c : engine.describe(name)) have << c.name;
-        for (const QString& c : columns)
-            if (!have.contains(c))
-                throw DbError(QStringLiteral("The table %1 is not one of the program's (it has no "
-                                             "column %2); nothing was changed.")
-                                  .arg(name, c));
-    }
+    const QStringList missingTables = owntables::missingTables(engine);
     QStringList added;
     for (const QString& name : missingTables) {
         engine.execute(ownTableStatements(name));
