@@ -85,7 +85,11 @@ struct TableCursor::Data {
     std::vector<int> touched;  // rows of the store this cursor has posted since the read
     bool retained = false;     // closed with its rows kept for the next open
     bool keptAtOpen = false;
-    int readAgainAtOpen = -1;  // rows the last open read again by key; -1 when it read all
+    int readAgainAtOpen = -1;        // rows the last open read again by key; -1 when it read all
+    std::vector<qint64> keysAtOpen;  // their keys, and those of the rows deleted before
+    std::vector<int> rowsAtOpen;     // the rows of the store they were put into
+    std::vector<qint64> ownDeletes;  // keys of the rows deleted here since the last open
+    quint64 opens = 0;
 
     qsizetype shown() const { return hi - lo; }
 };
@@ -308,8 +312,17 @@ void TableCursor::Open() {
                          d->order.indexColumns() == indexColumns && d->keyColumn == keyColumn;
     d->retained = false;
     d->readAgainAtOpen = -1;
+    d->keysAtOpen.clear();
+    d->rowsAtOpen.clear();
     d->keptAtOpen =
         mayKeep && (d->feedMark.isEmpty() ? keepRows(engine, names) : readChanges(engine, names));
+    if (d->keptAtOpen)
+        d->keysAtOpen.insert(d->keysAtOpen.end(), d->ownDeletes.cbegin(), d->ownDeletes.cend());
+    else {
+        d->keysAtOpen.clear();
+        d->rowsAtOpen.clear();
+    }
+    d->ownDeletes.clear();
     if (!d->keptAtOpen) {
         d->mark.reset();
         d->feedMark.clear();
@@ -364,6 +377,7 @@ void TableCursor::Open() {
     d->cur = d->shown() > 0 ? 0 : -1;
     m_bof = true;
     m_eof = d->shown() == 0;
+    ++d->opens;
     notifyActive();
 }
 
@@ -398,9 +412,9 @@ bool TableCursor::keepRows(Engine& engine, const QStringList& names) {
         return false;
     }
     if (!now || !d->mark || *now != *d->mark) return false;
+    d->readAgainAtOpen = int(d->touched.size());
     if (d->touched.empty()) return true;
     if (d->keyColumn < 0) return false;
-    d->readAgainAtOpen = int(d->touched.size());
     // The rows this cursor posted are read back as they are stored and put where a full read
     // puts them; every other row is where a full read has it already.
     const std::vector<int> held = d->order.take(d->touched);
@@ -421,6 +435,8 @@ bool TableCursor::keepRows(Engine& engine, const QStringList& names) {
         d->store.setRow(held[i], fresh.at(*it).mid(1));
     }
     for (const int row : held) d->order.insertAsRead(row, d->keyColumn);
+    d->keysAtOpen.assign(keys.cbegin(), keys.cend());
+    d->rowsAtOpen = held;
     return true;
 }
 
@@ -447,6 +463,10 @@ bool TableCursor::keptRowsAtOpen() const { return d->keptAtOpen; }
 
 int TableCursor::rowsReadAgainAtOpen() const { return d->keptAtOpen ? d->readAgainAtOpen : -1; }
 
+const std::vector<qint64>& TableCursor::keysChangedAtOpen() const { return d->keysAtOpen; }
+
+quint64 TableCursor::opens() const { return d->opens; }
+
 bool TableCursor::readChanges(Engine& engine, const QStringList& names) {
     TableChanges changes;
     try {
@@ -465,6 +485,7 @@ bool TableCursor::readChanges(Engine& engine, const QStringList& names) {
     if (!changes.isEmpty() && !readRowsAgain(engine, names, changes.keys)) return false;
     d->feedMark = changes.mark;
     d->readAgainAtOpen = int(changes.keys.size());
+    d->keysAtOpen.assign(changes.keys.cbegin(), changes.keys.cend());
     return true;
 }
 
@@ -509,6 +530,7 @@ bool TableCursor::readRowsAgain(Engine& engine, const QStringList& names,
         placed.push_back(at);
     }
     d->order.insertAsRead(placed, d->keyColumn);
+    d->rowsAtOpen = std::move(placed);
     return true;
 }
 
@@ -605,6 +627,19 @@ int TableCursor::firstShownRow() const { return Active() ? int(d->lo) : 0; }
 void TableCursor::visitRows(
     const std::vector<const Field*>& fields,
     const std::function<void(int index, const RowStore::Cell* cells)>& visit) const {
+    visitStoredRows(fields, nullptr, visit);
+}
+
+void TableCursor::visitRowsReadAgainAtOpen(
+    const std::vector<const Field*>& fields,
+    const std::function<void(int index, const RowStore::Cell* cells)>& visit) const {
+    if (d->rowsAtOpen.empty()) return;
+    visitStoredRows(fields, &d->rowsAtOpen, visit);
+}
+
+void TableCursor::visitStoredRows(
+    const std::vector<const Field*>& fields, const std::vector<int>* rows,
+    const std::function<void(int index, const RowStore::Cell* cells)>& visit) const {
     if (!Active() || fields.empty()) return;
     const auto& place = d->order.places();
     // Columns ascending, each read once a row.
@@ -616,12 +651,19 @@ void TableCursor::visitRows(
         slot[f] = int(std::lower_bound(columns.cbegin(), columns.cend(), fields[f]->Index()) -
                       columns.cbegin());
     std::vector<RowStore::Cell> read(columns.size()), given(fields.size());
-    for (int row = 0; row < d->store.rowCount(); ++row) {
-        if (row + 8 < d->store.rowCount()) d->store.prefetchRow(row + 8);
-        if (place[size_t(row)] < 0) continue;
+    const auto one = [&](int row) {
+        if (row < 0 || row >= d->store.rowCount() || place[size_t(row)] < 0) return;
         d->store.cells(row, columns.data(), int(columns.size()), read.data());
         for (size_t f = 0; f < fields.size(); ++f) given[f] = read[size_t(slot[f])];
         visit(place[size_t(row)], given.data());
+    };
+    if (rows) {
+        for (const int row : *rows) one(row);
+        return;
+    }
+    for (int row = 0; row < d->store.rowCount(); ++row) {
+        if (row + 8 < d->store.rowCount()) d->store.prefetchRow(row + 8);
+        one(row);
     }
 }
 
@@ -1205,6 +1247,7 @@ void TableCursor::Delete() {
     const QString refusal = schema::deleteRefusal(m_tableName, referrers, counts);
     if (!refusal.isEmpty()) throw DbError(refusal);
     noteOwnWrite(engine, before, -1);
+    d->ownDeletes.push_back(key);
     connection()->noteWrite(m_tableName, key, this);
     notifyRow(&DataLink::rowAboutToBeRemoved, shownAt);
     d->order.erase(at);

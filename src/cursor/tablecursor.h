@@ -136,6 +136,15 @@ public:
     // How many rows that Open read again by key (changed, added or deleted since the read
     // before); -1 when it read the table whole.
     int rowsReadAgainAtOpen() const;
+    // The keys of the rows that Open read again by key, and of the rows this cursor deleted
+    // since the Open before (their rows were taken out then); empty after a full read.
+    const std::vector<qint64>& keysChangedAtOpen() const;
+    // Visits, as visitRows does, the rows that Open read again by key and still holds.
+    void visitRowsReadAgainAtOpen(
+        const std::vector<const Field*>& fields,
+        const std::function<void(int index, const RowStore::Cell* cells)>& visit) const;
+    // How many times the cursor was opened.
+    quint64 opens() const;
 
     // ---- used by Field ----
     QVariant fieldValue(const Field* field) const;
@@ -180,6 +189,10 @@ private:
     bool keepRows(Engine& engine, const QStringList& names);
     bool readChanges(Engine& engine, const QStringList& names);
     bool readRowsAgain(Engine& engine, const QStringList& names, const QVector<qint64>& keys);
+    // visitRows over these rows of the store only (null: all).
+    void visitStoredRows(
+        const std::vector<const Field*>& fields, const std::vector<int>* rows,
+        const std::function<void(int index, const RowStore::Cell* cells)>& visit) const;
     void noteOwnWrite(Engine& engine, const std::optional<WriteMark>& before, int row);
     void applyRestriction();
     QStringList masterFieldNames() const;

@@ -17,7 +17,6 @@ void DocumentModel::reset(DocumentNodes nodes) {
 
 DocumentNodes& DocumentModel::beginRebuild() {
     beginResetModel();
-    m_nodes.clear();
     m_editedCaptions.clear();
     return m_nodes;
 }

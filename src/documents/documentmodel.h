@@ -20,8 +20,8 @@ public:
     // Puts nodes in place of the current ones (the old ones go with their arrays).
     void reset(DocumentNodes nodes);
     void clear() { reset({}); }
-    // Builds the nodes again in the memory of the current ones: between begin and end the
-    // model is being reset, and views ask it nothing.
+    // The nodes to be built again, in their own memory or from what they are: between begin
+    // and end the model is being reset, and views ask it nothing. Edited captions go.
     DocumentNodes& beginRebuild();
     void endRebuild() { endResetModel(); }
 

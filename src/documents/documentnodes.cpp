@@ -119,9 +119,42 @@ void DocumentNodes::fillNode(int node, qint64 id, QByteArrayView nameUtf8, int i
     appendName(nameUtf8);
 }
 
+bool DocumentNodes::replaceChildren(int parent, NodeKind kind, int count) {
+    if (!contains(parent) || count < 0 || !childrenFollow(parent)) return false;
+    const int old = m_nodes[size_t(parent)].childCount;
+    for (int i = 1; i <= old; ++i)
+        if (m_nodes[size_t(parent + i)].childCount != 0) return false;
+    for (int i = 1; i <= old; ++i) m_unusedNameBytes += m_nodes[size_t(parent + i)].nameLength;
+    const size_t after = size_t(parent) + 1 + size_t(old);
+    const size_t tail = m_nodes.size() - after;
+    const int shift = count - old;
+    if (shift > 0) {
+        m_nodes.extend(size_t(shift));
+        std::memmove(m_nodes.data() + after + size_t(shift), m_nodes.data() + after,
+                     tail * sizeof(Node));
+    } else if (shift < 0) {
+        std::memmove(m_nodes.data() + after + shift, m_nodes.data() + after, tail * sizeof(Node));
+        m_nodes.resize(m_nodes.size() - size_t(-shift));
+    }
+    if (shift != 0) {
+        // Old children were leaves: only parents past them moved.
+        for (size_t i = after + size_t(shift); i < m_nodes.size(); ++i)
+            if (m_nodes[i].parent >= int(after)) m_nodes[i].parent += shift;
+    }
+    Node child{0, parent, 0, 0, quint32(m_names.size()), 0, kind, 0, 0};
+    for (int i = 0; i < count; ++i) {
+        child.row = i;
+        m_nodes[size_t(parent + 1 + i)] = child;
+    }
+    m_nodes[size_t(parent)].childCount = count;
+    m_childrenIndexed = false;
+    return true;
+}
+
 void DocumentNodes::clear() {
     m_nodes.clear();
     m_names.clear();
+    m_unusedNameBytes = 0;
     m_topLevelCount = 0;
     m_childrenIndexed = false;
 }
@@ -138,6 +171,11 @@ void DocumentNodes::appendName(QByteArrayView bytes) {
 QString DocumentNodes::name(int node) const {
     const Node& n = m_nodes[size_t(node)];
     return QString::fromUtf8(m_names.data() + n.nameOffset, qsizetype(n.nameLength));
+}
+
+QByteArrayView DocumentNodes::nameUtf8(int node) const {
+    const Node& n = m_nodes[size_t(node)];
+    return {m_names.data() + n.nameOffset, qsizetype(n.nameLength)};
 }
 
 bool DocumentNodes::childrenFollow(int node) const {

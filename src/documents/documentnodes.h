@@ -32,6 +32,14 @@ public:
     int addChildren(NodeKind kind, int parent, int count);
     // Gives a node made by addChildren its id, name and image (shown selected and not).
     void fillNode(int node, qint64 id, QByteArrayView nameUtf8, int image);
+    // Puts count new nodes of kind, parent + 1 on, in place of the children of parent, which
+    // must follow it and have none of their own (a category's documents); each to be given
+    // its id, name and image by fillNode. The nodes after them move by the difference; the old
+    // names stay as unused bytes. False, and nothing changed, when parent is no such node.
+    bool replaceChildren(int parent, NodeKind kind, int count);
+    // Bytes of names that no node uses any more.
+    qsizetype unusedNameBytes() const { return m_unusedNameBytes; }
+    qsizetype nameBytes() const { return qsizetype(m_names.size()); }
     // Takes every node away, keeping the memory.
     void clear();
     // Makes room for this many nodes in all.
@@ -51,6 +59,7 @@ public:
     void setImages(int node, int image, int selectedImage);
     // The stored name, decoded.
     QString name(int node) const;
+    QByteArrayView nameUtf8(int node) const;
 
     // Children of node (None: the top-level nodes).
     int childCount(int node) const;
@@ -90,6 +99,7 @@ private:
     LargeArray<Node> m_nodes;
     LargeArray<char> m_names;  // UTF-8
     int m_topLevelCount = 0;
+    qsizetype m_unusedNameBytes = 0;
     // The children of the parents whose children do not simply follow them (the top level and
     // departments), grouped by parent, top-level nodes first; made when first asked for.
     mutable std::vector<int> m_children;

@@ -83,8 +83,8 @@ private:
     bool m_was;
 };
 
-// The tree's nodes built again in the memory of the old ones; also when the rebuild fails
-// half-way the tree shows the nodes made so far.
+// The tree's nodes built again from the old ones; also when the rebuild fails half-way the
+// tree shows the nodes made so far.
 class NodesRebuilt {
 public:
     explicit NodesRebuilt(DocumentTree* tree)
@@ -359,8 +359,7 @@ void Tfmpaper::LoadTree(const tp& savedKey) {
     {
         NodesRebuilt built(m_tv);
         m_finder->documentsChanging();
-        m_treeCursors->openForRebuild();
-        m_treeCursors->build(built.nodes());
+        m_treeCursors->rebuild(built.nodes());
     }
     if (!variantEquals(savedKey.id, QVariant(0))) {
         const QModelIndex found = m_tv->findNode(savedKey, m_tv->nodeModel()->index(0, 0));

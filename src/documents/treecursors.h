@@ -41,6 +41,13 @@ public:
     // order, with the document images by type, to nodes; the walk leaves each cursor past its
     // last row. A failure on the way leaves the nodes added so far in nodes.
     void build(DocumentNodes& nodes);
+    // Opens as openForRebuild and makes nodes what build makes from empty nodes. When nodes are
+    // what this made last and the documents read afresh changed in only a few rows (the
+    // cursor kept its rows), only the documents of the categories those rows were in or are in
+    // now are built again. A failure while opening leaves nodes empty.
+    void rebuild(DocumentNodes& nodes);
+    // True when the last rebuild built only some categories' documents again.
+    bool patchedLast() const { return m_patched; }
     // Moves the cursors onto the rows of the node; a department closes dt3. Locates that find
     // nothing leave their cursor where it was.
     void position(const NodePosition& node);
@@ -58,12 +65,39 @@ private:
     bool buildFromRows(DocumentNodes& nodes);
     // The same, every document read through the cursor as it moves.
     void walk(DocumentNodes& nodes);
+    // Adds a node for each document dt3 shows, from first on (made by addChildren or
+    // replaceChildren), as walk reads them.
+    void fillDocuments(DocumentNodes& nodes, int first);
+    // Builds again the documents of the categories that changed; false when that cannot be
+    // sure to give what build gives, and nodes must be built anew.
+    bool patch(DocumentNodes& nodes);
+    // Opens dt3 and notes which documents that open changed.
+    void openDocuments();
+    void forgetChanges();
 
     TableCursor* m_dt1;
     TableCursor* m_dt2;
     TableCursor* m_dt3;
     // The node of each document row, kept from one rebuild to the next.
     std::vector<int, LargeAllocator<int>> m_nodeOfRow;
+
+    // What a patch starts from: the department and category nodes of the tree made last, in
+    // its order, each with its row in dt1 or among its department's rows in dt2; how many
+    // nodes it had (none when it is not whole); how often dt1 and dt2 had been opened then.
+    struct MasterNode {
+        int node;
+        int row;
+    };
+    std::vector<MasterNode> m_masterNodes;
+    int m_nodeCount = -1;
+    std::pair<quint64, quint64> m_masterOpens;
+    bool m_patched = false;
+    // Documents changed since then, as dt3's opens by this class told: their keys, and the
+    // department and category each is in now. Opened elsewhere or read whole: no patch.
+    bool m_changesKnown = false;
+    quint64 m_opensSeen = 0;
+    std::vector<qint64> m_changedKeys;
+    std::vector<std::pair<qint64, qint64>> m_changedCategories;
 };
 
 }  // namespace paper

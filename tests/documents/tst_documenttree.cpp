@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <array>
 
 #include "documents/documenttree.h"
 #include "documents/treeimages.h"
@@ -26,6 +27,27 @@ DocumentNodes fixture() {
     return n;
 }
 
+// d1: c1, c2     d2     d3: c3, each category with the given number of documents.
+DocumentNodes withDocuments(const std::array<int, 3>& documents) {
+    DocumentNodes n;
+    const int none = DocumentNodes::None;
+    int category = 0;
+    const auto addCategory = [&](int dep) {
+        const int c = n.addNode(NodeKind::Cat, category + 1, "c", dep);
+        for (int i = 0; i < documents[size_t(category)]; ++i)
+            n.addNode(NodeKind::File, 100 * category + i,
+                      QByteArray("c") + QByteArray::number(category) + "f" + QByteArray::number(i),
+                      c, i % 3);
+        ++category;
+    };
+    const int d1 = n.addNode(NodeKind::Dep, 1, "d1", none);
+    addCategory(d1);
+    addCategory(d1);
+    n.addNode(NodeKind::Dep, 2, "d2", none);
+    addCategory(n.addNode(NodeKind::Dep, 3, "d3", none));
+    return n;
+}
+
 }  // namespace
 
 // The tree without the window: adding nodes, the model over them, the pre-order search and the
@@ -41,6 +63,9 @@ private slots:
     void addNodeRefusesAParentOffThePath();
     void childrenOfEveryShape();
     void recordsAreMadeFromTheNodes();
+    void replaceChildren_data();
+    void replaceChildren();
+    void replaceChildrenRefuses();
     void findNode_data();
     void findNode();
     void findNodeAgreesWithMatchesKey();
@@ -165,6 +190,75 @@ void TestDocumentTree::childrenOfEveryShape() {
     QCOMPARE(n.childCount(none), 6);
     QCOMPARE(n.child(d1, 2), none);
     QCOMPARE(n.child(c, -1), none);
+}
+
+void TestDocumentTree::replaceChildren_data() {
+    QTest::addColumn<int>("category");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::newRow("first category, same count") << 0 << 2 << 2;
+    QTest::newRow("first category, one more") << 0 << 2 << 3;
+    QTest::newRow("first category, one fewer") << 0 << 2 << 1;
+    QTest::newRow("first category, emptied") << 0 << 2 << 0;
+    QTest::newRow("empty category filled") << 1 << 0 << 4;
+    QTest::newRow("middle category, many fewer") << 1 << 5 << 1;
+    QTest::newRow("last category, more") << 2 << 1 << 3;
+    QTest::newRow("last category, emptied") << 2 << 3 << 0;
+}
+
+// Documents put in place of a category's are the tree that adding them gives, node by node and
+// as a view walks it; the names they replaced stay as unused bytes.
+void TestDocumentTree::replaceChildren() {
+    QFETCH(int, category);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    std::array<int, 3> counts{2, 1, 2};
+    counts[size_t(category)] = before;
+    DocumentNodes n = withDocuments(counts);
+    counts[size_t(category)] = after;
+    const DocumentNodes expected = withDocuments(counts);
+    int node = 0;
+    while (n.kind(node) != NodeKind::Cat || n.id(node) != category + 1) ++node;
+    qsizetype replacedNames = 0;
+    for (int i = 1; i <= before; ++i) replacedNames += n.nameUtf8(node + i).size();
+    // The old index of the children is asked for before: it must not survive the change.
+    // d3 stands after the first two categories' documents.
+    const int d3Moves = category < 2 ? before - after : 0;
+    QCOMPARE(n.child(DocumentNodes::None, 2), expected.child(DocumentNodes::None, 2) + d3Moves);
+
+    QVERIFY(n.replaceChildren(node, NodeKind::File, after));
+    for (int i = 0; i < after; ++i)
+        n.fillNode(node + 1 + i, 100 * category + i,
+                   QByteArray("c") + QByteArray::number(category) + "f" + QByteArray::number(i),
+                   i % 3);
+    QCOMPARE(n.unusedNameBytes(), replacedNames);
+    QCOMPARE(n.count(), expected.count());
+    for (int i = 0; i < n.count(); ++i) {
+        QCOMPARE(n.kind(i), expected.kind(i));
+        QCOMPARE(n.id(i), expected.id(i));
+        QCOMPARE(n.parent(i), expected.parent(i));
+        QCOMPARE(n.row(i), expected.row(i));
+        QCOMPARE(n.childCount(i), expected.childCount(i));
+        QCOMPARE(n.name(i), expected.name(i));
+        QCOMPARE(n.imageIndex(i), expected.imageIndex(i));
+        QCOMPARE(n.selectedIndex(i), expected.selectedIndex(i));
+    }
+    for (int parent = DocumentNodes::None; parent < n.count(); ++parent)
+        for (int row = 0; row < expected.childCount(parent); ++row)
+            QCOMPARE(n.child(parent, row), expected.child(parent, row));
+}
+
+// Only children that follow their parent and have none of their own can be replaced.
+void TestDocumentTree::replaceChildrenRefuses() {
+    DocumentNodes n = withDocuments({2, 1, 2});
+    const int count = n.count();
+    QVERIFY(!n.replaceChildren(0, NodeKind::Cat, 1));  // d1: its categories have documents
+    QVERIFY(!n.replaceChildren(DocumentNodes::None, NodeKind::Dep, 1));
+    QVERIFY(!n.replaceChildren(count, NodeKind::File, 1));
+    QVERIFY(!n.replaceChildren(1, NodeKind::File, -1));
+    QCOMPARE(n.count(), count);
+    QCOMPARE(n.unusedNameBytes(), 0);
+    QCOMPARE(n.childCount(1), 2);
 }
 
 void TestDocumentTree::recordsAreMadeFromTheNodes() {
