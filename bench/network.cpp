@@ -18,6 +18,7 @@
 #include "app/mainwindow.h"
 #include "app/windowregistry.h"
 #include "bench_documents.h"
+#include "cursor/rowcopy.h"
 #include "cursor/tablecursor.h"
 #include "documents/documenttree.h"
 #include "documents/documentwindow.h"
@@ -224,29 +225,45 @@ void prepareWindows() {
     if (!WindowRegistry::find(Tfmpaper::staticMetaObject)) registerWindowClass<Tfmpaper>();
 }
 
-// In a child process (a restart of the program): the first window, then a save.
+// In a child process (a restart of the program, which keeps its rows in the user's cache
+// folder as the program does): the first window, a save, closing the window.
 int measureChild(const Options& o) {
     QTextStream out(stdout);
     prepareWindows();
     Tdm1 module;
     dm1 = &module;
     module.con1()->setConnectionString(RegisterLocation::postgresConnectionString(o.url));
+    module.con1()->setRowCopyFolder(rowcopy::defaultFolder());
     const std::unique_ptr<QWidget> main(showMainWindow());
     QPointer<Tfmpaper> window;
     const Sample open = openWindow(&window);
     out << "open " << open.ms << "\nopenbytes " << open.bytes << "\n";
     if (window) {
+        if (auto* dt3 = window->findChild<TableCursor*>(QStringLiteral("dt3")))
+            out << "reread " << dt3->rowsReadAgainAtOpen() << "\n";
         const Sample save = saveDocument(*window, 0);
         out << "save " << save.ms << "\nsavebytes " << save.bytes << "\n";
+        const Sample close = measured([&] { delete window; });
+        out << "close " << close.ms << "\nclosebytes " << close.bytes << "\n";
+        // Written meanwhile on the writer's thread; the program waits for it as it ends.
+        const Sample written = measured([] { rowcopy::waitForWrites(); });
+        out << "written " << close.ms + written.ms << "\n";
     }
     out.flush();
-    delete window;
     dm1 = nullptr;
     return 0;
 }
 
+struct ChildFigures {
+    Samples* saves = nullptr;
+    Samples* closes = nullptr;
+    Samples* written = nullptr;
+    // Rows the window's document cursor read again at its open; -1: it read the table whole.
+    int reread = -1;
+};
+
 // Starts this program with its own cache folder to open the window once.
-Sample child(const QString& url, const QString& cache, Samples* saves = nullptr) {
+Sample child(const QString& url, const QString& cache, ChildFigures* figures = nullptr) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
@@ -261,8 +278,15 @@ Sample child(const QString& url, const QString& cache, Samples* saves = nullptr)
         const QList<QByteArray> parts = line.trimmed().split(' ');
         if (parts.size() == 2) values.insert(parts[0], parts[1].toDouble());
     }
-    if (saves && values.contains("save"))
-        saves->add({values.value("save"), qint64(values.value("savebytes"))});
+    if (figures) {
+        if (figures->saves && values.contains("save"))
+            figures->saves->add({values.value("save"), qint64(values.value("savebytes"))});
+        if (figures->closes && values.contains("close"))
+            figures->closes->add({values.value("close"), qint64(values.value("closebytes"))});
+        if (figures->written && values.contains("written"))
+            figures->written->add({values.value("written"), 0});
+        figures->reread = int(values.value("reread", -1));
+    }
     if (!values.contains("open")) return {};
     return {values.value("open"), qint64(values.value("openbytes"))};
 }
@@ -346,31 +370,50 @@ int run(const Options& o) {
         }
         const QString url = server.tcpUrl(database);
 
-        Samples bare, open, save, restart, changed, first, restartSave;
+        Samples bare, open, save, restart, changed, first, restartSave, closes, written;
         for (int i = 0; i < o.runs; ++i) bare.add(bareBinaryRead(url));
         {
             Tdm1 module;
             dm1 = &module;
             module.con1()->setConnectionString(RegisterLocation::postgresConnectionString(url));
+            module.con1()->setRowCopyFolder(QDir(folder).filePath(QStringLiteral("warm-rows")));
+            {
+                // The program's first window of the day; the windows measured come after it,
+                // as a window opened again does.
+                QPointer<Tfmpaper> window;
+                openWindow(&window);
+                delete window;
+                QApplication::processEvents();
+                rowcopy::waitForWrites();
+            }
             for (int i = 0; i < o.runs; ++i) {
                 QPointer<Tfmpaper> window;
                 open.add(openWindow(&window));
                 if (window) save.add(saveDocument(*window, i));
                 delete window;
                 QApplication::processEvents();
+                rowcopy::waitForWrites();
             }
             dm1 = nullptr;
         }
         const QString cache = QDir(folder).filePath(QStringLiteral("cache"));
         for (int i = 0; i < o.fresh; ++i) {
             // A desktop that never opened this register, then the same desktop again.
+            ChildFigures figures{&restartSave, &closes, &written};
             first.add(
-                child(url, QDir(folder).filePath(QStringLiteral("first-%1").arg(i)), &restartSave));
+                child(url, QDir(folder).filePath(QStringLiteral("first-%1").arg(i)), &figures));
             child(url, cache);
-            restart.add(child(url, cache, &restartSave));
+            restart.add(child(url, cache, &figures));
+            if (figures.reread != 0)
+                out << "  (the restart with nothing changed read " << figures.reread
+                    << " rows again; -1: the whole table)\n";
             if (!changeElsewhere(server.url(database), 1000, i))
                 out << "  (could not change documents elsewhere)\n";
-            changed.add(child(url, cache));
+            ChildFigures changedFigures{nullptr, &closes, &written};
+            changed.add(child(url, cache, &changedFigures));
+            if (changedFigures.reread < 1000)
+                out << "  (the restart after 1,000 changes read " << changedFigures.reread
+                    << " rows again; -1: the whole table)\n";
         }
         const double bareMs = bare.median().ms;
         out << "\n"
@@ -385,6 +428,10 @@ int run(const Options& o) {
         printLine(out, QStringLiteral("open after a restart, 1,000 changed elsewhere"), changed,
                   bareMs);
         printLine(out, QStringLiteral("first open ever on this desktop"), first, bareMs);
+        printLine(out, QStringLiteral("close the window (keeps its rows for a restart)"), closes,
+                  bareMs);
+        printLine(out, QStringLiteral("  its rows written meanwhile (writer's thread)"), written,
+                  bareMs);
         out.flush();
         server.dropDatabase(database);
     }

@@ -8,6 +8,7 @@
 #include "app/imagelist.h"
 #include "app/mainwindow.h"
 #include "app/windowregistry.h"
+#include "cursor/rowcopy.h"
 #include "documents/documentwindow.h"
 #include "forms/categorywindow.h"
 #include "forms/departmentwindow.h"
@@ -36,6 +37,10 @@ int main(int argc, char* argv[]) {
     // The failure handler is not installed yet, so a failure here shows a box with the title.
     try {
         dm1 = new Tdm1();
+        // The rows read from a shared register are kept here between starts unless paper.ini
+        // turns that off.
+        if (dm1->desktop().keepsRowCopies())
+            dm1->con1()->setRowCopyFolder(rowcopy::defaultFolder());
         installAccessOffer(*dm1->con1());
         showBusyWhileConnecting(*dm1->con1());
     } catch (const std::exception& failure) {
@@ -53,6 +58,8 @@ int main(int argc, char* argv[]) {
     // data module goes last, which closes the connection.
     delete fmMain;
     fmMain = nullptr;
+    // The windows' cursors handed their rows to be kept for the next start.
+    rowcopy::waitForWrites();
     delete dm1;
     dm1 = nullptr;
     WindowRegistry::clear();

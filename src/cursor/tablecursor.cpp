@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "cursor/datasource.h"
+#include "cursor/rowcopy.h"
 #include "cursor/roworder.h"
 #include "storage/dberror.h"
 #include "storage/owntables.h"
@@ -90,6 +91,12 @@ struct TableCursor::Data {
     std::vector<int> rowsAtOpen;     // the rows of the store they were put into
     std::vector<qint64> ownDeletes;  // keys of the rows deleted here since the last open
     quint64 opens = 0;
+    // The copy of these rows kept between starts of the program (see rowcopy.h); empty when
+    // none is kept for this cursor. copySaved: it holds these rows already (its mark may be
+    // older, which costs the next start only the rows changed in between).
+    QString copyFile;
+    QString copyIdentity;
+    bool copySaved = false;
 
     qsizetype shown() const { return hi - lo; }
 };
@@ -97,6 +104,7 @@ struct TableCursor::Data {
 TableCursor::TableCursor(QObject* parent) : QObject(parent), d(std::make_unique<Data>()) {}
 
 TableCursor::~TableCursor() {
+    saveCopy();
     // Destroying drops unsaved rows and tells nobody: the controls and details go with it.
     m_state = DataSetState::Inactive;
     ++m_generation;
@@ -308,7 +316,8 @@ void TableCursor::Open() {
     const QVector<QVariant> linkValues = follow ? masterLinkValues() : QVector<QVariant>();
 
     notifyAboutToReset();
-    const bool mayKeep = d->retained && d->markEngine == &engine && d->readColumns == names &&
+    const bool held = d->retained;
+    const bool mayKeep = held && d->markEngine == &engine && d->readColumns == names &&
                          d->order.indexColumns() == indexColumns && d->keyColumn == keyColumn;
     d->retained = false;
     d->readAgainAtOpen = -1;
@@ -316,6 +325,12 @@ void TableCursor::Open() {
     d->rowsAtOpen.clear();
     d->keptAtOpen =
         mayKeep && (d->feedMark.isEmpty() ? keepRows(engine, names) : readChanges(engine, names));
+    findCopy(*con, engine, names, keyColumn);
+    if (d->keptAtOpen) {
+        if (d->readAgainAtOpen != 0) d->copySaved = false;
+    } else if (!held && !d->copyFile.isEmpty()) {
+        d->keptAtOpen = readCopy(engine, names, indexColumns, integerKeys, keyColumn);
+    }
     if (d->keptAtOpen)
         d->keysAtOpen.insert(d->keysAtOpen.end(), d->ownDeletes.cbegin(), d->ownDeletes.cend());
     else {
@@ -324,6 +339,7 @@ void TableCursor::Open() {
     }
     d->ownDeletes.clear();
     if (!d->keptAtOpen) {
+        d->copySaved = false;
         d->mark.reset();
         d->feedMark.clear();
         std::optional<WriteMark> mark;
@@ -400,6 +416,79 @@ void TableCursor::Close() {
     m_modified = false;
     m_bof = m_eof = true;
     notifyActive();
+}
+
+// ---------------------------------------------------------------- the copy between starts
+
+void TableCursor::findCopy(const Connection& con, Engine& engine, const QStringList& names,
+                           int keyColumn) {
+    const QString folder = con.rowCopyFolder();
+    const QString place = folder.isEmpty() ? QString() : engine.placeForCopies();
+    if (place.isEmpty() || keyColumn < 0 || !engine.hasChangeFeed() || !feedRecords(m_tableName)) {
+        d->copyFile.clear();
+        d->copyIdentity.clear();
+        return;
+    }
+    QString identity = place + QLatin1Char('\n') + m_tableName;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        identity += QLatin1Char('\n') + names.at(i) + QLatin1Char(' ') +
+                    columnKindName(m_fields[size_t(i)]->Kind());
+    if (identity == d->copyIdentity && !d->copyFile.isEmpty()) return;
+    d->copyIdentity = identity;
+    d->copyFile = rowcopy::fileFor(folder, identity);
+    d->copySaved = false;
+}
+
+bool TableCursor::readCopy(Engine& engine, const QStringList& names,
+                           const std::vector<int>& indexColumns, bool integerKeys, int keyColumn) {
+    QByteArray mark;
+    if (rowcopy::load(d->copyFile, d->copyIdentity, int(names.size()), d->store, mark)) {
+        d->order.setIndex(indexColumns, integerKeys);
+        d->keyColumn = keyColumn;
+        d->order.orderAll();
+        d->mark.reset();
+        d->feedMark = mark;
+        d->markEngine = &engine;
+        d->readColumns = names;
+        d->touched.clear();
+        // The feed answers for the copy's mark only on the register, database and server it
+        // was taken on: a restored register or another server's gets a full read.
+        if (readChanges(engine, names)) {
+            d->copySaved = d->readAgainAtOpen == 0;
+            return true;
+        }
+    }
+    // Missing, damaged, of other columns, of another register or too far behind: the full
+    // read that follows makes the next copy.
+    rowcopy::drop(d->copyFile);
+    d->feedMark.clear();
+    d->order.clear();
+    d->store.clear(0);
+    return false;
+}
+
+void TableCursor::saveCopy() noexcept {
+    if (d->copyFile.isEmpty() || d->copySaved || d->feedMark.isEmpty() ||
+        (!Active() && !d->retained))
+        return;
+    d->copySaved = true;
+    try {
+        // Called as the cursor goes: its rows go to the writer, which keeps the window's
+        // thread free of the file's bytes.
+        rowcopy::Copy copy;
+        copy.table = m_tableName;
+        copy.file = d->copyFile;
+        copy.identity = d->copyIdentity;
+        copy.rows.assign(d->order.begin(), d->order.end());
+        copy.mark = d->feedMark;
+        copy.store = std::move(d->store);
+        d->order.clear();
+        rowcopy::saveLater(std::move(copy));
+    } catch (const std::exception& e) {
+        // The next start reads the table whole; nothing the user did is lost.
+        qWarning("paper: the rows of %s are not kept for the next start: %s",
+                 qUtf8Printable(m_tableName), e.what());
+    }
 }
 
 // ---------------------------------------------------------------- order and restriction

@@ -187,6 +187,12 @@ private:
     void settleDetails();
     void settleOwnRow();
     bool keepRows(Engine& engine, const QStringList& names);
+    void findCopy(const Connection& con, Engine& engine, const QStringList& names, int keyColumn);
+    bool readCopy(Engine& engine, const QStringList& names, const std::vector<int>& indexColumns,
+                  bool integerKeys, int keyColumn);
+    // Hands the rows held to be kept for the next start of the program, when they are worth
+    // it; only as the cursor goes (the rows go with the copy).
+    void saveCopy() noexcept;
     bool readChanges(Engine& engine, const QStringList& names);
     bool readRowsAgain(Engine& engine, const QStringList& names, const QVector<qint64>& keys);
     // visitRows over these rows of the store only (null: all).

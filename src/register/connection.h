@@ -44,6 +44,12 @@ public:
         m_missingFileOwner = owner;
     }
 
+    // Where cursors keep, between starts of the program, a copy of the rows they read from a
+    // register over the network, so that the next start reads only what changed; empty (the
+    // default) keeps none.
+    QString rowCopyFolder() const { return m_rowCopyFolder; }
+    void setRowCopyFolder(const QString& folder) { m_rowCopyFolder = folder; }
+
     // Opens the connection when needed and returns its engine.
     Engine& engine();
     // Runs with the register file before a file register opens, never while it already runs:
@@ -71,6 +77,7 @@ private:
     FileCheck m_fileCheck;
     bool m_checking = false;
     QString m_refusal;
+    QString m_rowCopyFolder;
     std::unique_ptr<Engine> m_engine;
     bool m_engineInjected = false;
     bool m_createMissingFile = false;

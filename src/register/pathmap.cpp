@@ -148,7 +148,7 @@ bool DesktopSettings::addFrom(const QString& iniFile) {
 }
 
 void DesktopSettings::addFromText(const QString& text) {
-    enum class Section { Other, Paths, Programs, History } section = Section::Other;
+    enum class Section { Other, Paths, Programs, History, Cache } section = Section::Other;
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
@@ -160,6 +160,7 @@ void DesktopSettings::addFromText(const QString& text) {
             section = name == QLatin1String("paths")      ? Section::Paths
                       : name == QLatin1String("programs") ? Section::Programs
                       : name == QLatin1String("history")  ? Section::History
+                      : name == QLatin1String("cache")    ? Section::Cache
                                                           : Section::Other;
             continue;
         }
@@ -172,6 +173,16 @@ void DesktopSettings::addFromText(const QString& text) {
             bool number = false;
             const int days = line.mid(equals + 1).trimmed().toInt(&number);
             if (number && days > 0) historyDays = days;
+            continue;
+        }
+        if (section == Section::Cache) {
+            // rows = off | on; anything else leaves the default.
+            const qsizetype equals = line.indexOf(QLatin1Char('='));
+            if (equals < 0 || line.left(equals).trimmed().toLower() != QLatin1String("rows"))
+                continue;
+            const QString value = line.mid(equals + 1).trimmed().toLower();
+            if (value == QLatin1String("off")) rowCopies = false;
+            if (value == QLatin1String("on")) rowCopies = true;
             continue;
         }
         const std::optional<PathMap::Mapping> pair = PathMap::parse(line);
@@ -188,6 +199,7 @@ void DesktopSettings::add(const DesktopSettings& other) {
     for (auto it = other.programs.begin(); it != other.programs.end(); ++it)
         programs.insert(it.key(), it.value());
     if (other.historyDays) historyDays = other.historyDays;
+    if (other.rowCopies) rowCopies = other.rowCopies;
 }
 
 }  // namespace paper

@@ -54,13 +54,15 @@ private:
 
 // What paper.ini tells about this desktop: [paths] (stored prefix = folder here),
 // [programs] (type name = the program that opens that type here) and [history] (days = how
-// many days back the recycle bin lists deleted rows).
+// many days back the recycle bin lists deleted rows) and [cache] (rows = off: no copy of a
+// shared register's rows is kept on this desktop between starts).
 struct DesktopSettings {
     static constexpr int kRecycleDays = 30;
 
     PathMap paths;
     QHash<QString, QString> programs;
     std::optional<int> historyDays;
+    std::optional<bool> rowCopies;
 
     // Adds the two sections of an ini file, replacing what names the same prefix or type;
     // a file that is not there adds nothing. False when it is there but cannot be read.
@@ -71,6 +73,7 @@ struct DesktopSettings {
     // The program for documents of the type on this desktop; empty when paper.ini names none.
     QString programFor(const QString& typeName) const { return programs.value(typeName.trimmed()); }
     int recycleDays() const { return historyDays.value_or(kRecycleDays); }
+    bool keepsRowCopies() const { return rowCopies.value_or(true); }
 };
 
 }  // namespace paper

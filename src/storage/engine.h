@@ -166,6 +166,10 @@ public:
         Q_UNUSED(mark);
         return {};
     }
+    // What names the register on this desktop (never with a password), for a copy of rows read
+    // from it kept here between starts; empty when such a copy is not worth keeping (a local
+    // file reads as fast as the copy would).
+    virtual QString placeForCopies() const { return {}; }
 
     // ---- the history (a register with the program's own tables) ----
     // True when the register records who changed what.

@@ -183,4 +183,57 @@ void RowStore::setRow(int row, const Row& values) {
     m_rowStart.pop_back();
 }
 
+qsizetype RowStore::rowLength(const char* start, qsizetype available) const {
+    qsizetype at = headerBytes();
+    if (at > available) return 0;
+    for (int i = 0; i < m_columns; ++i) {
+        const auto b = static_cast<unsigned char>(start[i / 2]);
+        switch (Stored((i & 1) ? b >> 4 : b & 0x0f)) {
+            case SNull:
+                break;
+            case SInt32:
+                at += 4;
+                break;
+            case SInt64:
+            case SReal:
+                at += 8;
+                break;
+            case SText:
+            case SBlob: {
+                quint32 n = 0;
+                for (int shift = 0;; shift += 7) {
+                    if (at >= available || shift > 28) return 0;
+                    const auto c = static_cast<unsigned char>(start[at++]);
+                    n |= quint32(c & 0x7f) << shift;
+                    if (!(c & 0x80)) break;
+                }
+                if (n > quint32(std::numeric_limits<int>::max())) return 0;
+                at += qsizetype(n);
+                break;
+            }
+            default:
+                return 0;
+        }
+        if (at > available) return 0;
+    }
+    // The header's spare half byte, when the columns are odd, is always empty.
+    if ((m_columns & 1) && (static_cast<unsigned char>(start[m_columns / 2]) >> 4) != 0) return 0;
+    return at;
+}
+
+QByteArrayView RowStore::rowBytes(int row) const {
+    const char* start = data() + m_rowStart[size_t(row)];
+    const qsizetype available = qsizetype(m_size - m_rowStart[size_t(row)]);
+    return QByteArrayView(start, rowLength(start, available));
+}
+
+qsizetype RowStore::appendRowBytes(QByteArrayView bytes) {
+    const qsizetype length = rowLength(bytes.data(), bytes.size());
+    if (length == 0) return 0;
+    m_rowStart.push_back(m_size);
+    std::memcpy(grow(size_t(length)), bytes.data(), size_t(length));
+    m_putColumn = m_columns;
+    return length;
+}
+
 }  // namespace paper

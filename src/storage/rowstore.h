@@ -94,6 +94,12 @@ public:
     // Replaces a row's values (the old bytes stay unused in the buffer).
     void setRow(int row, const Row& values);
 
+    // A row's bytes as the store keeps them, for a copy of the rows kept elsewhere.
+    QByteArrayView rowBytes(int row) const;
+    // Appends a row from bytes that rowBytes gave for a store of as many columns; returns how
+    // many bytes the row took, or 0 when the bytes do not begin with a whole row.
+    qsizetype appendRowBytes(QByteArrayView bytes);
+
 private:
     // How a value is kept; the header's four bits.
     enum Stored : quint8 { SNull, SInt32, SInt64, SReal, SText, SBlob };
@@ -105,6 +111,8 @@ private:
         return Stored((column & 1) ? b >> 4 : b & 0x0f);
     }
     char* data() const { return m_memory.data(); }
+    // The length of the row at `at`, checked against `available` bytes; 0 when it is no row.
+    qsizetype rowLength(const char* at, qsizetype available) const;
     char* grow(size_t bytes);
     void setType(Stored type);
     void putBytes(Cell::Type type, const char* bytes, int size);

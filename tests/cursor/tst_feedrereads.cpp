@@ -17,43 +17,13 @@
 using namespace paper;
 using test::Backend;
 using test::declareDocuments;
+using test::holdsWhatAFullReadGives;
 using test::kCategories;
 using test::kDepartments;
 using test::snapshot;
 using test::TestDb;
 
 namespace {
-
-// The cursor holds, in the same order, what a cursor that never read the table reads.
-bool holdsWhatAFullReadGives(TableCursor& c, const TestDb& db, const QString& index,
-                             QString* difference) {
-    TableCursor full;
-    declareDocuments(full, db, index);
-    full.Open();
-    if (full.keptRowsAtOpen()) {
-        *difference = QStringLiteral("the full read kept rows");
-        return false;
-    }
-    const QList<QVariantList> expected = snapshot(full);
-    const QList<QVariantList> actual = snapshot(c);
-    if (actual.size() != expected.size()) {
-        *difference =
-            QStringLiteral("%1 rows instead of %2").arg(actual.size()).arg(expected.size());
-        return false;
-    }
-    for (qsizetype i = 0; i < expected.size(); ++i) {
-        if (actual.at(i) != expected.at(i)) {
-            QStringList a, e;
-            for (const QVariant& v : actual.at(i)) a << v.toString();
-            for (const QVariant& v : expected.at(i)) e << v.toString();
-            *difference = QStringLiteral("row %1: %2 instead of %3")
-                              .arg(i)
-                              .arg(a.join(QLatin1Char('|')), e.join(QLatin1Char('|')));
-            return false;
-        }
-    }
-    return true;
-}
 
 // A register of the backend of the running row, with the feed, departments, categories and a
 // few documents; the module's connection opens only after the feed was added.

@@ -162,6 +162,17 @@ void TestPathMap::iniSections() {
         settings.addFromText(QString::fromUtf8(bad));
         QCOMPARE(settings.recycleDays(), 90);
     }
+    QVERIFY(settings.keepsRowCopies());
+    settings.addFromText(QStringLiteral("[Cache]\nrows = OFF\n"));
+    QVERIFY(!settings.keepsRowCopies());
+    // Another word, another key or the key in another section changes nothing.
+    for (const char* other :
+         {"[cache]\nrows = no\n", "[cache]\ncopies = on\n", "[history]\nrows = on\n"}) {
+        settings.addFromText(QString::fromUtf8(other));
+        QVERIFY(!settings.keepsRowCopies());
+    }
+    settings.addFromText(QStringLiteral("[cache]\nrows = on\n"));
+    QVERIFY(settings.keepsRowCopies());
     QCOMPARE(settings.paths.mappings().size(), 2);
     QCOMPARE(settings.paths.toLocal("D:\\a.doc"), QStringLiteral("/srv/office/D/a.doc"));
     QCOMPARE(settings.paths.toLocal("\\\\server\\share\\b"), QStringLiteral("/mnt/share/b"));
@@ -201,7 +212,7 @@ void TestPathMap::usersOwnIniComesLast() {
     QTemporaryDir program, config;
     write(program.filePath("paper.ini"),
           "[paths]\nD:\\ = /srv/office/D\nE:\\ = /srv/office/E\n[programs]\n其他 = /usr/bin/a\n"
-          "[history]\ndays=60\n");
+          "[history]\ndays=60\n[cache]\nrows = off\n");
     write(config.filePath("paper.ini"),
           "[paths]\nd:\\ = /home/me/D\n[programs]\n其他 = /usr/bin/b\n");
     RegisterLocation where = RegisterLocation::inFolder(program.path());
@@ -211,6 +222,8 @@ void TestPathMap::usersOwnIniComesLast() {
     QCOMPARE(where.desktop().paths.toLocal("E:\\x"), QStringLiteral("/srv/office/E/x"));
     QCOMPARE(where.desktop().programFor(QStringLiteral("其他")), QStringLiteral("/usr/bin/b"));
     QCOMPARE(where.desktop().recycleDays(), 60);
+    // The user's file does not say: the program's says no copies.
+    QVERIFY(!where.desktop().keepsRowCopies());
 }
 
 QTEST_GUILESS_MAIN(TestPathMap)

@@ -272,6 +272,14 @@ QString PgEngine::feedIdentity() {
     return m_feedIdentity;
 }
 
+QString PgEngine::placeForCopies() const {
+    if (!m_conn) return {};
+    // The feed's marks tell the register, database and server apart; this tells which one the
+    // desktop meant, as it names it.
+    return QStringLiteral("postgresql %1 %2")
+        .arg(pgurl::withoutPassword(m_url), pgurl::user(m_url));
+}
+
 QByteArray PgEngine::changeMark() {
     if (!hasChangeFeed()) return {};
     const QString identity = feedIdentity();

@@ -50,6 +50,7 @@ public:
     void continueKeys(const QString& table) override;
 
     bool hasChangeFeed() const override { return m_conn && m_hasFeed; }
+    QString placeForCopies() const override;
     QByteArray changeMark() override;
     TableChanges changesSince(const QString& table, const QByteArray& mark) override;
     bool hasHistory() const override { return m_conn && m_hasHistory; }
