@@ -13,7 +13,7 @@
 
 namespace paper {
 
-Tfmcat::Tfmcat(QWidget* parent) : FormWindow(DesignSize, CentredOn::ClientArea, parent) {
+Tfmcat::Tfmcat(QWidget* parent) : FormWindow(QSize{642, 507}, CentredOn::ClientArea, parent) {
     setObjectName(QStringLiteral("fmcat"));
     setWindowTitle(QStringLiteral("文件類別設定"));
 

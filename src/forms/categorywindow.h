@@ -9,8 +9,6 @@ namespace paper {
 class Tfmcat : public FormWindow {
     Q_OBJECT
 public:
-    static constexpr QSize DesignSize{642, 507};
-
     explicit Tfmcat(QWidget* parent = nullptr);
 };
 

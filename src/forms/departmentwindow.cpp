@@ -12,7 +12,7 @@
 
 namespace paper {
 
-Tfmdep::Tfmdep(QWidget* parent) : FormWindow(DesignSize, CentredOn::ClientArea, parent) {
+Tfmdep::Tfmdep(QWidget* parent) : FormWindow(QSize{589, 507}, CentredOn::ClientArea, parent) {
     setObjectName(QStringLiteral("fmdep"));
     setWindowTitle(QStringLiteral("部門資料設定"));
 

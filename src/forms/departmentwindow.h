@@ -8,8 +8,6 @@ namespace paper {
 class Tfmdep : public FormWindow {
     Q_OBJECT
 public:
-    static constexpr QSize DesignSize{589, 507};
-
     explicit Tfmdep(QWidget* parent = nullptr);
 };
 

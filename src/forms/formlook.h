@@ -38,6 +38,8 @@ public:
     FormWindow(const QSize& designSize, CentredOn centredOn, QWidget* parent);
 
     QRect initialGeometry(const QSize& clientSize, const QRect& mainFrame) const override;
+    // The outer size the window was designed at.
+    QSize designSize() const { return m_designSize; }
 
 protected:
     // The cursors the window's open opens, in this order: when one cannot be read, the ones

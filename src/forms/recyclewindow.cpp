@@ -14,7 +14,8 @@
 
 namespace paper {
 
-Tfmrecycle::Tfmrecycle(QWidget* parent) : FormWindow(DesignSize, CentredOn::ClientArea, parent) {
+Tfmrecycle::Tfmrecycle(QWidget* parent)
+    : FormWindow(QSize{720, 420}, CentredOn::ClientArea, parent) {
     setObjectName(QStringLiteral("fmrecycle"));
     setWindowTitle(QStringLiteral("資源回收筒"));
 

@@ -20,8 +20,6 @@ class Connection;
 class Tfmrecycle : public FormWindow {
     Q_OBJECT
 public:
-    static constexpr QSize DesignSize{720, 420};
-
     explicit Tfmrecycle(QWidget* parent = nullptr);
 
     // Reads the deleted rows again.

@@ -32,7 +32,7 @@ template <typename T>
 bool shoot(QMdiArea& area, const QString& file) {
     auto* window = new T;
     area.addSubWindow(window);
-    window->setGeometry(QRect(QPoint(0, 0), T::DesignSize));
+    window->setGeometry(QRect(QPoint(0, 0), window->designSize()));
     window->show();
     window->create();
     area.setActiveSubWindow(window);
