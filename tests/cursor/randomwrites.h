@@ -7,6 +7,7 @@
 #include <random>
 
 #include "cursor/tablecursor.h"
+#include "register/registercopy.h"
 #include "storage/schema.h"
 #include "testdb.h"
 
@@ -14,6 +15,23 @@ namespace paper::test {
 
 inline constexpr int kDepartments = 3;
 inline constexpr int kCategories = 4;  // per department
+
+// A register with departments, categories and documents numbered by fileno; with the change
+// feed unless told (added before any connection of the module opens).
+inline void fill(TestDb& db, int documents, bool feed = true) {
+    if (feed) registercopy::upgrade(db.location());
+    for (int dep = 1; dep <= kDepartments; ++dep)
+        db.exec(QStringLiteral("INSERT INTO dep (depname) VALUES (?)"),
+                {QStringLiteral("部門%1").arg(dep)});
+    for (int cat = 0; cat < kDepartments * kCategories; ++cat)
+        db.exec(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (?, ?)"),
+                {cat / kCategories + 1, QStringLiteral("分類%1").arg(cat)});
+    for (int i = 0; i < documents; ++i)
+        db.exec(
+            QStringLiteral("INSERT INTO file (depid, catid, filename, fileno) VALUES (?, ?, ?, ?)"),
+            {i % kDepartments + 1, i % (kDepartments * kCategories) + 1,
+             QStringLiteral("文件%1").arg(i % 7), QString::number(i)});
+}
 
 inline void declareDocuments(TableCursor& c, const TestDb& db, const QString& index) {
     c.setConnection(db.connection());

@@ -17,6 +17,7 @@
 using namespace paper;
 using test::Backend;
 using test::declareDocuments;
+using test::fill;
 using test::holdsWhatAFullReadGives;
 using test::kCategories;
 using test::kDepartments;
@@ -24,23 +25,6 @@ using test::snapshot;
 using test::TestDb;
 
 namespace {
-
-// A register of the backend of the running row, with the feed, departments, categories and a
-// few documents; the module's connection opens only after the feed was added.
-void fill(TestDb& db, int documents) {
-    registercopy::upgrade(db.location());
-    for (int dep = 1; dep <= kDepartments; ++dep)
-        db.exec(QStringLiteral("INSERT INTO dep (depname) VALUES (?)"),
-                {QStringLiteral("部門%1").arg(dep)});
-    for (int cat = 0; cat < kDepartments * kCategories; ++cat)
-        db.exec(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (?, ?)"),
-                {cat / kCategories + 1, QStringLiteral("分類%1").arg(cat)});
-    for (int i = 0; i < documents; ++i)
-        db.exec(
-            QStringLiteral("INSERT INTO file (depid, catid, filename, fileno) VALUES (?, ?, ?, ?)"),
-            {i % kDepartments + 1, i % (kDepartments * kCategories) + 1,
-             QStringLiteral("文件%1").arg(i % 7), QString::number(i)});
-}
 
 class Sequence : public test::RandomWrites {
 public:

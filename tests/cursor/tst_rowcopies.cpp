@@ -20,6 +20,7 @@
 using namespace paper;
 using test::Backend;
 using test::declareDocuments;
+using test::fill;
 using test::holdsWhatAFullReadGives;
 using test::kCategories;
 using test::kDepartments;
@@ -28,22 +29,6 @@ using test::TestDb;
 namespace {
 
 const QString kIndex = QStringLiteral("depid;catid");
-
-// Departments, categories and documents numbered by fileno; with the change feed unless told.
-void fill(TestDb& db, int documents, bool feed = true) {
-    if (feed) registercopy::upgrade(db.location());
-    for (int dep = 1; dep <= kDepartments; ++dep)
-        db.exec(QStringLiteral("INSERT INTO dep (depname) VALUES (?)"),
-                {QStringLiteral("部門%1").arg(dep)});
-    for (int cat = 0; cat < kDepartments * kCategories; ++cat)
-        db.exec(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (?, ?)"),
-                {cat / kCategories + 1, QStringLiteral("分類%1").arg(cat)});
-    for (int i = 0; i < documents; ++i)
-        db.exec(
-            QStringLiteral("INSERT INTO file (depid, catid, filename, fileno) VALUES (?, ?, ?, ?)"),
-            {i % kDepartments + 1, i % (kDepartments * kCategories) + 1,
-             QStringLiteral("文件%1").arg(i % 7), QString::number(i)});
-}
 
 // One run of the program: its own connection to the register and the document cursor, keeping
 // copies in the folder given. Ending it (destroying it) is the program ending.
