@@ -93,23 +93,12 @@ void RowStore::cells(int row, const int* columns, int count, Cell* out) const {
             }
             if (wanted == count) return;
         }
-        switch (type) {
-            case SNull:
-                break;
-            case SInt32:
-                at += 4;
-                break;
-            case SInt64:
-            case SReal:
-                at += 8;
-                break;
-            case SText:
-            case SBlob: {
-                quint32 n;
-                at = getLength(at, n);
-                at += n;
-                break;
-            }
+        if (type == SText || type == SBlob) {
+            quint32 n;
+            at = getLength(at, n);
+            at += n;
+        } else {
+            at += fixedBytes(type);
         }
     }
 }
@@ -188,31 +177,20 @@ qsizetype RowStore::rowLength(const char* start, qsizetype available) const {
     if (at > available) return 0;
     for (int i = 0; i < m_columns; ++i) {
         const auto b = static_cast<unsigned char>(start[i / 2]);
-        switch (Stored((i & 1) ? b >> 4 : b & 0x0f)) {
-            case SNull:
-                break;
-            case SInt32:
-                at += 4;
-                break;
-            case SInt64:
-            case SReal:
-                at += 8;
-                break;
-            case SText:
-            case SBlob: {
-                quint32 n = 0;
-                for (int shift = 0;; shift += 7) {
-                    if (at >= available || shift > 28) return 0;
-                    const auto c = static_cast<unsigned char>(start[at++]);
-                    n |= quint32(c & 0x7f) << shift;
-                    if (!(c & 0x80)) break;
-                }
-                if (n > quint32(std::numeric_limits<int>::max())) return 0;
-                at += qsizetype(n);
-                break;
+        const Stored type = Stored((i & 1) ? b >> 4 : b & 0x0f);
+        if (type > SBlob) return 0;
+        if (type == SText || type == SBlob) {
+            quint32 n = 0;
+            for (int shift = 0;; shift += 7) {
+                if (at >= available || shift > 28) return 0;
+                const auto c = static_cast<unsigned char>(start[at++]);
+                n |= quint32(c & 0x7f) << shift;
+                if (!(c & 0x80)) break;
             }
-            default:
-                return 0;
+            if (n > quint32(std::numeric_limits<int>::max())) return 0;
+            at += qsizetype(n);
+        } else {
+            at += fixedBytes(type);
         }
         if (at > available) return 0;
     }

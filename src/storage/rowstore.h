@@ -103,6 +103,10 @@ public:
 private:
     // How a value is kept; the header's four bits.
     enum Stored : quint8 { SNull, SInt32, SInt64, SReal, SText, SBlob };
+    // The bytes a value of a fixed width takes; text and blobs carry their length instead.
+    static constexpr int fixedBytes(Stored type) {
+        return type == SInt32 ? 4 : (type == SInt64 || type == SReal) ? 8 : 0;
+    }
 
     int headerBytes() const { return (m_columns + 1) / 2; }
     Stored typeOf(int row, int column) const {
