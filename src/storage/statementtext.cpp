@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "storage/owntables.h"
 #include "storage/schema.h"
 
 namespace paper::sql {
@@ -47,6 +48,52 @@ QStringList createStatements(const Dialect& dialect) {
     statements << QStringLiteral("CREATE INDEX cat_depid ON cat (depid)")
                << QStringLiteral("CREATE INDEX file_depid_catid ON file (depid, catid)");
     return statements;
+}
+
+QString ownTableStatements(const Dialect& dialect, const QString& table) {
+    // Each own table in each dialect, side by side so that they are kept alike. SQLite's
+    // history values keep the type they had in their column (no affinity).
+    struct OwnTable {
+        const QString& name;
+        const char* make[2];
+    };
+    const OwnTable kOwnTables[] = {
+        {owntables::kFeed,
+         {"CREATE TABLE paper_feed (register uuid NOT NULL DEFAULT gen_random_uuid(), "
+          "pruned_below xid8 NOT NULL DEFAULT '0');"
+          "INSERT INTO paper_feed DEFAULT VALUES",
+          "CREATE TABLE paper_feed (register TEXT NOT NULL, "
+          "pruned_below INTEGER NOT NULL DEFAULT 0);"
+          "INSERT INTO paper_feed (register) VALUES (lower(hex(randomblob(16))))"}},
+        {owntables::kChange,
+         {"CREATE TABLE paper_change (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+          "xid xid8 NOT NULL DEFAULT pg_current_xact_id(), tbl varchar(20) NOT NULL, "
+          "key bigint NOT NULL, op char(1) NOT NULL);"
+          "CREATE INDEX paper_change_xid ON paper_change (xid)",
+          "CREATE TABLE paper_change (id INTEGER PRIMARY KEY AUTOINCREMENT, tbl TEXT NOT NULL, "
+          "key INTEGER NOT NULL, op TEXT NOT NULL)"}},
+        {owntables::kHistory,
+         {"CREATE TABLE paper_history (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+          "at timestamp NOT NULL DEFAULT (now() AT TIME ZONE 'UTC'), desktop_user text, "
+          "db_role text NOT NULL DEFAULT session_user, tbl varchar(20) NOT NULL, "
+          "key bigint NOT NULL, op char(1) NOT NULL, col varchar(30) NOT NULL, "
+          "before_value text, after_value text)",
+          "CREATE TABLE paper_history (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+          "at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%f', 'now')), desktop_user TEXT, "
+          "db_role TEXT, tbl TEXT NOT NULL, key INTEGER NOT NULL, op TEXT NOT NULL, "
+          "col TEXT NOT NULL, before_value, after_value)"}},
+    };
+    for (const OwnTable& t : kOwnTables) {
+        if (t.name != table) continue;
+        QString statements = QString::fromUtf8(t.make[dialect.types]);
+        if (table == owntables::kHistory)
+            statements += QStringLiteral(
+                ";CREATE INDEX paper_history_row ON paper_history (tbl, key, id);"
+                "CREATE INDEX paper_history_at ON paper_history (at);"
+                "CREATE INDEX paper_history_deleted ON paper_history (at) WHERE op = 'D'");
+        return statements;
+    }
+    return QString();
 }
 
 QString quoted(const QString& identifier) {

@@ -28,6 +28,9 @@ inline constexpr Dialect sqlite{QLatin1String("?"), QLatin1String("IS"), QLatin1
 // The statements that make the four tables and their indexes in an empty database.
 QStringList createStatements(const Dialect& dialect);
 
+// The statements that make one of the register's own tables (owntables.h) and its indexes.
+QString ownTableStatements(const Dialect& dialect, const QString& table);
+
 // An identifier in double quotes, its quotes doubled.
 QString quoted(const QString& identifier);
 

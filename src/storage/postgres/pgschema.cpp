@@ -18,29 +18,6 @@ QStringList presentTables(PgEngine& engine) {
 
 namespace {
 
-QString ownTableStatements(const QString& name) {
-    if (name == owntables::kFeed)
-        return QStringLiteral(
-            "CREATE TABLE paper_feed (register uuid NOT NULL DEFAULT gen_random_uuid(), "
-            "pruned_below xid8 NOT NULL DEFAULT '0');"
-            "INSERT INTO paper_feed DEFAULT VALUES");
-    if (name == owntables::kChange)
-        return QStringLiteral(
-            "CREATE TABLE paper_change (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
-            "xid xid8 NOT NULL DEFAULT pg_current_xact_id(), tbl varchar(20) NOT NULL, "
-            "key bigint NOT NULL, op char(1) NOT NULL);"
-            "CREATE INDEX paper_change_xid ON paper_change (xid)");
-    return QStringLiteral(
-        "CREATE TABLE paper_history (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
-        "at timestamp NOT NULL DEFAULT (now() AT TIME ZONE 'UTC'), desktop_user text, "
-        "db_role text NOT NULL DEFAULT session_user, tbl varchar(20) NOT NULL, "
-        "key bigint NOT NULL, op char(1) NOT NULL, col varchar(30) NOT NULL, "
-        "before_value text, after_value text);"
-        "CREATE INDEX paper_history_row ON paper_history (tbl, key, id);"
-        "CREATE INDEX paper_history_at ON paper_history (at);"
-        "CREATE INDEX paper_history_deleted ON paper_history (at) WHERE op = 'D'");
-}
-
 // One function for the four tables' triggers: the feed's row, one history row per changed
 // column (a whole row for an insert or a delete), and a notification named by the table.
 // The desktop's user name comes from the session's setting that the program makes.
@@ -91,7 +68,7 @@ QStringList addOwnTables(PgEngine& engine) {
 
     QStringList added;
     for (const QString& name : missingTables) {
-        engine.execute(ownTableStatements(name));
+        engine.execute(sql::ownTableStatements(sql::postgres, name));
         added << QStringLiteral("table %1").arg(name);
     }
     if (!hasFunction) {

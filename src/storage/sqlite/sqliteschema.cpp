@@ -51,27 +51,6 @@ void createDatabase(const QString& path) {
 
 namespace {
 
-QString ownTableStatements(const QString& name) {
-    if (name == owntables::kFeed)
-        return QStringLiteral(
-            "CREATE TABLE paper_feed (register TEXT NOT NULL, "
-            "pruned_below INTEGER NOT NULL DEFAULT 0);"
-            "INSERT INTO paper_feed (register) VALUES (lower(hex(randomblob(16))));");
-    if (name == owntables::kChange)
-        return QStringLiteral(
-            "CREATE TABLE paper_change (id INTEGER PRIMARY KEY AUTOINCREMENT, tbl TEXT NOT NULL, "
-            "key INTEGER NOT NULL, op TEXT NOT NULL);");
-    // The values keep the type they had in their column (no affinity).
-    return QStringLiteral(
-        "CREATE TABLE paper_history (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%f', 'now')), desktop_user TEXT, "
-        "db_role TEXT, tbl TEXT NOT NULL, key INTEGER NOT NULL, op TEXT NOT NULL, "
-        "col TEXT NOT NULL, before_value, after_value);"
-        "CREATE INDEX paper_history_row ON paper_history (tbl, key, id);"
-        "CREATE INDEX paper_history_at ON paper_history (at);"
-        "CREATE INDEX paper_history_deleted ON paper_history (at) WHERE op = 'D';");
-}
-
 QString triggerName(const QString& table, const QString& op) {
     return QStringLiteral("paper_%1_%2").arg(table, op);
 }
@@ -107,7 +86,7 @@ QStringList addOwnTables(SqliteEngine& engine) {
     const QStringList missingTables = owntables::missingTables(engine);
     QStringList added;
     for (const QString& name : missingTables) {
-        engine.execute(ownTableStatements(name));
+        engine.execute(sql::ownTableStatements(sql::sqlite, name));
         added << QStringLiteral("table %1").arg(name);
     }
     for (const Table& t : tables()) {
