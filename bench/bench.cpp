@@ -64,7 +64,14 @@ struct Options {
     bool reuse = false;
     QString memoryOff;  // layers of the memory for large tables turned off
     bool further = true;
+    QString unknown;  // the first option this mode does not take, or one without its value
 };
+
+const char* const kUsage =
+    "usage: paperbench [--departments N] [--categories N] [--documents N] [--runs N] [--fresh N]\n"
+    "                  [--clock wall|cpu] [--access FILE[.gz]] [--keep DIR [--reuse yes]]\n"
+    "                  [--memory-off LAYER,...] [--further no]\n"
+    "       paperbench --network lan|wifi|vpn [--sizes 10000,100000] [--runs N] [--fresh N]\n";
 
 // The memory layers left on when the named ones are turned off; false for an unknown name.
 bool memoryLayers(const QString& off, unsigned* layers) {
@@ -113,7 +120,11 @@ Options parse(const QStringList& args) {
             o.memoryOff = value;
         else if (key == QLatin1String("--further"))
             o.further = value != QLatin1String("no");
+        else if (o.unknown.isEmpty())
+            o.unknown = key;
     }
+    // A last word without its value.
+    if (args.size() % 2 == 0 && o.unknown.isEmpty()) o.unknown = args.last();
     o.size.departments = std::max(1, o.size.departments);
     o.size.categories = std::max(1, o.size.categories);
     o.runs = std::max(1, o.runs);
@@ -237,6 +248,13 @@ int main(int argc, char* argv[]) {
     installFontFallbacks();
     Timer::useProcessorTime(o.processorTime);
     if (const int code = benchNetworkMode(app.arguments()); code >= 0) return code;
+    if (!o.unknown.isEmpty()) {
+        const bool help = o.unknown == QLatin1String("--help") || o.unknown == QLatin1String("-h");
+        QTextStream err(stderr);
+        if (!help) err << "paperbench: unknown option or missing value: " << o.unknown << "\n";
+        err << kUsage;
+        return help ? 0 : 2;
+    }
     if (!o.measure.isEmpty()) return measureOnce(o);
 
     QTextStream out(stdout);
