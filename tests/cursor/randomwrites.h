@@ -20,12 +20,7 @@ inline constexpr int kCategories = 4;  // per department
 // feed unless told (added before any connection of the module opens).
 inline void fill(TestDb& db, int documents, bool feed = true) {
     if (feed) registercopy::upgrade(db.location());
-    for (int dep = 1; dep <= kDepartments; ++dep)
-        db.exec(QStringLiteral("INSERT INTO dep (depname) VALUES (?)"),
-                {QStringLiteral("部門%1").arg(dep)});
-    for (int cat = 0; cat < kDepartments * kCategories; ++cat)
-        db.exec(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (?, ?)"),
-                {cat / kCategories + 1, QStringLiteral("分類%1").arg(cat)});
+    db.addDepartments(kDepartments, kCategories);
     for (int i = 0; i < documents; ++i)
         db.exec(
             QStringLiteral("INSERT INTO file (depid, catid, filename, fileno) VALUES (?, ?, ?, ?)"),

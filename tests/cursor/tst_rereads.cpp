@@ -84,12 +84,7 @@ void TestRereads::reopenGivesWhatAFullReadGives() {
     QFETCH(quint32, seed);
     TestDb db(Backend::Sqlite);
     Sequence s(db, seed);
-    for (int dep = 1; dep <= kDepartments; ++dep)
-        db.exec(QStringLiteral("INSERT INTO dep (depname) VALUES (?)"),
-                {QStringLiteral("部門%1").arg(dep)});
-    for (int cat = 0; cat < kDepartments * kCategories; ++cat)
-        db.exec(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (?, ?)"),
-                {cat / kCategories + 1, QStringLiteral("分類%1").arg(cat)});
+    db.addDepartments(kDepartments, kCategories);
     for (int i = 0; i < 30; ++i)
         db.exec(
             QStringLiteral("INSERT INTO file (depid, catid, filename, fileno) VALUES (?, ?, ?, ?)"),

@@ -91,12 +91,7 @@ void fill(TestDb& db, bool feed) {
     for (const char* type : {"Word", "Excel", "PDF"})
         db.exec(QStringLiteral("INSERT INTO filetype (filetypename) VALUES (?)"),
                 {QString::fromLatin1(type)});
-    for (int dep = 1; dep <= kDepartments; ++dep)
-        db.exec(QStringLiteral("INSERT INTO dep (depname) VALUES (?)"),
-                {QStringLiteral("部門%1").arg(dep)});
-    for (int cat = 0; cat < kDepartments * kCategories; ++cat)
-        db.exec(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (?, ?)"),
-                {cat / kCategories + 1, QStringLiteral("分類%1").arg(cat)});
+    db.addDepartments(kDepartments, kCategories);
     for (int i = 0; i < 40; ++i) {
         const int cat = i % (kDepartments * kCategories);
         // Every seventh document names another department than its category's: shown nowhere.

@@ -190,6 +190,15 @@ int TestDb::count(const QString& table) const {
     return value(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).toInt();
 }
 
+void TestDb::addDepartments(int departments, int perDepartment) const {
+    for (int dep = 1; dep <= departments; ++dep)
+        exec(QStringLiteral("INSERT INTO dep (depname) VALUES (?)"),
+             {QStringLiteral("部門%1").arg(dep)});
+    for (int cat = 0; cat < departments * perDepartment; ++cat)
+        exec(QStringLiteral("INSERT INTO cat (depid, catname) VALUES (?, ?)"),
+             {cat / perDepartment + 1, QStringLiteral("分類%1").arg(cat)});
+}
+
 void TestDb::refuse(const QString& table, const QString& operation, const QString& message) const {
     // Names and message come from the tests' own text.
     const QString name = QStringLiteral("refuse_%1_%2").arg(operation.toLower(), table);

@@ -47,6 +47,8 @@ public:
     QVector<QVector<QVariant>> rows(const QString& sql, const QVector<QVariant>& values = {}) const;
     QVariant value(const QString& sql, const QVector<QVariant>& values = {}) const;
     int count(const QString& table) const;
+    // Departments 部門1.. and, for each in turn, perDepartment categories 分類0.., keys from 1.
+    void addDepartments(int departments, int perDepartment) const;
     // Makes the database refuse every UPDATE, INSERT or DELETE (the operation) of a table with
     // a message.
     void refuse(const QString& table, const QString& operation, const QString& message) const;
