@@ -121,7 +121,6 @@ void TreeCursors::rebuild(DocumentNodes& nodes) {
             patched = false;
         }
     }
-    m_patchedKeys.clear();
     if (patched) {
         std::sort(m_changedKeys.begin(), m_changedKeys.end());
         m_changedKeys.erase(std::unique(m_changedKeys.begin(), m_changedKeys.end()),
